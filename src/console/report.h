@@ -1,0 +1,31 @@
+// The failure reports and the one ending of every run. Each report draws inside the
+// frame, may sound the alarm and pause, and ends in endProgram; none returns.
+//
+// endProgram restores the console and throws ProgramEnded with the exit status (0
+// after a complete run, 1 after a failure report); only the program's entry point
+// catches it. Nothing else ends the process.
+#pragma once
+
+#include <cstdint>
+
+namespace arealist {
+
+struct RunState;
+
+struct ProgramEnded {
+  int exitStatus;
+};
+
+// An unexpected failure with `errorNumber`, in force once the input files have been
+// located; numbers above 69 go on to the disk failure display.
+[[noreturn]] void reportRuntimeError(RunState& state, std::int16_t errorNumber);
+// A file or store operation returned the failing state.ECode.
+[[noreturn]] void reportServiceError(RunState& state);
+// A reader rejected its input: state.FailureText and state.BadLine are set.
+[[noreturn]] void reportFatal(RunState& state);
+// Two tones, 660 Hz then 550 Hz, two ticks each.
+void playAlarm(RunState& state);
+// The common ending: handler off, files closed, store released, screen reset.
+[[noreturn]] void endProgram(RunState& state);
+
+}  // namespace arealist

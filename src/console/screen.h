@@ -1,0 +1,49 @@
+// The framed status screen of the run: probing the display, drawing the frame and
+// banner, centred status lines, colour requests adapted to monochrome and colour
+// displays, blanking rows inside the frame, and the timed pause that a key cuts
+// short. The driver, the board configuration reader and the failure reports use it;
+// it keeps no state beyond StatusLine, BannerLines and ScreenRows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+
+namespace arealist {
+
+class Screen {
+ public:
+  Screen(Terminal& terminal, Keyboard& keyboard, Clock& clock);
+
+  // Rows (0 when the display cannot tell) and display flags (bit 128: colour).
+  DisplayProbe probeDisplay();
+  // Sets ScreenRows and draws the frame, the banner lines and the separator.
+  void setupScreen();
+  // Shows StatusLine centred on the cursor's row (cut to 76 characters in place).
+  void printCentred();
+  // Adapts the pair to the display and makes it the current colour.
+  void applyColour(std::int16_t foreground, std::int16_t background);
+  // Writes 77 blanks at columns 2-78 of rows first..last.
+  void blankRows(std::int16_t first, std::int16_t last);
+  // Waits `seconds` or until a key is pressed; the key is consumed.
+  void pauseSeconds(std::int16_t seconds);
+
+  Terminal& terminal() { return terminal_; }
+
+  std::string StatusLine;
+  std::array<std::string, 3> BannerLines;
+  std::int16_t ScreenRows = 24;
+
+ private:
+  int clockReading();
+
+  Terminal& terminal_;
+  Keyboard& keyboard_;
+  Clock& clock_;
+};
+
+}  // namespace arealist

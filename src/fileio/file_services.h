@@ -1,0 +1,66 @@
+// The file services: the low-level operations by which the run finds its input
+// files, opens, sizes, reads and closes them, and tests whether header files exist.
+// Names are DOS names (drive, backslashes, any case), resolved on the host as the
+// DOS-name rules of the project say. A name handed to a service carries its own
+// trailing NUL byte.
+//
+// Every result comes back in the arguments; a failure is a number in `eCode`
+// (0 success, 256 + the DOS error code for the guarded operations, 258 for a failed
+// path search, the bare DOS code for fileClose), never an exception, never a prompt.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace arealist {
+
+class HostFileSystem;
+
+inline constexpr std::int16_t kOpenExisting = 2;
+inline constexpr std::int16_t kCloseHandle = 0;
+inline constexpr std::int16_t kReadFunction = 0;
+
+class FileServices {
+ public:
+  explicit FileServices(HostFileSystem& host);
+  ~FileServices();
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
+
+  // DOS major version x 100 + minor: 500 on this host.
+  void dosVersion(std::int16_t& version);
+  // The number of directory entries (files of every kind and directories) that the
+  // pattern, which may hold * and ?, matches; 0 when the search cannot be made.
+  void fileMatchCount(const std::string& pattern, std::int16_t& count);
+  // Function 1: the current directory of `drive` (0 = default) into `path` from its
+  // first byte, without drive and leading backslash, NUL-terminated; `drive` gets
+  // the current default drive (1 = A:).
+  void directoryService(std::int16_t function, std::int16_t& drive, std::string& path,
+                        std::int16_t& eCode);
+  // Looks for `name` in the current directory, then along PATH; `result` gets a NUL
+  // (current directory) or the PATH entry as written followed by a NUL.
+  void pathSearch(const std::string& name, std::int16_t attribute, std::string& result,
+                  std::int16_t& eCode);
+  // Function 2 with a name opens an existing file in `accessMode`; an empty name
+  // closes `handle`.
+  void fileOpen(std::int16_t function, const std::string& name, std::int16_t accessMode,
+                std::int16_t attribute, std::int16_t& handle, std::int16_t& eCode);
+  // The file's size; the file position is 0 afterwards.
+  void fileSizeRewind(std::int16_t handle, std::int32_t& size, std::int16_t& eCode);
+  // Function 0 reads `count` bytes into the start of `buffer` (moving to `offset`
+  // first unless it is 0); `count` comes back as the number read.
+  void fileReadWrite(std::int16_t handle, std::int16_t function, std::int32_t offset,
+                     std::string& buffer, std::int16_t& count, std::int16_t& eCode);
+  // Closes the handle; eCode is the bare DOS error code.
+  void fileClose(std::int16_t handle, std::int16_t& eCode);
+
+  // Closes every handle still open (the ending's safety net); reports nothing.
+  void closeAll();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arealist

@@ -1,0 +1,62 @@
+// Sequential text files: the configuration file and the header files are read line
+// by line; a display file is written as texts with and without CR LF and put in
+// place only once it is complete (written beside its path, flushed, renamed over the
+// old file, keeping its permission bits), so a run that fails leaves the old file.
+//
+// Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
+// kept as they are. Names are DOS names, resolved as the file services resolve them.
+// Every failure throws UnexpectedFailure with the ErrorNumber of the host's error.
+// The ending calls closeAll: open inputs are closed, unfinished outputs abandoned.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace arealist {
+
+class HostFileSystem;
+
+class TextInput {
+ public:
+  virtual ~TextInput() = default;
+  virtual bool atEnd() = 0;
+  // The next line without its line end.
+  virtual std::string readLine() = 0;
+};
+
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  virtual void write(std::string_view text) = 0;
+  // The text followed by CR LF.
+  virtual void writeLine(std::string_view text) = 0;
+};
+
+class TextFiles {
+ public:
+  explicit TextFiles(HostFileSystem& host);
+  ~TextFiles();
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // Opens a file for line reading; it stays open until closeInput or closeAll.
+  TextInput& openInput(const std::string& dosName);
+  void closeInput(TextInput& input);
+
+  // Creates the display file (an existing one is replaced when the output is
+  // committed, not before).
+  TextOutput& createOutput(const std::string& dosName);
+  // Flushes the output to the disk and puts it in place of the old file.
+  void commitOutput(TextOutput& output);
+
+  // Closes every open input and abandons every uncommitted output (its new file is
+  // removed, the old one stays). Reports nothing and throws nothing.
+  void closeAll() noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arealist

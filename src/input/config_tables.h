@@ -1,0 +1,56 @@
+// The configuration tables that AREALIST.CFG fills: the display files to write and
+// the groups they list. Every table is filled from slot 1; slot 0 stays empty.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace arealist {
+
+// Flags of the shared state hold 0 for false and -1 for true.
+using Flag = std::int16_t;
+inline constexpr Flag kFalse = 0;
+inline constexpr Flag kTrue = -1;
+
+inline constexpr std::int16_t kMaxOutputs = 10;
+inline constexpr std::int16_t kMaxGroups = 25;
+inline constexpr std::int16_t kHighestConference = 1000;
+
+struct OutputSpec {
+  std::string path;        // upper case, ":\" at characters 2 and 3
+  std::string optionText;  // upper case; empty, or from the first blank after the path
+};
+
+struct GroupSpec {
+  std::string title;         // case as written; may be empty
+  Flag sortFlag = kFalse;    // kTrue with /SORT
+  std::string headerLetter;  // "A" to "Z", or empty
+};
+
+// IncludeTable(conference, group): conference 0..1000 belongs to group 0..25.
+class IncludeTable {
+ public:
+  Flag& operator()(int conference, int group) {
+    return flags_.at(static_cast<std::size_t>(conference) * kColumns +
+                     static_cast<std::size_t>(group));
+  }
+  Flag operator()(int conference, int group) const {
+    return flags_.at(static_cast<std::size_t>(conference) * kColumns +
+                     static_cast<std::size_t>(group));
+  }
+
+ private:
+  static constexpr std::size_t kColumns = kMaxGroups + 1;
+  std::array<Flag, (kHighestConference + 1) * kColumns> flags_{};
+};
+
+struct Configuration {
+  std::array<OutputSpec, kMaxOutputs + 1> OutputSpecs;
+  std::array<GroupSpec, kMaxGroups + 1> GroupSpecs;
+  IncludeTable Includes;
+  std::int16_t OutputCount = 0;
+  std::int16_t GroupCount = 0;
+};
+
+}  // namespace arealist
