@@ -1,0 +1,70 @@
+// Group selection: the ConferenceLines of one group, copied out of the
+// ConferenceStore into working elements 1, 2, 3, ... in the order in which the
+// display file writer shows them, and sorted by name when the group asks for it.
+//
+// The working elements are elements 1 to 999 of the ConferenceStore, below the
+// conference lines at 1000 and up. A group of 1000 lines or more (every conference
+// 0 to 1000 named and included) does not fit there; such a group is held whole in a
+// working store of its own, set up when the first group needs it, so the conference
+// lines are never overwritten. Groups of up to 999 lines always stay in the
+// ConferenceStore. The writer reads and empties the lines through `store()` and
+// `storeNumber()`, wherever they are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "store/record_store.h"
+
+namespace arealist {
+
+struct RunState;
+
+// The working elements of the ConferenceStore: 1 to 999.
+inline constexpr std::int16_t kWorkingElements = kConferenceElementBase - 1;
+
+class GroupSelection {
+ public:
+  explicit GroupSelection(RunState& state);
+  ~GroupSelection();
+  GroupSelection(const GroupSelection&) = delete;
+  GroupSelection& operator=(const GroupSelection&) = delete;
+
+  // The store that holds the current group's lines in elements 1..SelectionCount.
+  RecordStore& store();
+  std::int16_t storeNumber() const { return kConferenceStore; }
+  // True while the current group is held in the working store.
+  bool inWorkingStore() const { return inWorkingStore_; }
+
+ private:
+  friend void selectGroupLines(RunState& state, GroupSelection& selection);
+
+  // Back to the ConferenceStore, for a new group.
+  void useConferenceStore() { inWorkingStore_ = false; }
+  // Moves working elements 1..kWorkingElements of the ConferenceStore into the
+  // working store (setting it up on first use) and empties them there; the group
+  // goes on in the working store. A failing ECode ends the run.
+  void moveToWorkingStore();
+
+  struct WorkingMemory;
+  RunState& state_;
+  std::unique_ptr<WorkingMemory> memory_;
+  std::unique_ptr<RecordStore> working_;
+  bool inWorkingStore_ = false;
+};
+
+// Gathers the lines of group state.CurrentGroup: scans the conference lines of
+// conferences 0 to MaxConference, copies every line that the IncludeTable holds for
+// the group (40 characters: the line and 7 blanks) to elements 1, 2, 3, ... of
+// `selection`, sets state.SelectionCount, and sorts them by their first 25
+// characters when the group's sort flag is kTrue. A failing ECode ends the run
+// through reportServiceError.
+void selectGroupLines(RunState& state, GroupSelection& selection);
+
+// The conference number of a ConferenceLine held in `line` (at least 33
+// characters): characters 31 to 33, or 30 to 33 when character 30 is a digit
+// (conference 1000, " - #1000").
+int conferenceNumberOf(const std::string& line);
+
+}  // namespace arealist
