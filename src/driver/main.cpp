@@ -3,7 +3,7 @@
 #include "driver/driver.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/host_files.h"
+#include "platform/host_files_posix.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ int main() {
   arealist::FakeClock clock;
   arealist::FakeSpeaker speaker;
   arealist::FakeMemoryPool memory;
-  arealist::HostFileSystem files;
+  arealist::PosixFileSystem files;
   int status = arealist::runProgram({terminal, keyboard, clock, speaker, memory, files});
   std::fputs(terminal.renderPlain().c_str(), stdout);
   return status;
