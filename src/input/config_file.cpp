@@ -4,6 +4,8 @@
 namespace arealist {
 
 // Placeholder until the configuration reader lands.
-void readConfigurationFile(RunState& state) { state.Config.GroupCount = 1; }
+void readConfigurationFile(RunState& state) {
+  state.Config.GroupCount = 1;
+}
 
 }  // namespace arealist

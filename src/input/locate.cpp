@@ -4,6 +4,8 @@
 namespace arealist {
 
 // Placeholder until the location lands.
-std::string locateInputFile(RunState&, const std::string& name) { return name; }
+std::string locateInputFile(RunState&, const std::string& name) {
+  return name;
+}
 
 }  // namespace arealist
