@@ -1,11 +1,272 @@
+#include "input/config_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "console/report.h"
 #include "driver/run_state.h"
 #include "input/input_files.h"
 
 namespace arealist {
 
-// Placeholder until the configuration reader lands.
+namespace {
+
+constexpr std::string_view kOutputKeyword = "OUTFILE=";
+constexpr std::string_view kGroupKeyword = "GROUP=";
+constexpr std::string_view kSortOption = "/SORT";
+constexpr std::string_view kHeaderOption = "/HEADER=";
+constexpr std::string_view kIncludeOption = "/INCLUDE=";
+
+// A position that the include list does not hold ("," or "-" absent).
+constexpr std::size_t kAbsent = 9999;
+
+// The key copy: ASCII a-z upper-cased, every other byte (code page 437 letters too)
+// kept, so that it stays as long as the line and positions agree in both.
+std::string keyCopy(std::string_view line) {
+  std::string key(line);
+  for (char& ch : key) {
+    if (ch >= 'a' && ch <= 'z') {
+      ch = static_cast<char>(ch - 'a' + 'A');
+    }
+  }
+  return key;
+}
+
+std::string trimBlanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The value that the leading decimal digits of `text` form; 0 when it begins with any
+// other character. A value past the 16-bit range stays at its top, which is above
+// every conference number, so it is treated as any number above 1000.
+std::int16_t leadingValue(std::string_view text) {
+  constexpr int kTop = std::numeric_limits<std::int16_t>::max();
+  int value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') {
+      break;
+    }
+    value = std::min(kTop, value * 10 + (ch - '0'));
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+// The 1-based position of the first `ch` in `text`, kAbsent when there is none.
+std::size_t positionOf(std::string_view text, char ch) {
+  std::size_t index = text.find(ch);
+  return index == std::string_view::npos ? kAbsent : index + 1;
+}
+
+void markConferences(IncludeTable& includes, int group, int first, int last) {
+  for (int conference = first; conference <= std::min<int>(last, kHighestConference);
+       ++conference) {
+    includes(conference, group) = kTrue;
+  }
+}
+
+// Takes `count` characters at `index` out of the line and its key copy alike (fewer
+// when the texts end sooner).
+void removeFromBoth(std::string& line, std::string& key, std::size_t index, std::size_t count) {
+  line.erase(index, count);
+  key.erase(index, count);
+}
+
+// The reading of one output line. Returns false on a format error.
+bool readOutputLine(const std::string& key, Configuration& config) {
+  ++config.OutputCount;
+  if (config.OutputCount > kMaxOutputs) {
+    return false;
+  }
+  std::string path = trimBlanks(std::string_view(key).substr(kOutputKeyword.size()));
+  // A drive letter (any character is accepted) and ":\" must begin the path.
+  if (path.find(":\\") != 1) {
+    return false;
+  }
+  OutputSpec& spec = config.OutputSpecs.at(static_cast<std::size_t>(config.OutputCount));
+  std::size_t blank = path.find(' ');
+  spec.optionText.clear();
+  if (blank != std::string::npos) {
+    spec.optionText = path.substr(blank);
+    path.resize(blank);
+  }
+  spec.path = std::move(path);
+  return true;
+}
+
+// The reading of one group line; `line` and `key` are shortened as the options are
+// taken out. Returns false on a format error, with `line` in the state to show.
+bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
+  ++config.GroupCount;
+  const int group = config.GroupCount;
+  GroupSpec& spec = config.GroupSpecs.at(static_cast<std::size_t>(group));
+
+  std::size_t sort = key.find(kSortOption);
+  spec.sortFlag = sort == std::string::npos ? kFalse : kTrue;
+  if (sort != std::string::npos) {
+    removeFromBoth(line, key, sort, kSortOption.size());
+  }
+
+  spec.headerLetter.clear();
+  std::size_t header = key.find(kHeaderOption);
+  if (header != std::string::npos) {
+    // The one character after "/HEADER=" names the header file; a line that ends
+    // right after it gives no letter, as any character other than A to Z does.
+    std::size_t letterIndex = header + kHeaderOption.size();
+    if (letterIndex < key.size()) {
+      char letter = key.at(letterIndex);
+      if (letter >= 'A' && letter <= 'Z') {
+        spec.headerLetter = std::string(1, letter);
+      }
+    }
+    removeFromBoth(line, key, header, kHeaderOption.size() + 1);
+  }
+
+  std::size_t include = key.find(kIncludeOption);
+  if (include == std::string::npos) {
+    return false;
+  }
+  line.resize(include);
+  spec.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
+  std::string_view includeText = std::string_view(key).substr(include + kIncludeOption.size());
+  return parseIncludeList(includeText, group, config.Includes) == kFalse;
+}
+
+}  // namespace
+
+Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) {
+  // First pass: the list without its blanks, at most one "-" in each item.
+  std::string compact;
+  compact.reserve(text.size());
+  bool dashSeen = false;
+  for (char ch : text) {
+    if (ch == ' ') {
+      continue;
+    }
+    compact.push_back(ch);
+    if (ch == '-') {
+      if (dashSeen) {
+        return kTrue;
+      }
+      dashSeen = true;
+    } else if (ch == ',') {
+      dashSeen = false;
+    }
+  }
+
+  // Second pass: one item per round, from the left. Every round either ends the list
+  // or takes at least one item separator or range "-" off its front.
+  std::string_view list = compact;
+  for (;;) {
+    std::size_t comma = positionOf(list, ',');
+    std::size_t dash = positionOf(list, '-');
+    if (comma == kAbsent && dash == kAbsent) {
+      // One last number, read by its first 4 characters (0 for an empty list).
+      std::int16_t value = leadingValue(list.substr(0, 4));
+      markConferences(includes, group, value, value);
+      return kFalse;
+    }
+    if (dash > comma) {
+      // A single number and its ",".
+      if (comma > 4) {
+        return kTrue;
+      }
+      std::int16_t value = leadingValue(list.substr(0, comma));
+      markConferences(includes, group, value, value);
+      if (list.size() <= comma) {
+        return kFalse;
+      }
+      list.remove_prefix(comma);
+      continue;
+    }
+    // A range a-b. An item that begins with "-" has no first number; taking it as
+    // malformed also keeps the list shrinking.
+    if (dash > 4 || dash == 1) {
+      return kTrue;
+    }
+    std::int16_t first = leadingValue(list.substr(0, dash - 1));
+    list.remove_prefix(dash);
+    std::size_t rangeComma = list.find(',');
+    std::int16_t last = 0;
+    if (rangeComma == std::string_view::npos) {
+      // The list is left as it is: the next round reads this second number once more,
+      // as a single last number.
+      last = leadingValue(list.substr(0, 4));
+    } else {
+      last = leadingValue(list.substr(0, rangeComma));
+      // A "," that ends the list stays, and the next round reads the number once more.
+      if (list.size() > rangeComma + 1) {
+        list.remove_prefix(rangeComma + 1);
+      }
+    }
+    markConferences(includes, group, first, last);
+  }
+}
+
+std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource& nextLine,
+                                                         Configuration& config) {
+  config.GroupCount = 0;
+  std::string line;
+  while (std::optional<std::string> read = nextLine()) {
+    line = std::move(*read);
+    std::string key = keyCopy(line);
+    if (startsWith(key, kOutputKeyword) && !readOutputLine(key, config)) {
+      return ConfigFormatError{line};
+    }
+    if (startsWith(key, kGroupKeyword)) {
+      if (!readGroupLine(line, key, config)) {
+        return ConfigFormatError{line};
+      }
+      if (config.GroupCount >= kMaxGroups) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (config.GroupCount == 0) {
+    return ConfigFormatError{line};
+  }
+  return std::nullopt;
+}
+
+std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::string>& lines,
+                                                         Configuration& config) {
+  std::size_t next = 0;
+  return parseConfigurationLines(
+      [&]() -> std::optional<std::string> {
+        if (next == lines.size()) {
+          return std::nullopt;
+        }
+        return lines[next++];
+      },
+      config);
+}
+
 void readConfigurationFile(RunState& state) {
-  state.Config.GroupCount = 1;
+  TextInput& file = state.textFiles.openInput(state.ConfigFilePath);
+  std::optional<ConfigFormatError> error = parseConfigurationLines(
+      [&file]() -> std::optional<std::string> {
+        if (file.atEnd()) {
+          return std::nullopt;
+        }
+        return file.readLine();
+      },
+      state.Config);
+  state.textFiles.closeInput(file);
+  if (error) {
+    state.FailureText = kConfigFormatErrorText;
+    state.BadLine = std::move(error->badLine);
+    reportFatal(state);
+  }
 }
 
 }  // namespace arealist

@@ -1,0 +1,51 @@
+// The reading of AREALIST.CFG, the operator's configuration: output lines
+// ("OUTFILE=" path and options) fill the OutputSpec table, group lines ("GROUP="
+// title, "/SORT", "/HEADER=" letter, "/INCLUDE=" list) fill the GroupSpec table and
+// the group's column of the IncludeTable. Every other line is passed over.
+//
+// The reading is a pure function of the file's lines and the tables, so that it can
+// be checked without a disk; readConfigurationFile (input_files.h) feeds it the lines
+// of the real file and turns a format error into the fatal report.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/config_tables.h"
+
+namespace arealist {
+
+inline constexpr std::string_view kConfigFormatErrorText =
+    "AREALIST.CFG contains a format error - check documentation";
+
+// A line that breaks the form: `badLine` is the line in the state it was held when the
+// error was found (unchanged, without its /SORT and /HEADER= parts, or also cut
+// before /INCLUDE=, depending on the cause); the last line read when the file has no
+// group line at all.
+struct ConfigFormatError {
+  std::string badLine;
+};
+
+// Gives the next line of the file without its line end, or nothing at the end.
+using ConfigLineSource = std::function<std::optional<std::string>()>;
+
+// Reads the lines that `nextLine` gives into `config`, whose tables are empty and
+// whose OutputCount is 0. Reading stops after the 25th group line (the rest is not
+// asked for) or at the first format error. Returns the format error, or nothing when
+// the configuration is good. On an error OutputCount and GroupCount include the
+// offending line.
+std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource& nextLine,
+                                                         Configuration& config);
+std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::string>& lines,
+                                                         Configuration& config);
+
+// Marks the conferences that the include list `text` names in column `group` of
+// `includes`. Returns the IncludeError flag: kTrue when the list is malformed (two
+// "-" in one item, an item that begins with "-", a number of more than 3 characters
+// before "," or before "-"), kFalse otherwise. Numbers above 1000 mark nothing.
+Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes);
+
+}  // namespace arealist

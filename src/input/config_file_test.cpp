@@ -1,0 +1,376 @@
+#include "input/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace arealist {
+namespace {
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+struct ExpectedGroup {
+  std::string title;
+  Flag sortFlag;
+  std::string headerLetter;
+  Ranges conferences;
+};
+
+struct GoodFile {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<OutputSpec> outputs;
+  std::vector<ExpectedGroup> groups;
+};
+
+std::set<int> conferencesOf(const Ranges& ranges) {
+  std::set<int> wanted;
+  for (auto [first, last] : ranges) {
+    for (int n = first; n <= last; ++n) {
+      wanted.insert(n);
+    }
+  }
+  return wanted;
+}
+
+std::set<int> markedIn(const IncludeTable& includes, int group) {
+  std::set<int> marked;
+  for (int n = 0; n <= kHighestConference; ++n) {
+    Flag flag = includes(n, group);
+    EXPECT_TRUE(flag == kFalse || flag == kTrue) << "conference " << n;
+    if (flag == kTrue) {
+      marked.insert(n);
+    }
+  }
+  return marked;
+}
+
+std::vector<std::string> groupLines(int count) {
+  std::vector<std::string> lines;
+  for (int g = 1; g <= count; ++g) {
+    lines.push_back("GROUP=G" + std::to_string(g) + " /INCLUDE=" + std::to_string(g));
+  }
+  return lines;
+}
+
+std::vector<std::string> twentySixGroupsAndAnOutputLine() {
+  std::vector<std::string> lines = groupLines(26);
+  lines.push_back("OUTFILE=C:\\LOST.BBS");
+  return lines;
+}
+
+std::vector<ExpectedGroup> expectedGroups(int count) {
+  std::vector<ExpectedGroup> groups;
+  for (int g = 1; g <= count; ++g) {
+    groups.push_back({"G" + std::to_string(g), kFalse, "", {{g, g}}});
+  }
+  return groups;
+}
+
+// Whole files that read without error, with the tables they must give.
+const std::vector<GoodFile>& goodFiles() {
+  static const std::vector<GoodFile> files = {
+      {"worked example",
+       {"Conference lists for the board", "OUTFILE=C:\\WILDCAT\\DISP\\CONFLIST.BBS /COLOR /CLS",
+        "OUTFILE=c:\\wildcat\\disp\\conflist.txt", "OUTFILE=C:\\WILDCAT\\DISP\\CONFLIST.RIP /COLOR",
+        "GROUP=Local Conferences /HEADER=L /INCLUDE=0-9, 15",
+        "GROUP=Programming /SORT /INCLUDE=20-35,40,42", "group=Echo Areas /INCLUDE=100-250 /sort"},
+       {{"C:\\WILDCAT\\DISP\\CONFLIST.BBS", " /COLOR /CLS"},
+        {"C:\\WILDCAT\\DISP\\CONFLIST.TXT", ""},
+        {"C:\\WILDCAT\\DISP\\CONFLIST.RIP", " /COLOR"}},
+       {{"Local Conferences", kFalse, "L", {{0, 9}, {15, 15}}},
+        {"Programming", kTrue, "", {{20, 35}, {40, 40}, {42, 42}}},
+        {"Echo Areas", kTrue, "", {{100, 250}}}}},
+      {"lower-case output line, blanks around the path",
+       {"outfile=   c:\\list.bbs   ", "GROUP=A /INCLUDE=1"},
+       {{"C:\\LIST.BBS", ""}},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"options after the first blank",
+       {"OUTFILE=C:\\A B C", "GROUP=A /INCLUDE=1"},
+       {{"C:\\A", " B C"}},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"any character is taken as the drive",
+       {"OUTFILE=#:\\X", "GROUP=A /INCLUDE=1"},
+       {{"#:\\X", ""}},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"keywords count only at the start of the line",
+       {" OUTFILE=C:\\LIST.BBS", " GROUP=A /INCLUDE=1", "; GROUP=B", "", "GROUP=C /INCLUDE=2"},
+       {},
+       {{"C", kFalse, "", {{2, 2}}}}},
+      {"ten output lines",
+       [] {
+         std::vector<std::string> lines;
+         for (int n = 0; n < 10; ++n) {
+           lines.push_back("OUTFILE=C:\\F" + std::to_string(n));
+         }
+         lines.push_back("GROUP=A /INCLUDE=1");
+         return lines;
+       }(),
+       [] {
+         std::vector<OutputSpec> outputs;
+         for (int n = 0; n < 10; ++n) {
+           outputs.push_back({"C:\\F" + std::to_string(n), ""});
+         }
+         return outputs;
+       }(),
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"header letter is upper-cased",
+       {"GROUP=A /HEADER=a /INCLUDE=1"},
+       {},
+       {{"A", kFalse, "A", {{1, 1}}}}},
+      {"header that is not a letter",
+       {"GROUP=A /HEADER=1 /INCLUDE=1"},
+       {},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"blank taken as the header letter, the letter stays in the title",
+       {"GROUP=Title /HEADER= X /INCLUDE=1"},
+       {},
+       {{"Title X", kFalse, "", {{1, 1}}}}},
+      {"header with nothing after it ends the line",
+       {"GROUP=A /INCLUDE=1 /HEADER="},
+       {},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"options in any case, after the include list",
+       {"Group=Files /include=3, 4 /Header=f /Sort"},
+       {},
+       {{"Files", kTrue, "F", {{3, 4}}}}},
+      {"only the first occurrence of an option is taken out",
+       {"GROUP=A /SORT /SORT /INCLUDE=1"},
+       {},
+       {{"A  /SORT", kTrue, "", {{1, 1}}}}},
+      {"empty title", {"GROUP=/INCLUDE=7"}, {}, {{"", kFalse, "", {{7, 7}}}}},
+      {"title keeps its case and code page 437 bytes",
+       {"GROUP=  \x8E\x99 Caf\x82 Talk  /INCLUDE=1"},
+       {},
+       {{"\x8E\x99 Caf\x82 Talk", kFalse, "", {{1, 1}}}}},
+      {"the same conference in two groups",
+       {"GROUP=One /INCLUDE=5-7", "GROUP=Two /INCLUDE=6"},
+       {},
+       {{"One", kFalse, "", {{5, 7}}}, {"Two", kFalse, "", {{6, 6}}}}},
+      {"output and group lines mixed",
+       {"GROUP=One /INCLUDE=1", "OUTFILE=C:\\A.BBS /CLS", "GROUP=Two /INCLUDE=2",
+        "OUTFILE=C:\\B.BBS"},
+       {{"C:\\A.BBS", " /CLS"}, {"C:\\B.BBS", ""}},
+       {{"One", kFalse, "", {{1, 1}}}, {"Two", kFalse, "", {{2, 2}}}}},
+      {"reading stops after the 25th group line",
+       twentySixGroupsAndAnOutputLine(),
+       {},
+       expectedGroups(25)},
+  };
+  return files;
+}
+
+TEST(ConfigurationFile, GoodFilesFillTheTables) {
+  for (const GoodFile& file : goodFiles()) {
+    SCOPED_TRACE(file.name);
+    auto config = std::make_unique<Configuration>();
+    std::optional<ConfigFormatError> error = parseConfigurationLines(file.lines, *config);
+    ASSERT_FALSE(error.has_value()) << "bad line: " << error->badLine;
+    ASSERT_EQ(config->OutputCount, static_cast<int>(file.outputs.size()));
+    for (std::size_t n = 0; n < file.outputs.size(); ++n) {
+      EXPECT_EQ(config->OutputSpecs[n + 1].path, file.outputs[n].path) << "output " << n + 1;
+      EXPECT_EQ(config->OutputSpecs[n + 1].optionText, file.outputs[n].optionText)
+          << "output " << n + 1;
+    }
+    ASSERT_EQ(config->GroupCount, static_cast<int>(file.groups.size()));
+    for (std::size_t n = 0; n < file.groups.size(); ++n) {
+      const GroupSpec& spec = config->GroupSpecs[n + 1];
+      const ExpectedGroup& want = file.groups[n];
+      EXPECT_EQ(spec.title, want.title) << "group " << n + 1;
+      EXPECT_EQ(spec.sortFlag, want.sortFlag) << "group " << n + 1;
+      EXPECT_EQ(spec.headerLetter, want.headerLetter) << "group " << n + 1;
+      EXPECT_EQ(markedIn(config->Includes, static_cast<int>(n) + 1),
+                conferencesOf(want.conferences))
+          << "group " << n + 1;
+    }
+    // Slot 0 and the columns of unread groups stay empty.
+    EXPECT_TRUE(config->OutputSpecs[0].path.empty());
+    EXPECT_TRUE(config->GroupSpecs[0].title.empty());
+    for (int g = 0; g <= kMaxGroups; ++g) {
+      if (g == 0 || g > config->GroupCount) {
+        EXPECT_TRUE(markedIn(config->Includes, g).empty()) << "group " << g;
+      }
+    }
+  }
+}
+
+struct IncludeCase {
+  const char* list;
+  Ranges conferences;
+};
+
+// Include lists as written after "/INCLUDE=", with the conferences they mark.
+TEST(ConfigurationFile, IncludeListsMarkTheConferencesTheyName) {
+  const IncludeCase cases[] = {
+      {"5,1000", {{5, 5}, {1000, 1000}}},
+      {"995-1005", {{995, 1000}}},
+      {"1-5,7-9", {{1, 5}, {7, 9}}},
+      {"1 - 5 , 7", {{1, 5}, {7, 7}}},
+      {"", {{0, 0}}},
+      {"   ", {{0, 0}}},
+      {"5,,7", {{0, 0}, {5, 5}, {7, 7}}},
+      {",5", {{0, 0}, {5, 5}}},
+      {"5,", {{5, 5}}},
+      {"10000", {{1000, 1000}}},
+      {"2000", {}},
+      {"9-3", {{3, 3}}},
+      {"9-3,5", {{5, 5}}},
+      {"1-5,", {{1, 5}}},
+      {"5-", {{0, 0}}},
+      {"5-,8", {{8, 8}}},
+      {"007,010-012", {{7, 7}, {10, 12}}},
+      {"X,3", {{0, 0}, {3, 3}}},
+      {"12AB", {{12, 12}}},
+      {"999-99999,4", {{4, 4}, {999, 1000}}},
+      {"1-40000,5", {{1, 1000}}},
+      {"0-1000", {{0, 1000}}},
+      {"1-5 /SORT", {{1, 5}}},
+  };
+  for (const IncludeCase& c : cases) {
+    SCOPED_TRACE(std::string("/INCLUDE=") + c.list);
+    auto config = std::make_unique<Configuration>();
+    std::optional<ConfigFormatError> error =
+        parseConfigurationLines({std::string("GROUP=G /INCLUDE=") + c.list}, *config);
+    ASSERT_FALSE(error.has_value()) << "bad line: " << error->badLine;
+    EXPECT_EQ(markedIn(config->Includes, 1), conferencesOf(c.conferences));
+  }
+}
+
+struct BadFile {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string badLine;
+  int outputCount;
+  int groupCount;
+};
+
+TEST(ConfigurationFile, MalformedFilesShowTheBadLine) {
+  std::vector<std::string> elevenOutputs;
+  for (int n = 1; n <= 11; ++n) {
+    elevenOutputs.push_back("OUTFILE=C:\\F" + std::to_string(n) + ".BBS");
+  }
+  elevenOutputs.push_back("GROUP=A /INCLUDE=1");
+  const BadFile cases[] = {
+      {"an eleventh output line", elevenOutputs, "OUTFILE=C:\\F11.BBS", 11, 0},
+      {"path without drive", {"outfile=list.bbs", "GROUP=A /INCLUDE=1"}, "outfile=list.bbs", 1, 0},
+      {"path without backslash", {"OUTFILE=D:LIST.BBS"}, "OUTFILE=D:LIST.BBS", 1, 0},
+      {"empty path", {"GROUP=A /INCLUDE=1", "OUTFILE=   "}, "OUTFILE=   ", 1, 1},
+      {"\":\\\" later in the path", {"OUTFILE=C\\A:\\B"}, "OUTFILE=C\\A:\\B", 1, 0},
+      {"group line without /INCLUDE=",
+       {"GROUP=Title /sort /Header=A 1-5"},
+       "GROUP=Title   1-5",
+       0,
+       1},
+      {"two \"-\" in one item",
+       {"OUTFILE=C:\\A", "GROUP=Title /SORT /INCLUDE=1-5-9 /HEADER=B"},
+       "GROUP=Title  ",
+       1,
+       1},
+      {"four characters before \",\"", {"GROUP=T /INCLUDE=1000,5"}, "GROUP=T ", 0, 1},
+      {"four characters before \"-\"", {"GROUP=T /INCLUDE=1000-1005"}, "GROUP=T ", 0, 1},
+      {"an item beginning with \"-\"", {"GROUP=T /INCLUDE=-5"}, "GROUP=T ", 0, 1},
+      {"\"-\" after \",\"", {"GROUP=A /INCLUDE=1", "GROUP=B /INCLUDE=1,-5"}, "GROUP=B ", 0, 2},
+      {"a range end read once more as a long number",
+       {"GROUP=T /INCLUDE=1-99999,"},
+       "GROUP=T ",
+       0,
+       1},
+      {"no group line", {"OUTFILE=C:\\A", "; the last line"}, "; the last line", 1, 0},
+      {"only an output line", {"OUTFILE=C:\\A /CLS"}, "OUTFILE=C:\\A /CLS", 1, 0},
+      {"empty file", {}, "", 0, 0},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = std::make_unique<Configuration>();
+    std::optional<ConfigFormatError> error = parseConfigurationLines(c.lines, *config);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->badLine, c.badLine);
+    EXPECT_EQ(config->OutputCount, c.outputCount);
+    EXPECT_EQ(config->GroupCount, c.groupCount);
+  }
+}
+
+TEST(ConfigurationFile, LinesAfterThe25thGroupLineAreNotAskedFor) {
+  std::vector<std::string> lines = groupLines(25);
+  int asked = 0;
+  auto config = std::make_unique<Configuration>();
+  std::optional<ConfigFormatError> error = parseConfigurationLines(
+      [&]() -> std::optional<std::string> {
+        ++asked;
+        if (asked > 25) {
+          ADD_FAILURE() << "line " << asked << " was asked for";
+          return std::nullopt;
+        }
+        return lines[static_cast<std::size_t>(asked - 1)];
+      },
+      *config);
+  EXPECT_FALSE(error.has_value());
+  EXPECT_EQ(asked, 25);
+  EXPECT_EQ(config->GroupCount, 25);
+}
+
+// Random files, of random bytes and of random mixes of the keywords, options, digits
+// and separators: the reading always ends, every text access stays inside its text
+// (an access outside one would throw), and the tables stay within their bounds.
+TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
+  const std::vector<std::string> starts = {
+      "OUTFILE=C:\\", "OUTFILE=", "outfile= c:\\", "GROUP=", "group=", "", " GROUP="};
+  const std::vector<std::string> pieces = {
+      "/SORT", "/HEADER=", "/INCLUDE=", "/HEADER", "/INCLUDE", ":\\",       "-",        ",",
+      " ",     "0",        "5",         "999",     "1000",     "1001",      "32767",    "32768",
+      "99999", "a",        "Z",         "\x8E",    "/sort",    "/include=", "/header=", "--",
+      ",,",    "-,",       ",-",        "GROUP=",  "OUTFILE="};
+  std::mt19937 random(20261223);
+  auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<std::string> lines(1 + below(round % 4 == 0 ? 40 : 8));
+    for (std::string& line : lines) {
+      line = starts[below(starts.size())];
+      std::size_t parts = below(12);
+      // Most group lines get an include list somewhere, so that many files are good.
+      std::size_t include =
+          line.find("ROUP") != std::string::npos && below(4) != 0 ? below(parts + 1) : parts + 1;
+      for (std::size_t p = 0; p < parts; ++p) {
+        if (p == include) {
+          line += "/Include=";
+        }
+        if (round % 4 == 0) {
+          line.push_back(static_cast<char>(below(256)));
+        } else {
+          line += pieces[below(pieces.size())];
+        }
+      }
+      if (include == parts) {
+        line += "/INCLUDE=";
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto config = std::make_unique<Configuration>();
+    std::optional<ConfigFormatError> error;
+    ASSERT_NO_THROW(error = parseConfigurationLines(lines, *config));
+    if (error) {
+      continue;
+    }
+    ASSERT_GE(config->OutputCount, 0);
+    ASSERT_LE(config->OutputCount, kMaxOutputs);
+    ASSERT_GE(config->GroupCount, 1);
+    ASSERT_LE(config->GroupCount, kMaxGroups);
+    for (int n = 1; n <= config->OutputCount; ++n) {
+      ASSERT_EQ(config->OutputSpecs[static_cast<std::size_t>(n)].path.substr(1, 2), ":\\");
+    }
+    for (int g = 1; g <= config->GroupCount; ++g) {
+      const std::string& letter = config->GroupSpecs[static_cast<std::size_t>(g)].headerLetter;
+      ASSERT_TRUE(letter.empty() || (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z'));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace arealist
