@@ -25,7 +25,15 @@ struct ProgramEnded {
 [[noreturn]] void reportFatal(RunState& state);
 // Two tones, 660 Hz then 550 Hz, two ticks each.
 void playAlarm(RunState& state);
-// The common ending: handler off, files closed, store released, screen reset.
+// Where every unexpected failure arrives (the entry point catches them). Inside the
+// handler's window it is reported by reportRuntimeError; outside it, or while a
+// failure display runs, the run goes straight to the ending with exit status 1. A
+// failure inside the report itself also goes straight to the ending, so the report
+// never runs twice.
+[[noreturn]] void handleUnexpectedFailure(RunState& state, std::int16_t errorNumber);
+// The common ending: handler off, files closed, store released, screen reset. A
+// failure inside one of its steps is ignored and the ending goes on; the terminal is
+// always finished.
 [[noreturn]] void endProgram(RunState& state);
 
 }  // namespace arealist

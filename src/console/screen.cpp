@@ -1,19 +1,151 @@
 #include "console/screen.h"
 
+#include <cmath>
+#include <string_view>
+
 namespace arealist {
 
-// Placeholder until the console lands.
+namespace {
+
+// Code page 437 double-line frame characters.
+constexpr char kTopLeft = '\xC9';      // 201
+constexpr char kHorizontal = '\xCD';   // 205
+constexpr char kTopRight = '\xBB';     // 187
+constexpr char kVertical = '\xBA';     // 186
+constexpr char kBottomLeft = '\xC8';   // 200
+constexpr char kBottomRight = '\xBC';  // 188
+constexpr char kLeftJoin = '\xCC';     // 204
+constexpr char kRightJoin = '\xB9';    // 185
+
+constexpr int kFrameInside = 77;  // columns 2-78
+constexpr int kFrameRight = 79;   // the frame's right-hand column
+constexpr std::size_t kCentredMax = 76;
+constexpr std::int16_t kFallbackRows = 24;
+
+// One frame line across columns 1-79: a left end, 77 double lines, a right end.
+std::string frameLine(char left, char right) {
+  std::string line(kFrameInside + 2, kHorizontal);
+  line.front() = left;
+  line.back() = right;
+  return line;
+}
+
+}  // namespace
+
 Screen::Screen(Terminal& terminal, Keyboard& keyboard, Clock& clock)
     : terminal_(terminal), keyboard_(keyboard), clock_(clock) {}
 
-DisplayProbe Screen::probeDisplay() { return terminal_.probe(); }
-void Screen::setupScreen() {}
-void Screen::printCentred() { terminal_.writeText(StatusLine); }
+DisplayProbe Screen::probeDisplay() {
+  return terminal_.probe();
+}
+
+void Screen::setupScreen() {
+  applyColour(7, 0);
+  DisplayProbe probe = probeDisplay();
+  ScreenRows = probe.rows < 2 ? kFallbackRows : probe.rows;
+
+  terminal_.setWindow(1, ScreenRows);
+  terminal_.clearWindow();
+
+  terminal_.moveTo(1, 1);
+  terminal_.writeText(frameLine(kTopLeft, kTopRight));
+  terminal_.moveTo(ScreenRows, 1);
+  terminal_.writeText(frameLine(kBottomLeft, kBottomRight));
+  const std::string_view side(&kVertical, 1);
+  for (int row = 2; row <= ScreenRows - 1; ++row) {
+    terminal_.moveTo(row, 1);
+    terminal_.writeText(side);
+    terminal_.moveTo(row, kFrameRight);
+    terminal_.writeText(side);
+  }
+
+  // The separator goes below the last banner line that is shown; empty lines are
+  // skipped, so the banner may leave gaps.
+  int separatorRow = 0;
+  for (int line = 1; line <= 3; ++line) {
+    const std::string& text = BannerLines[static_cast<std::size_t>(line - 1)];
+    if (text.empty()) {
+      continue;
+    }
+    StatusLine = text;
+    terminal_.moveToRow(line + 1);
+    printCentred();
+    separatorRow = line + 2;
+  }
+  if (separatorRow != 0) {
+    terminal_.moveTo(separatorRow, 1);
+    terminal_.writeText(frameLine(kLeftJoin, kRightJoin));
+  }
+}
+
+void Screen::printCentred() {
+  if (StatusLine.size() > kCentredMax) {
+    StatusLine.resize(kCentredMax);
+  }
+  const int length = static_cast<int>(StatusLine.size());
+  terminal_.moveToColumn(40 - length / 2);
+  terminal_.writeText(StatusLine);
+}
+
 void Screen::applyColour(std::int16_t foreground, std::int16_t background) {
+  const DisplayProbe probe = probeDisplay();
+  if ((probe.flags & kColourDisplayBit) == 0) {
+    if (foreground < 8) {
+      foreground = 7;
+    } else if (foreground <= 15) {
+      foreground = 15;
+    } else {
+      foreground = 31;
+    }
+    if (background < 7) {
+      background = 0;
+    } else {
+      background = 7;
+      foreground = 0;
+    }
+  } else {
+    if (foreground == 31) {
+      foreground = 30;
+    } else if (foreground == 15) {
+      foreground = 14;
+    } else if (foreground == 7) {
+      foreground = 11;
+    }
+    if (background == 0) {
+      background = 1;
+    }
+  }
   terminal_.setColour(foreground, background);
 }
-void Screen::blankRows(std::int16_t, std::int16_t) {}
-void Screen::pauseSeconds(std::int16_t) { (void)keyboard_; }
-int Screen::clockReading() { return static_cast<int>(clock_.secondsSinceMidnight()); }
+
+void Screen::blankRows(std::int16_t first, std::int16_t last) {
+  const std::string blanks(kFrameInside, ' ');
+  for (int row = first; row <= last; ++row) {
+    terminal_.moveTo(row, 2);
+    terminal_.writeText(blanks);
+  }
+}
+
+void Screen::pauseSeconds(std::int16_t seconds) {
+  // Tenths of a second, kept in 16 bits as the count always has been.
+  auto count = static_cast<std::int16_t>(seconds * 10);
+  if (count < 1) {
+    return;
+  }
+  while (count > 0) {
+    const int start = clockReading();
+    while (clockReading() == start) {
+    }
+    --count;
+    if (keyboard_.readKey().has_value()) {
+      count = 0;
+    }
+  }
+}
+
+// The time of day in tenths of a second, reduced to 0-999: only its changes matter.
+int Screen::clockReading() {
+  return static_cast<int>(std::llround(clock_.secondsSinceMidnight() * 10.0) % 1000);
+}
 
 }  // namespace arealist

@@ -1,35 +1,139 @@
 #include "driver/driver.h"
 
+#include <exception>
+#include <new>
+
 #include "console/report.h"
-#include "input/input_files.h"
-#include "output/display_files.h"
+#include "platform/unexpected_failure.h"
 
 namespace arealist {
 
-// Placeholder until the driver lands: the phases in order, then the ending.
-int runProgram(Platform platform) {
+namespace {
+
+// All but this much of the free pool goes to the store.
+constexpr std::int32_t kProgramReserve = 65536;
+// The pool gives back this much more than the budget.
+constexpr std::int32_t kShrinkExtra = 16;
+
+constexpr std::int16_t kBoardRow = 8;
+constexpr std::int16_t kConfigRow = 9;
+constexpr std::int16_t kDescriptionRow = 10;
+constexpr std::int16_t kFirstOutputRow = 11;  // + CurrentOutput
+constexpr std::int16_t kCompletionRow = 13;   // + OutputCount
+
+// The colour pairs of a running phase and of a finished one.
+constexpr std::int16_t kActiveForeground = 15;
+constexpr std::int16_t kDoneForeground = 11;
+
+void showPhaseRow(RunState& state, std::int16_t row, std::int16_t foreground,
+                  const std::string& text) {
+  Screen& screen = state.screen;
+  screen.terminal().moveToRow(row);
+  screen.applyColour(foreground, 0);
+  screen.StatusLine = text;
+  screen.printCentred();
+}
+
+// Shows the phase's row, runs it, and repaints the row once it is done.
+template <class Work>
+void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&& work) {
+  showPhaseRow(state, row, kActiveForeground, text);
+  work();
+  showPhaseRow(state, row, kDoneForeground, text);
+}
+
+[[noreturn]] void setmemFailure(RunState& state) {
+  Terminal& terminal = state.platform.terminal;
+  state.FailureReported = true;
+  terminal.moveTo(22, 30);
+  terminal.writeText("Unable to use Setmem");
+  terminal.writeLineBreak();
+  endProgram(state);
+}
+
+}  // namespace
+
+int runProgram(Platform platform, const Phases& phases) {
   RunState state(platform);
+  return runProgram(state, phases);
+}
+
+int runProgram(RunState& state, const Phases& phases) {
   try {
-    startUp(state);
+    try {
+      startUp(state, phases);
+    } catch (const UnexpectedFailure& failure) {
+      handleUnexpectedFailure(state, failure.errorNumber());
+    } catch (const std::bad_alloc&) {
+      handleUnexpectedFailure(state, kErrorOutOfMemory);
+    } catch (const std::exception&) {
+      // A library call refused what it was asked (a range or length error): an
+      // internal misuse.
+      handleUnexpectedFailure(state, kErrorMisuse);
+    }
   } catch (const ProgramEnded& ended) {
     return ended.exitStatus;
   }
-  return 1;
 }
 
-void startUp(RunState& state) { runPhases(state); }
+void startUp(RunState& state, const Phases& phases) {
+  state.Config = Configuration{};
 
-void runPhases(RunState& state) {
-  state.ConfigFilePath = locateInputFile(state, "AREALIST.CFG");
-  state.BoardFilePath = locateInputFile(state, "MAKEWILD.DAT");
-  state.DescriptionFilePath = locateInputFile(state, "CONFDESC.DAT");
-  readBoardConfiguration(state);
-  readConfigurationFile(state);
-  readConferenceDescriptions(state);
+  MemoryPool& memory = state.platform.memory;
+  const std::int32_t pool = memory.poolBytes();
+  // A pool no larger than the program's own reserve leaves nothing for the store.
+  if (pool <= kProgramReserve) {
+    setmemFailure(state);
+  }
+  state.StoreBudget = pool - kProgramReserve;
+  const std::int32_t kept = memory.shrinkPool(state.StoreBudget + kShrinkExtra);
+  if (kept != pool - state.StoreBudget - kShrinkExtra) {
+    setmemFailure(state);
+  }
+
+  state.StoreInUse = kConferenceStore;
+  phases.setUpStore(state);
+  if (state.ECode > 0) {
+    reportServiceError(state);
+  }
+  runPhases(state, phases);
+}
+
+void runPhases(RunState& state, const Phases& phases) {
+  Screen& screen = state.screen;
+  screen.BannerLines = {kBannerLine1, kBannerLine2, kBannerLine3};
+  screen.setupScreen();
+
+  state.ConfigFilePath = phases.locateInputFile(state, "AREALIST.CFG");
+  state.BoardFilePath = phases.locateInputFile(state, "MAKEWILD.DAT");
+  state.DescriptionFilePath = phases.locateInputFile(state, "CONFDESC.DAT");
+
+  state.RuntimeHandlerArmed = true;
+
+  runPhase(state, kBoardRow, "Reading MAKEWILD.DAT info", [&] {
+    state.ErrorContext = "ERROR reading MAKEWILD.DAT";
+    phases.readBoardConfiguration(state);
+  });
+  runPhase(state, kConfigRow, "Reading AREALIST.CFG info", [&] {
+    state.ErrorContext = "ERROR reading AREALIST.CFG";
+    phases.readConfigurationFile(state);
+  });
+  runPhase(state, kDescriptionRow, "Reading CONFDESC.DAT info",
+           [&] { phases.readConferenceDescriptions(state); });
+
   for (state.CurrentOutput = 1; state.CurrentOutput <= state.Config.OutputCount;
        ++state.CurrentOutput) {
-    writeDisplayFile(state);
+    const std::string& path =
+        state.Config.OutputSpecs.at(static_cast<std::size_t>(state.CurrentOutput)).path;
+    state.ErrorContext = "ERROR writing " + path;
+    runPhase(state, static_cast<std::int16_t>(kFirstOutputRow + state.CurrentOutput),
+             "Writing: " + path, [&] { phases.writeDisplayFile(state); });
   }
+
+  showPhaseRow(
+      state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),
+      kActiveForeground,
+      state.Config.OutputCount == 1 ? "Output file is complete" : "Output files are complete");
   endProgram(state);
 }
 
