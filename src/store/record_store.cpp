@@ -1,29 +1,219 @@
 #include "store/record_store.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/checked.h"
+#include "platform/unexpected_failure.h"
+#include "store/store_arena.h"
+#include "store/store_sort.h"
+
 namespace arealist {
+namespace {
 
-// Placeholder until the store lands: every request succeeds and holds nothing.
-struct RecordStore::Impl {};
+constexpr int kStoreCount = 20;
+constexpr std::uint32_t kElementLimit = 13050;
+// A block is counted in 16-bit numbers of 16-byte units: budgets from 1,048,576 bytes
+// on (and negative ones) cannot be reserved.
+constexpr std::int32_t kBudgetLimit = 1048576;
+constexpr std::uint16_t kDescending = 2;
 
-RecordStore::RecordStore(MemoryPool&) : impl_(new Impl) {}
-RecordStore::~RecordStore() { delete impl_; }
+constexpr std::int16_t kOk = 0;
+constexpr std::int16_t kNoMemory = 1;
+constexpr std::int16_t kBadStore = 3;
+constexpr std::int16_t kReleaseRefused = 5;
+constexpr std::int16_t kNoBudget = 6;
+constexpr std::int16_t kIndexTooLarge = 7;
+constexpr std::int16_t kBadElement = 8;
+constexpr std::int16_t kNoRoom = 10;
 
-void RecordStore::storeControl(std::int16_t, std::int16_t, std::int32_t&, std::int16_t,
-                               std::int16_t& eCode) {
-  eCode = 0;
+}  // namespace
+
+struct RecordStore::Impl {
+  struct Store {
+    // The block reserved from the system and its size in 16-byte units; it is kept
+    // from a successful reservation until the release, even when set-up then fails.
+    std::byte* block = nullptr;
+    std::int32_t units = 0;
+    // Elements 0..arena.highest() may be used only while this is set.
+    bool setUp = false;
+    std::int32_t budget = 0;
+    StoreArena arena;
+  };
+
+  explicit Impl(MemoryPool& memory) : memory(memory) {}
+
+  // The store for a put, get or sort: null when the number is outside 0 to 19 or the
+  // store is not set up.
+  Store* usable(std::int16_t store) {
+    if (store < 0 || store >= kStoreCount) {
+      return nullptr;
+    }
+    Store& s = stores[static_cast<std::size_t>(store)];
+    return s.setUp ? &s : nullptr;
+  }
+
+  void setUp(std::int16_t store, std::int32_t& budget, std::int16_t highestElement,
+             std::int16_t& eCode);
+  void release(std::int16_t store, std::int16_t& eCode);
+
+  MemoryPool& memory;
+  std::array<Store, kStoreCount> stores;
+};
+
+void RecordStore::Impl::setUp(std::int16_t store, std::int32_t& budget, std::int16_t highestElement,
+                              std::int16_t& eCode) {
+  if (budget == 0) {
+    eCode = kNoBudget;
+    return;
+  }
+  if (store < 0 || store >= kStoreCount) {
+    eCode = kBadStore;
+    return;
+  }
+  Store& s = stores[static_cast<std::size_t>(store)];
+  if (budget < 0 || budget >= kBudgetLimit) {
+    eCode = kNoMemory;
+    return;
+  }
+  // A part unit counts as a whole one.
+  std::int32_t units = (budget + 15) / 16;
+  if (s.block != nullptr) {
+    // A block reserved before is reused whole, whatever it held, if it is large enough.
+    if (s.units < units) {
+      eCode = kNoMemory;
+      return;
+    }
+  } else {
+    std::byte* block = memory.allocateBlock(units);
+    if (block == nullptr) {
+      eCode = kNoMemory;
+      return;
+    }
+    s.block = block;
+    s.units = units;
+  }
+
+  // From here on the store's old contents are gone; it is usable again only when the
+  // index fits. Element numbers are unsigned, so a negative highest element is far
+  // above the limit.
+  s.setUp = false;
+  std::uint16_t highest = static_cast<std::uint16_t>(highestElement);
+  if (static_cast<std::uint32_t>(highest) + 1 > kElementLimit ||
+      StoreArena::indexWithWorkArea(highest) >= budget) {
+    eCode = kIndexTooLarge;
+    return;
+  }
+  std::int32_t available = s.arena.layOut(s.block, static_cast<std::size_t>(s.units) * 16, highest);
+  s.budget = budget;
+  s.setUp = true;
+  budget = available;
+  eCode = kOk;
 }
-void RecordStore::storePut(std::int16_t, std::int16_t, std::string_view, std::int16_t& eCode) {
-  eCode = 0;
+
+void RecordStore::Impl::release(std::int16_t store, std::int16_t& eCode) {
+  if (store < 0 || store >= kStoreCount) {
+    eCode = kBadStore;
+    return;
+  }
+  Store& s = stores[static_cast<std::size_t>(store)];
+  if (s.block != nullptr && !memory.releaseBlock(s.block)) {
+    eCode = kReleaseRefused;
+    return;
+  }
+  s = Store{};
+  eCode = kOk;
 }
-void RecordStore::storeGet(std::int16_t& length, std::int16_t, std::int16_t, std::string& buffer,
+
+RecordStore::RecordStore(MemoryPool& memory) : impl_(new Impl(memory)) {}
+RecordStore::~RecordStore() {
+  delete impl_;
+}
+
+void RecordStore::storeControl(std::int16_t function, std::int16_t store, std::int32_t& budget,
+                               std::int16_t highestElement, std::int16_t& eCode) {
+  switch (function) {
+    case kStoreSetUp:
+      impl_->setUp(store, budget, highestElement, eCode);
+      return;
+    case kStoreRelease:
+      impl_->release(store, eCode);
+      return;
+    default:
+      // No other function is ever asked for; it does nothing.
+      eCode = kOk;
+      return;
+  }
+}
+
+void RecordStore::storePut(std::int16_t store, std::int16_t element, std::string_view text,
                            std::int16_t& eCode) {
-  buffer.assign(buffer.size(), ' ');
-  length = 0;
-  eCode = 0;
+  Impl::Store* s = impl_->usable(store);
+  if (s == nullptr) {
+    eCode = kBadStore;
+    return;
+  }
+  // A negative element number counts as above the highest element.
+  std::uint16_t number = static_cast<std::uint16_t>(element);
+  if (number > s->arena.highest()) {
+    eCode = kBadElement;
+    return;
+  }
+  // The old text goes first: the element is empty from here on, even when the new
+  // text then finds no room.
+  s->arena.clear(number);
+  if (text.empty()) {
+    eCode = kOk;
+    return;
+  }
+  eCode = s->arena.place(number, text) ? kOk : kNoRoom;
 }
-void RecordStore::storeSort(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
-                            std::int16_t& eCode) {
-  eCode = 0;
+
+void RecordStore::storeGet(std::int16_t& length, std::int16_t store, std::int16_t element,
+                           std::string& buffer, std::int16_t& eCode) {
+  Impl::Store* s = impl_->usable(store);
+  if (s == nullptr) {
+    eCode = kBadStore;
+    return;
+  }
+  std::uint16_t number = static_cast<std::uint16_t>(element);
+  if (number > s->arena.highest()) {
+    eCode = kBadElement;
+    return;
+  }
+  std::size_t stored = s->arena.length(number);
+  std::size_t size = buffer.size();
+  if (size == 0) {
+    length = checkedCast<std::int16_t>(stored);
+    eCode = kOk;
+    return;
+  }
+  std::size_t copied = stored < size ? stored : size;
+  length = checkedCast<std::int16_t>(copied);
+  if (copied > 0) {
+    std::memcpy(buffer.data(), s->arena.text(number), copied);
+  }
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied), buffer.end(), ' ');
+  eCode = kOk;
+}
+
+void RecordStore::storeSort(std::int16_t count, std::int16_t store, std::int16_t order,
+                            std::int16_t keyStart, std::int16_t keyLength, std::int16_t& eCode) {
+  Impl::Store* s = impl_->usable(store);
+  if (s == nullptr) {
+    eCode = kBadStore;
+    return;
+  }
+  std::uint16_t last = static_cast<std::uint16_t>(count);
+  if (last > s->arena.highest()) {
+    // The caller guarantees a count within the store; anything else is a misuse that
+    // would reach past the index.
+    throw UnexpectedFailure(kErrorMisuse, "sort count above the highest element");
+  }
+  SortKey key{static_cast<std::uint16_t>(keyStart), static_cast<std::uint16_t>(keyLength)};
+  sortElements(s->arena, last, static_cast<std::uint16_t>(order) == kDescending, key);
+  eCode = kOk;
 }
 
 }  // namespace arealist

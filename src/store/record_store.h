@@ -43,13 +43,13 @@ class RecordStore {
   // Copies the element's text into `buffer`, whose length never changes: blanks fill
   // the rest, or the text is cut. `length` gets the smaller of the text's and the
   // buffer's length (the text's own length for an empty buffer).
-  void storeGet(std::int16_t& length, std::int16_t store, std::int16_t element,
-                std::string& buffer, std::int16_t& eCode);
+  void storeGet(std::int16_t& length, std::int16_t store, std::int16_t element, std::string& buffer,
+                std::int16_t& eCode);
 
   // Sorts elements 1..count by the key at keyStart (1-based, 0 counts as 1) of
   // keyLength characters (0: the whole text); order 2 is descending.
-  void storeSort(std::int16_t count, std::int16_t store, std::int16_t order,
-                 std::int16_t keyStart, std::int16_t keyLength, std::int16_t& eCode);
+  void storeSort(std::int16_t count, std::int16_t store, std::int16_t order, std::int16_t keyStart,
+                 std::int16_t keyLength, std::int16_t& eCode);
 
  private:
   struct Impl;

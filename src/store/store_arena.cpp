@@ -1,0 +1,214 @@
+#include "store/store_arena.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/checked.h"
+
+namespace arealist {
+namespace {
+
+constexpr std::size_t kEntryBytes = 5;
+constexpr std::int32_t kWorkAreaBytes = 256;
+constexpr std::size_t kSegmentSpan = 65536;
+constexpr std::uint16_t kFullSegmentSize = 65535;
+constexpr std::uint16_t kSegmentHeader = 10;
+constexpr std::size_t kCellHeader = 3;
+
+// StoreEntry fields.
+constexpr std::size_t kEntrySegment = 0;
+constexpr std::size_t kEntryOffset = 1;
+constexpr std::size_t kEntryLength = 3;
+
+// StoreSegment header fields.
+constexpr std::size_t kSegmentSize = 0;
+constexpr std::size_t kSegmentFree = 2;
+constexpr std::size_t kSegmentNext = 4;
+constexpr std::size_t kSegmentPrevious = 6;
+constexpr std::size_t kSegmentFreed = 8;
+
+// StringCell fields.
+constexpr std::size_t kCellFlag = 0;
+constexpr std::size_t kCellOwner = 1;
+constexpr std::byte kCellInUse{0};
+constexpr std::byte kCellFreed{1};
+
+std::uint16_t load16(const std::byte* at) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) |
+                                    (std::to_integer<unsigned>(at[1]) << 8));
+}
+
+void store16(std::byte* at, std::uint16_t value) {
+  at[0] = static_cast<std::byte>(value & 0xFFu);
+  at[1] = static_cast<std::byte>(value >> 8);
+}
+
+}  // namespace
+
+std::int32_t StoreArena::indexWithWorkArea(std::uint16_t highest) {
+  return (static_cast<std::int32_t>(highest) + 1) * static_cast<std::int32_t>(kEntryBytes) +
+         kWorkAreaBytes;
+}
+
+std::int32_t StoreArena::layOut(std::byte* block, std::size_t blockBytes, std::uint16_t highest) {
+  block_ = block;
+  highest_ = highest;
+
+  // The index is cleared up to its size rounded down to even plus 2, and takes that
+  // many bytes rounded up to whole units. Since the size is below the budget, this
+  // never reaches past the block; the clamp only guards the arithmetic.
+  std::size_t index = static_cast<std::size_t>(indexWithWorkArea(highest));
+  std::size_t cleared = std::min(2 * (index / 2) + 2, blockBytes);
+  std::memset(block_, 0, cleared);
+  indexArea_ = std::min((cleared + 15) / 16 * 16, blockBytes);
+
+  std::size_t rest = blockBytes - indexArea_;
+  std::size_t full = rest / kSegmentSpan;
+  std::size_t last = rest % kSegmentSpan / 16 * 16;
+  segmentCount_ = checkedCast<std::uint16_t>(full + (last > 0 ? 1 : 0));
+
+  std::int32_t available = 0;
+  for (std::uint16_t number = 0; number < segmentCount_; ++number) {
+    std::byte* header = segment(number);
+    std::uint16_t size = number < full ? kFullSegmentSize : checkedCast<std::uint16_t>(last);
+    std::uint16_t free = static_cast<std::uint16_t>(size - kSegmentHeader);
+    // Links are unit numbers inside the block: the first segment's previous is the
+    // index at unit 0, the last one's next is 0.
+    std::size_t unit = (indexArea_ + number * kSegmentSpan) / 16;
+    std::size_t nextUnit = number + 1 < segmentCount_ ? unit + kSegmentSpan / 16 : 0;
+    std::size_t previousUnit = number > 0 ? unit - kSegmentSpan / 16 : 0;
+    store16(header + kSegmentSize, size);
+    store16(header + kSegmentFree, free);
+    store16(header + kSegmentNext, checkedCast<std::uint16_t>(nextUnit));
+    store16(header + kSegmentPrevious, checkedCast<std::uint16_t>(previousUnit));
+    header[kSegmentFreed] = std::byte{0};
+    header[kSegmentFreed + 1] = std::byte{0};
+    available += free;
+  }
+  return available;
+}
+
+std::uint16_t StoreArena::segmentFree(std::uint16_t number) const {
+  return load16(segment(number) + kSegmentFree);
+}
+
+std::uint16_t StoreArena::length(std::uint16_t element) const {
+  return load16(entry(element) + kEntryLength);
+}
+
+const std::byte* StoreArena::text(std::uint16_t element) const {
+  const std::byte* at = entry(element);
+  if (load16(at + kEntryLength) == 0) {
+    return nullptr;
+  }
+  return segment(std::to_integer<std::uint16_t>(at[kEntrySegment])) + load16(at + kEntryOffset);
+}
+
+void StoreArena::clear(std::uint16_t element) {
+  std::byte* at = entry(element);
+  std::uint16_t length = load16(at + kEntryLength);
+  if (length == 0) {
+    return;
+  }
+  std::byte* header = segment(std::to_integer<std::uint16_t>(at[kEntrySegment]));
+  std::byte* cell = header + load16(at + kEntryOffset) - kCellHeader;
+  cell[kCellFlag] = kCellFreed;
+  store16(cell + kCellOwner, length);
+  header[kSegmentFreed] = std::byte{1};
+  std::memset(at, 0, kEntryBytes);
+}
+
+bool StoreArena::place(std::uint16_t element, std::string_view text) {
+  for (std::uint16_t number = 0; number < segmentCount_; ++number) {
+    if (appendCell(number, element, text)) {
+      return true;
+    }
+  }
+  // No room anywhere: squeeze the gaps out of the segments that have them, in order,
+  // until one can take the cell.
+  for (std::uint16_t number = 0; number < segmentCount_; ++number) {
+    if (segment(number)[kSegmentFreed] != std::byte{0}) {
+      compactSegment(number);
+      if (appendCell(number, element, text)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void StoreArena::swap(std::uint16_t x, std::uint16_t y) {
+  if (x == y) {
+    return;
+  }
+  std::byte held[kEntryBytes];
+  std::memcpy(held, entry(x), kEntryBytes);
+  std::memcpy(entry(x), entry(y), kEntryBytes);
+  std::memcpy(entry(y), held, kEntryBytes);
+  for (std::uint16_t element : {x, y}) {
+    const std::byte* at = entry(element);
+    if (load16(at + kEntryLength) != 0) {
+      std::byte* cell = segment(std::to_integer<std::uint16_t>(at[kEntrySegment])) +
+                        load16(at + kEntryOffset) - kCellHeader;
+      store16(cell + kCellOwner, static_cast<std::uint16_t>(element * kEntryBytes));
+    }
+  }
+}
+
+std::byte* StoreArena::entry(std::uint16_t element) const {
+  return block_ + static_cast<std::size_t>(element) * kEntryBytes;
+}
+
+std::byte* StoreArena::segment(std::uint16_t number) const {
+  return block_ + indexArea_ + static_cast<std::size_t>(number) * kSegmentSpan;
+}
+
+bool StoreArena::appendCell(std::uint16_t number, std::uint16_t element, std::string_view text) {
+  std::byte* header = segment(number);
+  std::uint16_t size = load16(header + kSegmentSize);
+  std::uint16_t free = load16(header + kSegmentFree);
+  // Strictly greater: a cell never takes the last free byte of a segment.
+  if (free <= text.size() + kCellHeader) {
+    return false;
+  }
+  std::size_t at = static_cast<std::size_t>(size - free);
+  std::byte* cell = header + at;
+  cell[kCellFlag] = kCellInUse;
+  store16(cell + kCellOwner, static_cast<std::uint16_t>(element * kEntryBytes));
+  std::memcpy(cell + kCellHeader, text.data(), text.size());
+  store16(header + kSegmentFree, static_cast<std::uint16_t>(free - text.size() - kCellHeader));
+
+  std::byte* owner = entry(element);
+  owner[kEntrySegment] = static_cast<std::byte>(number);
+  store16(owner + kEntryOffset, static_cast<std::uint16_t>(at + kCellHeader));
+  store16(owner + kEntryLength, static_cast<std::uint16_t>(text.size()));
+  return true;
+}
+
+void StoreArena::compactSegment(std::uint16_t number) {
+  std::byte* header = segment(number);
+  std::uint16_t size = load16(header + kSegmentSize);
+  std::size_t end = static_cast<std::size_t>(size - load16(header + kSegmentFree));
+  std::size_t from = kSegmentHeader;
+  std::size_t to = kSegmentHeader;
+  while (from < end) {
+    std::byte* cell = header + from;
+    std::uint16_t owner = load16(cell + kCellOwner);
+    if (cell[kCellFlag] == kCellFreed) {
+      from += kCellHeader + owner;
+      continue;
+    }
+    std::byte* ownerEntry = block_ + owner;
+    std::size_t cellBytes = kCellHeader + load16(ownerEntry + kEntryLength);
+    if (to != from) {
+      std::memmove(header + to, cell, cellBytes);
+    }
+    store16(ownerEntry + kEntryOffset, static_cast<std::uint16_t>(to + kCellHeader));
+    to += cellBytes;
+    from += cellBytes;
+  }
+  store16(header + kSegmentFree, static_cast<std::uint16_t>(size - to));
+  header[kSegmentFreed] = std::byte{0};
+}
+
+}  // namespace arealist
