@@ -10,13 +10,13 @@
 #include "driver/run_state.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/host_files.h"
+#include "platform/fake_host_files.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = HostFileSystem;
+using TestFileSystem = FakeFileSystem;
 
 constexpr DisplayProbe kMono{24, 0};
 constexpr DisplayProbe kColour{24, kColourDisplayBit};

@@ -10,13 +10,13 @@
 #include "console/report.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/host_files.h"
+#include "platform/fake_host_files.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = HostFileSystem;
+using TestFileSystem = FakeFileSystem;
 
 constexpr DisplayProbe kColour{24, kColourDisplayBit};
 const std::string kBlank(77, ' ');
