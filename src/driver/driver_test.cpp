@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/report.h"
+#include "platform/fake_host_files.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/fake_host_files.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
@@ -207,6 +207,25 @@ TEST(StartUp, SetsTheStoreBudgetAsideAndSetsTheStoreUp) {
   EXPECT_EQ(f.memory.pool, 65520);
 }
 
+TEST(StartUp, TheStoreIsReservedAtTheStartAndReleasedByTheEnding) {
+  DriverFixture f;
+  f.phases.setUpStore = Phases{}.setUpStore;
+  EXPECT_EQ(f.run(), 0);
+  EXPECT_EQ(f.memory.allocations, 1);
+  EXPECT_EQ(f.memory.releases, 1);
+  EXPECT_TRUE(f.memory.blocks.empty());
+}
+
+TEST(StartUp, MemoryRefusedToTheStoreIsAServiceFailure) {
+  DriverFixture f;
+  f.phases.setUpStore = Phases{}.setUpStore;
+  f.memory.refuseAllocation = true;
+  EXPECT_EQ(f.run(), 1);
+  EXPECT_EQ(f.grid.rowText(22, 2, 78), centred("ECode error: 1, Element: 2000"));
+  EXPECT_EQ(f.grid.rowText(1), std::string(80, ' '));
+  EXPECT_TRUE(f.located.empty());
+}
+
 TEST(StartUp, ASetmemFailureShowsOnlyItsLine) {
   struct Case {
     std::int32_t pool;
@@ -229,6 +248,8 @@ TEST(StartUp, ASetmemFailureShowsOnlyItsLine) {
     }
     EXPECT_EQ(f.setUpStore, -1);
     EXPECT_EQ(f.state.StoreInUse, 0);
+    EXPECT_EQ(f.memory.allocations, 0);
+    EXPECT_EQ(f.memory.releases, 0);
     EXPECT_TRUE(f.located.empty());
     EXPECT_TRUE(f.speaker.tones.empty());
     EXPECT_EQ(f.grid.finishes, 1);
