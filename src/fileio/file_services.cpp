@@ -1,38 +1,340 @@
 #include "fileio/file_services.h"
 
+#include <cerrno>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "fileio/dos_names.h"
+#include "platform/host_errors.h"
 #include "platform/host_files.h"
+#include "platform/unexpected_failure.h"
 
 namespace arealist {
+namespace {
 
-// Placeholder until the file services land: nothing is found, nothing opens.
-struct FileServices::Impl {};
+// The result of a guarded operation that met a host error. There is no critical-error
+// handler on this host: a drive that is not ready is just an errno, and nothing prompts.
+std::int16_t guardedFailure(int error) {
+  return static_cast<std::int16_t>(256 + dosErrorFromErrno(error));
+}
 
-FileServices::FileServices(HostFileSystem&) : impl_(std::make_unique<Impl>()) {}
-FileServices::~FileServices() = default;
+constexpr std::int16_t kNotFoundOnPath = 258;
+constexpr std::int16_t kInvalidFunction = 257;
+constexpr std::int16_t kInvalidHandle = 6;
+constexpr std::int16_t kAccessDenied = 5;
+constexpr std::int16_t kInvalidAccess = 12;
+constexpr std::int16_t kTooManyOpenFiles = 4;
+// DOS hands out handles from 5 on: 0 to 4 are the standard devices.
+constexpr std::int16_t kFirstHandle = 5;
+constexpr unsigned kAttributeDirectory = 0x10;
 
-void FileServices::dosVersion(std::int16_t& version) { version = 500; }
-void FileServices::fileMatchCount(const std::string&, std::int16_t& count) { count = 0; }
-void FileServices::directoryService(std::int16_t, std::int16_t& drive, std::string&,
+// A name as the callers pass it: the text without its terminating NUL byte.
+std::string_view withoutNul(const std::string& name) {
+  std::string_view view(name);
+  if (!view.empty() && view.back() == '\0') {
+    view.remove_suffix(1);
+  }
+  return view;
+}
+
+// A directory part that is missing is "path not found" to DOS, not "file not found".
+int directoryPartError(int error) {
+  return error == ENOENT ? ENOTDIR : error;
+}
+
+}  // namespace
+
+struct FileServices::Impl {
+  explicit Impl(HostFileSystem& host) : host(host), names(host) {}
+
+  // The entries that a DOS pattern matches; directories only when asked. nullopt when
+  // the search cannot be made.
+  std::optional<int> countMatches(std::string_view pattern, bool directoriesToo) {
+    ResolvedParent parent = names.resolveParent(pattern);
+    if (parent.error != 0 || parent.lastComponent.empty()) {
+      return std::nullopt;
+    }
+    HostValue<std::vector<std::string>> listed = host.listDirectory(parent.directory);
+    if (!listed.ok()) {
+      return std::nullopt;
+    }
+    int count = 0;
+    for (const std::string& name : listed.value) {
+      if (!matchesDosPattern(parent.lastComponent, name)) {
+        continue;
+      }
+      if (!directoriesToo) {
+        std::string path = parent.directory;
+        if (path.back() != '/') {
+          path += '/';
+        }
+        HostValue<HostEntryInfo> info = host.status(path + name);
+        if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
+          continue;
+        }
+      }
+      ++count;
+    }
+    return count;
+  }
+
+  // DOS find first: whether anything matches, with the search attribute.
+  bool findFirst(std::string_view pattern, std::int16_t attribute) {
+    bool directoriesToo = (static_cast<unsigned>(attribute) & kAttributeDirectory) != 0;
+    std::optional<int> count = countMatches(pattern, directoriesToo);
+    return count.has_value() && *count > 0;
+  }
+
+  std::optional<int> hostHandle(std::int16_t handle) const {
+    auto it = handles.find(handle);
+    if (it == handles.end()) {
+      return std::nullopt;
+    }
+    return it->second;
+  }
+
+  HostFileSystem& host;
+  DosNames names;
+  std::map<std::int16_t, int> handles;
+};
+
+FileServices::FileServices(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
+FileServices::~FileServices() {
+  closeAll();
+}
+
+void FileServices::dosVersion(std::int16_t& version) {
+  version = 500;
+}
+
+void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& count) {
+  std::optional<int> found = impl_->countMatches(withoutNul(pattern), true);
+  int matches = found.value_or(0);
+  count = matches > std::numeric_limits<std::int16_t>::max()
+              ? std::numeric_limits<std::int16_t>::max()
+              : static_cast<std::int16_t>(matches);
+}
+
+void FileServices::directoryService(std::int16_t function, std::int16_t& drive, std::string& path,
                                     std::int16_t& eCode) {
-  drive = 3;
+  eCode = 0;
+  // Only the low 8 bits of the drive variable are read and written.
+  auto lowByte = static_cast<std::int16_t>(static_cast<std::uint16_t>(drive) & 0xFF);
+  auto setDrive = [&drive] {
+    drive = static_cast<std::int16_t>((static_cast<std::uint16_t>(drive) & 0xFF00) |
+                                      static_cast<std::uint16_t>(DosNames::kCurrentDrive));
+  };
+  if (function != 1) {
+    eCode = kInvalidFunction;
+    setDrive();
+    return;
+  }
+  if (!path.empty()) {
+    std::int16_t asked = lowByte == 0 ? DosNames::kCurrentDrive : lowByte;
+    ResolvedName current = impl_->names.currentDirectory(asked);
+    if (current.error != 0) {
+      eCode = guardedFailure(current.error);
+    } else if (current.path.size() + 1 > path.size()) {
+      // A directory that does not fit the caller's field is not written at all.
+      eCode = guardedFailure(ENAMETOOLONG);
+    } else {
+      path.replace(0, current.path.size(), current.path);
+      path[current.path.size()] = '\0';
+    }
+  }
+  setDrive();
+}
+
+void FileServices::pathSearch(const std::string& name, std::int16_t attribute, std::string& result,
+                              std::int16_t& eCode) {
+  if (name.empty()) {
+    eCode = kNotFoundOnPath;
+    return;
+  }
+  std::string_view bare = withoutNul(name);
+  if (impl_->findFirst(bare, attribute)) {
+    if (!result.empty()) {
+      result[0] = '\0';
+    }
+    eCode = 0;
+    return;
+  }
+  std::optional<std::string> pathVariable = impl_->host.environment("PATH");
+  if (pathVariable.has_value()) {
+    std::string_view list = *pathVariable;
+    std::size_t begin = 0;
+    for (;;) {
+      std::size_t end = list.find(';', begin);
+      if (end == std::string_view::npos) {
+        end = list.size();
+      }
+      std::string_view entry = list.substr(begin, end - begin);
+      if (entry.empty()) {
+        // An empty entry ends the list; the entries after it are never searched.
+        break;
+      }
+      std::string composed(entry);
+      if (composed.back() != '\\') {
+        composed += '\\';
+      }
+      composed += bare;
+      // An entry that would not fit the caller's field is passed over, so nothing is
+      // ever written past it.
+      if (entry.size() + 1 <= result.size() && impl_->findFirst(composed, attribute)) {
+        result.replace(0, entry.size(), entry);
+        result[entry.size()] = '\0';
+        eCode = 0;
+        return;
+      }
+      if (end >= list.size()) {
+        break;
+      }
+      begin = end + 1;
+    }
+  }
+  eCode = kNotFoundOnPath;
+}
+
+void FileServices::fileOpen(std::int16_t function, const std::string& name, std::int16_t accessMode,
+                            std::int16_t, std::int16_t& handle, std::int16_t& eCode) {
+  if (name.empty()) {
+    std::optional<int> host = impl_->hostHandle(handle);
+    if (!host.has_value()) {
+      eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
+      return;
+    }
+    impl_->handles.erase(handle);
+    HostResult closed = impl_->host.close(*host);
+    eCode = closed.ok() ? 0 : guardedFailure(closed.error);
+    return;
+  }
+  if (function != kOpenExisting) {
+    eCode = kInvalidFunction;
+    return;
+  }
+  OpenIntent intent;
+  switch (static_cast<unsigned>(accessMode) & 0x07) {
+    case 0:
+      intent = OpenIntent::kRead;
+      break;
+    case 1:
+      intent = OpenIntent::kWrite;
+      break;
+    case 2:
+      intent = OpenIntent::kReadWrite;
+      break;
+    default:
+      eCode = static_cast<std::int16_t>(256 + kInvalidAccess);
+      return;
+  }
+  ResolvedName resolved = impl_->names.resolve(withoutNul(name));
+  if (resolved.error != 0) {
+    eCode = guardedFailure(directoryPartError(resolved.error));
+    return;
+  }
+  HostValue<int> opened = impl_->host.open(resolved.path, intent);
+  if (!opened.ok()) {
+    eCode = guardedFailure(opened.error);
+    return;
+  }
+  HostValue<HostEntryInfo> info = impl_->host.handleStatus(opened.value);
+  if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
+    impl_->host.close(opened.value);
+    eCode = info.ok() ? static_cast<std::int16_t>(256 + kAccessDenied) : guardedFailure(info.error);
+    return;
+  }
+  std::int16_t dosHandle = kFirstHandle;
+  while (impl_->handles.count(dosHandle) != 0) {
+    if (dosHandle == std::numeric_limits<std::int16_t>::max()) {
+      impl_->host.close(opened.value);
+      eCode = static_cast<std::int16_t>(256 + kTooManyOpenFiles);
+      return;
+    }
+    ++dosHandle;
+  }
+  impl_->handles[dosHandle] = opened.value;
+  handle = dosHandle;
   eCode = 0;
 }
-void FileServices::pathSearch(const std::string&, std::int16_t, std::string&,
-                              std::int16_t& eCode) {
-  eCode = 258;
+
+void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::int16_t& eCode) {
+  std::optional<int> host = impl_->hostHandle(handle);
+  if (!host.has_value()) {
+    eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
+    return;
+  }
+  HostValue<std::int64_t> end = impl_->host.seek(*host, 0, SeekFrom::kEnd);
+  if (!end.ok()) {
+    eCode = guardedFailure(end.error);
+    return;
+  }
+  if (end.value > std::numeric_limits<std::int32_t>::max()) {
+    // A DOS file size is 32 bits; a larger host file cannot be sized.
+    eCode = guardedFailure(EOVERFLOW);
+    return;
+  }
+  size = static_cast<std::int32_t>(end.value);
+  HostValue<std::int64_t> start = impl_->host.seek(*host, 0, SeekFrom::kStart);
+  eCode = start.ok() ? 0 : guardedFailure(start.error);
 }
-void FileServices::fileOpen(std::int16_t, const std::string&, std::int16_t, std::int16_t,
-                            std::int16_t&, std::int16_t& eCode) {
-  eCode = 258;
+
+void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std::int32_t offset,
+                                 std::string& buffer, std::int16_t& count, std::int16_t& eCode) {
+  if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) {
+    throw UnexpectedFailure(kErrorMisuse, "transfer longer than its buffer");
+  }
+  std::optional<int> host = impl_->hostHandle(handle);
+  if (!host.has_value()) {
+    eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
+    return;
+  }
+  if (function != kReadFunction && function != 1) {
+    eCode = kInvalidFunction;
+    return;
+  }
+  if (offset != 0) {
+    HostValue<std::int64_t> moved = impl_->host.seek(*host, offset, SeekFrom::kStart);
+    if (!moved.ok()) {
+      eCode = guardedFailure(moved.error);
+      return;
+    }
+  }
+  auto wanted = static_cast<std::size_t>(count);
+  std::size_t done = 0;
+  while (done < wanted) {
+    HostValue<std::int64_t> moved =
+        function == kReadFunction ? impl_->host.read(*host, buffer.data() + done, wanted - done)
+                                  : impl_->host.write(*host, buffer.data() + done, wanted - done);
+    if (!moved.ok()) {
+      eCode = guardedFailure(moved.error);
+      return;
+    }
+    if (moved.value == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(moved.value);
+  }
+  count = static_cast<std::int16_t>(done);
+  eCode = 0;
 }
-void FileServices::fileSizeRewind(std::int16_t, std::int32_t&, std::int16_t& eCode) {
-  eCode = 262;
+
+void FileServices::fileClose(std::int16_t handle, std::int16_t& eCode) {
+  std::optional<int> host = impl_->hostHandle(handle);
+  if (!host.has_value()) {
+    eCode = kInvalidHandle;
+    return;
+  }
+  impl_->handles.erase(handle);
+  HostResult closed = impl_->host.close(*host);
+  eCode = closed.ok() ? 0 : dosErrorFromErrno(closed.error);
 }
-void FileServices::fileReadWrite(std::int16_t, std::int16_t, std::int32_t, std::string&,
-                                 std::int16_t&, std::int16_t& eCode) {
-  eCode = 262;
+
+void FileServices::closeAll() {
+  for (const auto& [dosHandle, host] : impl_->handles) {
+    impl_->host.close(host);
+  }
+  impl_->handles.clear();
 }
-void FileServices::fileClose(std::int16_t, std::int16_t& eCode) { eCode = 6; }
-void FileServices::closeAll() {}
 
 }  // namespace arealist

@@ -7,6 +7,13 @@
 // Every result comes back in the arguments; a failure is a number in `eCode`
 // (0 success, 256 + the DOS error code for the guarded operations, 258 for a failed
 // path search, the bare DOS code for fileClose), never an exception, never a prompt.
+// The one exception is a misuse by the caller: a transfer longer than its buffer is
+// an UnexpectedFailure with ErrorNumber 5, since nothing may be written past a buffer.
+//
+// Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, opened
+// close-on-exec. A result field that a service cannot fill whole is never written
+// past: pathSearch passes over a PATH entry that does not fit the field, and
+// directoryService leaves a directory that does not fit unwritten (ECode 259).
 #pragma once
 
 #include <cstdint>

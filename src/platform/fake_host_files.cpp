@@ -107,25 +107,21 @@ bool FakeFileSystem::allows(const Node& node, std::uint32_t bit) const {
   return root || (node.info.mode & bit) != 0;
 }
 
-void FakeFileSystem::ensureParents(const std::string& treePath) {
-  std::string parent = parentOf(treePath);
-  if (find(parent) == nullptr) {
+void FakeFileSystem::ensureParents(const std::string& path) {
+  std::string parent = parentOf(absolute(path));
+  if (!exists(parent)) {
     addDirectory(parent);
   }
 }
 
 void FakeFileSystem::addDirectory(const std::string& path, std::uint32_t mode) {
+  ensureParents(path);
   int error = 0;
   std::string treePath = locate(path, true, error);
-  if (error == ENOENT) {
-    ensureParents(treePath);
-    treePath = locate(path, true, error);
-  }
   if (auto existing = find(treePath)) {
     existing->info.mode = mode;
     return;
   }
-  ensureParents(treePath);
   auto node = std::make_shared<Node>();
   node->type = HostEntryType::kDirectory;
   node->info.type = HostEntryType::kDirectory;
@@ -137,10 +133,9 @@ void FakeFileSystem::addDirectory(const std::string& path, std::uint32_t mode) {
 
 void FakeFileSystem::addFile(const std::string& path, std::string contents, std::uint32_t mode,
                              std::uint32_t owner, std::uint32_t group) {
-  std::string treePath = absolute(path);
-  ensureParents(treePath);
+  ensureParents(path);
   int error = 0;
-  treePath = locate(path, true, error);
+  std::string treePath = locate(path, true, error);
   auto node = std::make_shared<Node>();
   node->data = std::move(contents);
   node->info.mode = mode;
@@ -150,10 +145,9 @@ void FakeFileSystem::addFile(const std::string& path, std::string contents, std:
 }
 
 void FakeFileSystem::addSymlink(const std::string& path, const std::string& target) {
-  std::string treePath = absolute(path);
-  ensureParents(treePath);
+  ensureParents(path);
   int error = 0;
-  treePath = locate(path, false, error);
+  std::string treePath = locate(path, false, error);
   auto node = std::make_shared<Node>();
   node->type = HostEntryType::kSymlink;
   node->info.type = HostEntryType::kSymlink;

@@ -111,7 +111,7 @@ class FakeFileSystem : public HostFileSystem {
   std::string locate(const std::string& path, bool followLast, int& error) const;
   std::shared_ptr<Node> find(const std::string& treePath) const;
   bool allows(const Node& node, std::uint32_t bit) const;
-  void ensureParents(const std::string& treePath);
+  void ensureParents(const std::string& path);
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<std::string, std::string> environment_;

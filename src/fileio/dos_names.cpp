@@ -1,0 +1,307 @@
+#include "fileio/dos_names.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/host_files.h"
+
+namespace arealist {
+namespace {
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string joinHost(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+std::string hostPathOf(const std::string& root, const std::vector<std::string>& below) {
+  std::string path = root;
+  for (const std::string& name : below) {
+    path = joinHost(path, name);
+  }
+  return path;
+}
+
+// One part (base or extension) of a DOS pattern against the same part of a name.
+bool matchesPart(std::string_view pattern, std::string_view name) {
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    char p = pattern[i];
+    if (p == '*') {
+      return true;
+    }
+    if (i >= name.size()) {
+      // "?" also matches the end of the part, as the blank-padded DOS field does.
+      if (p != '?') {
+        return false;
+      }
+      continue;
+    }
+    if (p != '?' && upperAscii(p) != upperAscii(name[i])) {
+      return false;
+    }
+  }
+  return i >= name.size();
+}
+
+// A name's base and extension: the extension follows the last dot.
+std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    return {name, {}};
+  }
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+}  // namespace
+
+char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    c = upperAscii(c);
+  }
+  return result;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperAscii(a[i]) != upperAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool matchesDosPattern(std::string_view pattern, std::string_view name) {
+  auto [patternBase, patternExtension] = splitExtension(pattern);
+  auto [nameBase, nameExtension] = splitExtension(name);
+  return matchesPart(patternBase, nameBase) && matchesPart(patternExtension, nameExtension);
+}
+
+std::string DosNames::driveDirectory(char letter) {
+  std::string variable = "AREALIST_DRIVE_";
+  variable += upperAscii(letter);
+  std::optional<std::string> bound = host_.environment(variable);
+  if (!bound.has_value() || bound->empty()) {
+    return "/";
+  }
+  std::string directory = *bound;
+  while (directory.size() > 1 && directory.back() == '/') {
+    directory.pop_back();
+  }
+  return directory;
+}
+
+namespace {
+
+// Where a name starts: the drive's host directory, and the components below it that
+// lead to the starting directory (".." never climbs above `root`).
+struct Start {
+  std::string root;
+  std::vector<std::string> below;
+  int error = 0;
+};
+
+// The working directory as a start on drive C: below C's directory when inside it,
+// else the working directory itself is the top a name can reach.
+Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
+  Start start;
+  HostValue<std::string> cwd = host.workingDirectory();
+  if (!cwd.ok()) {
+    start.error = cwd.error;
+    return start;
+  }
+  const std::string& path = cwd.value;
+  std::string prefix = driveRoot == "/" ? "/" : driveRoot + "/";
+  if (path == driveRoot || path.starts_with(prefix)) {
+    start.root = driveRoot;
+    std::string rest = path == driveRoot ? std::string() : path.substr(prefix.size());
+    std::size_t begin = 0;
+    while (begin < rest.size()) {
+      std::size_t slash = rest.find('/', begin);
+      if (slash == std::string::npos) {
+        slash = rest.size();
+      }
+      if (slash > begin) {
+        start.below.push_back(rest.substr(begin, slash - begin));
+      }
+      begin = slash + 1;
+    }
+  } else {
+    start.root = path;
+  }
+  return start;
+}
+
+}  // namespace
+
+ResolvedName DosNames::currentDirectory(std::int16_t drive) {
+  ResolvedName result;
+  if (drive < 1 || drive > 26) {
+    result.error = ENODEV;
+    return result;
+  }
+  if (drive != kCurrentDrive) {
+    return result;
+  }
+  std::string root = driveDirectory('C');
+  Start start = workingStart(host_, root);
+  if (start.error != 0) {
+    result.error = start.error;
+    return result;
+  }
+  if (start.root != root) {
+    return result;
+  }
+  for (const std::string& name : start.below) {
+    if (!result.path.empty()) {
+      result.path += '\\';
+    }
+    result.path += name;
+  }
+  return result;
+}
+
+ResolvedName DosNames::findEntry(const std::string& directory, std::string_view component) {
+  ResolvedName result;
+  HostValue<std::vector<std::string>> listed = host_.listDirectory(directory);
+  if (!listed.ok()) {
+    result.error = listed.error;
+    return result;
+  }
+  const std::string* best = nullptr;
+  for (const std::string& name : listed.value) {
+    if (name == component) {
+      result.path = name;
+      return result;
+    }
+    if (equalsIgnoringCase(name, component) && (best == nullptr || name < *best)) {
+      best = &name;
+    }
+  }
+  if (best != nullptr) {
+    result.path = *best;
+  }
+  return result;
+}
+
+ResolvedParent DosNames::resolveParent(std::string_view dosName) {
+  ResolvedParent result;
+  char letter = 'C';
+  bool hasDrive = false;
+  std::string_view rest = dosName;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    letter = upperAscii(rest[0]);
+    hasDrive = true;
+    rest.remove_prefix(2);
+  }
+  std::string driveRoot = driveDirectory(letter);
+  Start start;
+  if (!rest.empty() && isSeparator(rest[0])) {
+    start.root = driveRoot;
+    rest.remove_prefix(1);
+  } else if (!hasDrive || letter == 'C') {
+    start = workingStart(host_, driveRoot);
+    if (start.error != 0) {
+      result.error = start.error;
+      return result;
+    }
+  } else {
+    start.root = driveRoot;
+  }
+
+  std::vector<std::string> components;
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t end = begin;
+    while (end < rest.size() && !isSeparator(rest[end])) {
+      ++end;
+    }
+    components.emplace_back(rest.substr(begin, end - begin));
+    if (end >= rest.size()) {
+      break;
+    }
+    begin = end + 1;
+  }
+
+  std::vector<std::string>& below = start.below;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string& component = components[i];
+    if (component == ".") {
+      continue;
+    }
+    if (component == "..") {
+      if (!below.empty()) {
+        below.pop_back();
+      }
+      continue;
+    }
+    if (component.empty()) {
+      // Two separators in a row name no directory.
+      result.error = ENOENT;
+      return result;
+    }
+    std::string directory = hostPathOf(start.root, below);
+    ResolvedName entry = findEntry(directory, component);
+    if (entry.error == ENOENT || entry.error == ENOTDIR) {
+      result.error = entry.error;
+      return result;
+    }
+    if (entry.error == 0 && entry.path.empty()) {
+      result.error = ENOENT;
+      return result;
+    }
+    // A directory that cannot be listed may still be passed through by its name.
+    below.push_back(entry.error == 0 ? entry.path : component);
+  }
+  std::string last = components.back();
+  if (last == "." || last == "..") {
+    if (last == ".." && !below.empty()) {
+      below.pop_back();
+    }
+    last.clear();
+  }
+  result.directory = hostPathOf(start.root, below);
+  result.lastComponent = last;
+  return result;
+}
+
+ResolvedName DosNames::resolve(std::string_view dosName) {
+  ResolvedName result;
+  ResolvedParent parent = resolveParent(dosName);
+  if (parent.error != 0) {
+    result.error = parent.error;
+    return result;
+  }
+  if (parent.lastComponent.empty()) {
+    result.path = parent.directory;
+    return result;
+  }
+  ResolvedName entry = findEntry(parent.directory, parent.lastComponent);
+  if (entry.error == ENOENT || entry.error == ENOTDIR) {
+    result.error = entry.error;
+    return result;
+  }
+  // Missing (or in a directory that cannot be listed): the name as written.
+  result.path =
+      joinHost(parent.directory,
+               entry.error == 0 && !entry.path.empty() ? entry.path : parent.lastComponent);
+  return result;
+}
+
+}  // namespace arealist

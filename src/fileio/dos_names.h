@@ -1,0 +1,78 @@
+// DOS names on the host file system. A DOS name has an optional drive ("C:"),
+// backslashes as separators, and is matched without regard to ASCII case.
+//
+// Drive X is the host directory named by the environment variable AREALIST_DRIVE_X
+// (an unbound letter is "/"). The current drive is C; its current directory is the
+// working directory relative to C's directory when it lies inside it, else C's root.
+// A name without drive and leading backslash is relative to the working directory;
+// one with a leading backslash is relative to the drive's directory. A name never
+// leaves its drive's directory: ".." at the root stays at the root.
+//
+// Each component is looked up in its directory: an entry of exactly that name first,
+// else the first in byte order of those that differ from it only in case. A missing
+// last component is taken as written. The file services and the text files resolve
+// every name here; nothing is cached, so each resolution sees the disk as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace arealist {
+
+class HostFileSystem;
+
+// ASCII a-z to A-Z only, whatever the C library's locale.
+char upperAscii(char c);
+std::string upperAscii(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// Whether a host file name matches one DOS name component that may hold * and ?,
+// as DOS matches them against a name of base and extension: each of the two is
+// matched on its own, "?" matches any one character or the end of the part, "*"
+// matches the rest of the part, letters without regard to case.
+bool matchesDosPattern(std::string_view pattern, std::string_view name);
+
+// A resolved name: `path` is the host path when `error` is 0. Otherwise `error` is the
+// errno met on the way, ENOENT or ENOTDIR when a directory of the name is missing or
+// is a file (the directory part), or the error of the host call that failed.
+struct ResolvedName {
+  std::string path;
+  int error = 0;
+};
+
+// A resolved directory part: the host directory and the last component as written.
+struct ResolvedParent {
+  std::string directory;
+  std::string lastComponent;
+  int error = 0;
+};
+
+class DosNames {
+ public:
+  explicit DosNames(HostFileSystem& host) : host_(host) {}
+
+  // The drive number of the current drive (1 = A:): always 3, drive C.
+  static constexpr std::int16_t kCurrentDrive = 3;
+
+  // The host directory of drive `letter` (A-Z, either case).
+  std::string driveDirectory(char letter);
+  // The current directory of drive `drive` (1 = A:), as DOS gives it: without drive
+  // and leading backslash, backslash separated; empty at the root.
+  ResolvedName currentDirectory(std::int16_t drive);
+
+  // Resolves a whole DOS name (without its NUL) to a host path.
+  ResolvedName resolve(std::string_view dosName);
+  // Resolves every component but the last; the last comes back as written.
+  ResolvedParent resolveParent(std::string_view dosName);
+
+  // The host entry in `directory` that stands for `component`: exact match first,
+  // else the first in byte order equal to it without regard to case; empty when none.
+  // error is that of listing the directory.
+  ResolvedName findEntry(const std::string& directory, std::string_view component);
+
+ private:
+  HostFileSystem& host_;
+};
+
+}  // namespace arealist

@@ -1,0 +1,140 @@
+#include "fileio/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/fake_host_files.h"
+
+namespace arealist {
+namespace {
+
+class DosNamesTest : public ::testing::Test {
+ protected:
+  DosNamesTest() {
+    fs.setEnvironment("AREALIST_DRIVE_C", "/bbs/");
+    fs.setEnvironment("AREALIST_DRIVE_D", "/data");
+    fs.addFile("/bbs/Wildcat/makewild.dat", "");
+    fs.addFile("/bbs/Wildcat/FILE.TXT", "");
+    fs.addFile("/bbs/Wildcat/Conf.dat", "");
+    fs.addFile("/bbs/Wildcat/CONF.DAT", "");
+    fs.addFile("/bbs/Wildcat/conf.dat", "");
+    fs.addDirectory("/bbs/Wildcat/sub");
+    fs.addFile("/data/bbs/data/confdesc.dat", "");
+    fs.addFile("/tmp/x", "");
+    fs.setWorkingDirectory("/bbs/Wildcat");
+  }
+  FakeFileSystem fs;
+  DosNames names{fs};
+};
+
+TEST_F(DosNamesTest, ResolvesNamesOnTheirDrives) {
+  struct Case {
+    const char* dosName;
+    const char* hostPath;
+  };
+  const Case cases[] = {
+      {"MAKEWILD.DAT", "/bbs/Wildcat/makewild.dat"},
+      {"c:\\wildcat\\Makewild.Dat", "/bbs/Wildcat/makewild.dat"},
+      {"C:MAKEWILD.DAT", "/bbs/Wildcat/makewild.dat"},
+      {"\\WILDCAT\\SUB", "/bbs/Wildcat/sub"},
+      {"SUB\\NEW.TXT", "/bbs/Wildcat/sub/NEW.TXT"},
+      {"\\AREALIST.BBS", "/bbs/AREALIST.BBS"},
+      {"..\\..\\..\\WILDCAT\\FILE.TXT", "/bbs/Wildcat/FILE.TXT"},
+      {"C:\\..\\X", "/bbs/X"},
+      {".\\file.txt", "/bbs/Wildcat/FILE.TXT"},
+      {"D:\\BBS\\DATA\\CONFDESC.DAT", "/data/bbs/data/confdesc.dat"},
+      {"D:BBS\\DATA\\CONFDESC.DAT", "/data/bbs/data/confdesc.dat"},
+      {"E:\\TMP\\X", "/tmp/x"},
+      {"C:\\", "/bbs"},
+      {"conf.dat", "/bbs/Wildcat/conf.dat"},
+      {"CONF.DAT", "/bbs/Wildcat/CONF.DAT"},
+      {"Conf.Dat", "/bbs/Wildcat/CONF.DAT"},
+  };
+  for (const Case& row : cases) {
+    ResolvedName resolved = names.resolve(row.dosName);
+    EXPECT_EQ(resolved.error, 0) << row.dosName;
+    EXPECT_EQ(resolved.path, row.hostPath) << row.dosName;
+  }
+}
+
+TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsAnError) {
+  struct Case {
+    const char* dosName;
+    int error;
+  };
+  const Case cases[] = {
+      {"C:\\MISSING\\X", ENOENT},
+      {"FILE.TXT\\X", ENOTDIR},
+      {"C:\\\\WILDCAT\\FILE.TXT", ENOENT},
+      {"Q:\\NOWHERE\\X", ENOENT},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(names.resolve(row.dosName).error, row.error) << row.dosName;
+  }
+}
+
+TEST_F(DosNamesTest, OutsideDriveCTheWorkingDirectoryIsTheTop) {
+  fs.addFile("/home/op/A.CFG", "");
+  fs.setWorkingDirectory("/home/op");
+  EXPECT_EQ(names.resolve("a.cfg").path, "/home/op/A.CFG");
+  EXPECT_EQ(names.resolve("..\\a.cfg").path, "/home/op/A.CFG");
+  EXPECT_EQ(names.currentDirectory(3).path, "");
+  EXPECT_EQ(names.resolve("\\WILDCAT\\FILE.TXT").path, "/bbs/Wildcat/FILE.TXT");
+}
+
+TEST_F(DosNamesTest, TheCurrentDirectoryOfEachDrive) {
+  fs.setWorkingDirectory("/bbs/Wildcat/sub");
+  EXPECT_EQ(names.currentDirectory(3).path, "Wildcat\\sub");
+  EXPECT_EQ(names.currentDirectory(4).path, "");
+  EXPECT_EQ(names.currentDirectory(27).error, ENODEV);
+  fs.setWorkingDirectory("/bbs");
+  EXPECT_EQ(names.currentDirectory(3).path, "");
+}
+
+TEST_F(DosNamesTest, AnUnboundDriveIsTheHostRoot) {
+  fs.unsetEnvironment("AREALIST_DRIVE_C");
+  EXPECT_EQ(names.driveDirectory('c'), "/");
+  EXPECT_EQ(names.currentDirectory(3).path, "bbs\\Wildcat");
+  EXPECT_EQ(names.resolve("\\TMP\\X").path, "/tmp/x");
+}
+
+TEST(DosNameCase, UpperCaseIsAsciiOnly) {
+  EXPECT_EQ(upperAscii("abc\xe9z{"), "ABC\xe9Z{");
+  EXPECT_TRUE(equalsIgnoringCase("Make.Dat", "MAKE.DAT"));
+  EXPECT_FALSE(equalsIgnoringCase("caf\xe9", "CAF\xc9"));
+}
+
+TEST(DosPattern, MatchesAsDosMatchesBaseAndExtension) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "ABC", true},
+      {"*.*", "a.b", true},
+      {"*", "ABC", true},
+      {"*", "A.B", false},
+      {"*.DAT", "makewild.dat", true},
+      {"*.DAT", "makewild.da", false},
+      {"A?C.TXT", "abc.txt", true},
+      {"AB?.TXT", "AB.TXT", true},
+      {"AB?", "ABCD", false},
+      {"*.T?T", "x.txt", true},
+      {"M*D.DAT", "MXYZ.DAT", true},
+      {"AREALIST.TOP", "arealist.top", true},
+      {"AREALIST.TOP", "arealist.to", false},
+      {"AREALIST.?", "AREALIST.A", true},
+      {"AREALIST.", "AREALIST", true},
+      {"AREALIST.", "AREALIST.A", false},
+      {"AREALIST", "AREALIST.A", false},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(matchesDosPattern(row.pattern, row.name), row.matches)
+        << row.pattern << " against " << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace arealist
