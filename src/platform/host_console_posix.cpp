@@ -1,0 +1,72 @@
+#include "platform/host_console_posix.h"
+
+#include <unistd.h>
+
+#include "platform/clock_posix.h"
+#include "platform/host_files_posix.h"
+#include "platform/keyboard_posix.h"
+#include "platform/signals_posix.h"
+#include "platform/simulated_memory_pool.h"
+#include "platform/speaker_posix.h"
+#include "platform/terminal_posix.h"
+
+namespace arealist {
+namespace {
+
+class PosixHostConsole : public HostConsole {
+ public:
+  PosixHostConsole()
+      : setup_(probeTerminalSetup(STDOUT_FILENO)),
+        terminal_(setup_),
+        modes_(STDIN_FILENO),
+        keysOn_(setup_.isTerminal && modes_.available()),
+        keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.flush(); }),
+        speaker_(terminal_) {
+    // A signal that ends the run leaves no half-written display file behind.
+    signals_.setCleanup(removePendingTempFiles);
+    SignalHandback handback;
+    handback.haveModes = keysOn_;
+    handback.inputFd = modes_.fd();
+    handback.saved = modes_.saved();
+    handback.keyMode = modes_.keyMode();
+    handback.outputFd = setup_.outputFd;
+    handback.sequence = terminal_.handBackSequence();
+    // Armed before the modes change, so no signal can leave them changed.
+    signals_.holdTerminal(handback);
+    if (keysOn_) {
+      modes_.enter();
+    }
+    terminal_.setFinishHook([this] {
+      signals_.releaseTerminal();
+      modes_.restore();
+    });
+    terminal_.setRepaintCheck([] { return ConsoleSignals::takeContinued(); });
+  }
+
+  ~PosixHostConsole() override { terminal_.finish(); }
+
+  Terminal& terminal() override { return terminal_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  Clock& clock() override { return clock_; }
+  Speaker& speaker() override { return speaker_; }
+  MemoryPool& memory() override { return memory_; }
+
+ private:
+  ConsoleSignals signals_;
+  TerminalSetup setup_;
+  PosixTerminal terminal_;
+  KeyboardModes modes_;
+  bool keysOn_;
+  PosixKeyboard keyboard_;
+  PosixClock clock_;
+  PosixSpeaker speaker_;
+  SimulatedMemoryPool memory_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostConsole> openHostConsole() {
+  return std::make_unique<PosixHostConsole>();
+}
+
+}  // namespace arealist

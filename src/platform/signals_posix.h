@@ -1,0 +1,55 @@
+// The signals that cut a run short, on a POSIX host.
+//
+// While the console holds the terminal (from its opening to the ending), SIGINT,
+// SIGTERM and SIGHUP first hand the terminal back (the saved input modes, the
+// attributes and the scroll region reset, the cursor on a fresh row below the
+// frame), then remove a half-written temporary display file through the cleanup
+// hook, and then end the process by the signal's default action, so that the exit
+// status shows the signal. SIGTSTP hands the terminal back and stops; SIGCONT puts
+// the run's input modes back and asks for the screen to be painted again.
+//
+// A signal that was ignored when the run began (nohup, a background job) stays
+// ignored. The handlers use only async-signal-safe calls on fixed storage filled
+// before they can run; there is one ConsoleSignals in a process.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+namespace arealist {
+
+// What the handlers need to hand the terminal back.
+struct SignalHandback {
+  // The input terminal and its modes: saved (as found) and keyMode (the run's).
+  bool haveModes = false;
+  int inputFd = -1;
+  termios saved{};
+  termios keyMode{};
+  // Written to outputFd: resets and the cursor below the frame (at most 63 bytes).
+  int outputFd = -1;
+  std::string sequence;
+};
+
+class ConsoleSignals {
+ public:
+  // Installs the handlers, keeping the dispositions found.
+  ConsoleSignals();
+  // Puts the dispositions found back.
+  ~ConsoleSignals();
+  ConsoleSignals(const ConsoleSignals&) = delete;
+  ConsoleSignals& operator=(const ConsoleSignals&) = delete;
+
+  // From now on a signal hands the terminal back as `handback` says.
+  void holdTerminal(const SignalHandback& handback);
+  // The ending has handed the terminal back itself.
+  void releaseTerminal();
+  // Run by SIGINT, SIGTERM and SIGHUP before the process ends; must be
+  // async-signal-safe. Null for none.
+  void setCleanup(void (*cleanup)() noexcept);
+
+  // True once after the process was continued while holding the terminal.
+  static bool takeContinued();
+};
+
+}  // namespace arealist
