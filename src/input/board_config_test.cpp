@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "input/input_files.h"
+#include "input/reader_harness.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
@@ -65,6 +67,189 @@ TEST(InputAccessMode, DenyNoneFromDos300On) {
   for (const Case& c : cases) {
     EXPECT_EQ(inputAccessModeFor(c.version), c.mode) << "DOS version " << c.version;
   }
+}
+
+}  // namespace
+}  // namespace arealist
+
+namespace arealist {
+namespace {
+
+using fixture::BoardConfigFile;
+using testing::ReaderRun;
+
+// The name as printCentred shows it on row 6: from column 40 - floor(length / 2).
+std::string centredName(ReaderRun& run, std::size_t length) {
+  const int first = 40 - static_cast<int>(length / 2);
+  return length == 0 ? std::string()
+                     : run.terminal.rowText(6, first, first + static_cast<int>(length) - 1);
+}
+
+TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
+  ReaderRun run;
+  run.addBoardFile(BoardConfigFile("Harbour Lights BBS", 250));
+  EXPECT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  EXPECT_EQ(run.state.BoardName, "Harbour Lights BBS");
+  EXPECT_EQ(run.state.MaxConference, 250);
+  EXPECT_EQ(run.state.InputAccessMode, 66);  // this host's DOS version is 500
+  EXPECT_EQ(run.state.BoardFileHandle, 0);
+  EXPECT_EQ(run.files.openHandles(), 0);
+  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
+  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1);  // the 812 bytes in one request
+}
+
+TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
+  const std::string thirtyOne = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+  struct Case {
+    std::uint8_t length;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {25, thirtyOne.substr(0, 25)},
+      {26, thirtyOne.substr(0, 26)},
+      {30, thirtyOne.substr(0, 30)},
+      {31, ""},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    BoardConfigFile board(thirtyOne, 5);
+    board.nameLength = c.length;
+    run.addBoardFile(board);
+    ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt) << "length " << int{c.length};
+    EXPECT_EQ(run.state.BoardName, c.expected) << "length " << int{c.length};
+    EXPECT_EQ(centredName(run, c.expected.size()), c.expected) << "length " << int{c.length};
+    if (c.expected.empty()) {
+      EXPECT_EQ(run.terminal.rowText(6), std::string(80, ' ')) << "length " << int{c.length};
+    }
+  }
+}
+
+TEST(ReadBoardConfiguration, NameBytesAreTakenUnchanged) {
+  ReaderRun run;
+  run.addBoardFile(BoardConfigFile(std::string("  lower\x01\xB0 ", 10), 1));
+  ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  EXPECT_EQ(run.state.BoardName, std::string("  lower\x01\xB0 ", 10));
+}
+
+TEST(ReadBoardConfiguration, ShowsTheNameInTheColourInForce) {
+  ReaderRun run;
+  run.addBoardFile(BoardConfigFile("Colours", 1));
+  run.terminal.setColour(14, 1);
+  run.terminal.moveTo(8, 5);
+  ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  EXPECT_EQ(centredName(run, 7), "Colours");
+  const Cell& first = run.terminal.cell(6, 37);
+  EXPECT_EQ(first.foreground, 14);
+  EXPECT_EQ(first.background, 1);
+  EXPECT_EQ(run.terminal.foreground(), 14);
+  EXPECT_EQ(run.terminal.background(), 1);
+}
+
+TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
+  struct Case {
+    std::uint16_t stored;
+    bool usable;
+  };
+  const Case cases[] = {{0, false}, {1, true}, {1000, true}, {1001, false}, {65535, false}};
+  for (const Case& c : cases) {
+    ReaderRun run;
+    run.addBoardFile(BoardConfigFile("Board", c.stored));
+    std::optional<int> ended = run.run(readBoardConfiguration);
+    if (c.usable) {
+      EXPECT_EQ(ended, std::nullopt) << "stored " << c.stored;
+      EXPECT_EQ(run.state.MaxConference, static_cast<std::int16_t>(c.stored));
+      EXPECT_EQ(run.state.BoardFileHandle, 0);
+    } else {
+      EXPECT_EQ(ended, 1) << "stored " << c.stored;
+      EXPECT_EQ(run.state.MaxConference, 0) << "stored " << c.stored;
+      EXPECT_EQ(run.state.FailureText, "Unable to determine maximum conference number.");
+      EXPECT_EQ(run.state.BadLine, "");
+      // The reader left the file open; the ending closed it.
+      EXPECT_NE(run.state.BoardFileHandle, 0) << "stored " << c.stored;
+      EXPECT_EQ(run.files.openHandles(), 0) << "stored " << c.stored;
+    }
+    // The name is on row 6 either way: it is shown before the number is checked.
+    EXPECT_EQ(centredName(run, 5), "Board") << "stored " << c.stored;
+  }
+}
+
+TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::string name;
+    std::int16_t highest;  // 0: the run ends with the failure text
+  };
+  const Case cases[] = {
+      {"900 bytes, the rest unread", 900, "Long File", 77},
+      {"exactly 812 bytes", 812, "Exact", 1000},
+      {"805 bytes", 805, "Enough", 3},
+      // The missing high byte is a blank: 32 x 256 + 3 is above 1000.
+      {"804 bytes", 804, "Short", 0},
+      // The length byte itself is missing and reads as a blank, 32: no name.
+      {"64 bytes", 64, "", 0},
+      {"empty", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    BoardConfigFile board(c.size >= 65 ? c.name : std::string("Cut Off"), 3);
+    if (c.highest != 0) {
+      board.highestConference = static_cast<std::uint16_t>(c.highest);
+    }
+    board.size = c.size;
+    board.filler = '\x07';
+    run.addBoardFile(board);
+    std::optional<int> ended = run.run(readBoardConfiguration);
+    EXPECT_EQ(ended, c.highest != 0 ? std::nullopt : std::optional<int>(1)) << c.what;
+    EXPECT_EQ(run.state.BoardName, c.name) << c.what;
+    EXPECT_EQ(run.state.MaxConference, c.highest) << c.what;
+    EXPECT_EQ(run.files.openHandles(), 0) << c.what;
+  }
+}
+
+TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
+  struct Case {
+    const char* what;
+    std::optional<HostCall> failing;
+    int error;
+    std::uint32_t mode;
+    std::int16_t eCode;
+  };
+  const Case cases[] = {
+      // Read and write access is asked for, so a file the run may not write fails.
+      {"read-only file", std::nullopt, 0, 0444, 261},
+      {"open refused", HostCall::kOpen, EACCES, 0644, 261},
+      {"too many files", HostCall::kOpen, EMFILE, 0644, 260},
+      {"size query", HostCall::kSeek, EIO, 0644, 287},
+      {"read", HostCall::kRead, EIO, 0644, 287},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    run.addBoardFile(BoardConfigFile("Board", 5), c.mode);
+    if (c.failing) {
+      run.files.failOperation(*c.failing, c.error);
+    }
+    EXPECT_EQ(run.run(readBoardConfiguration), 1) << c.what;
+    EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
+    EXPECT_EQ(run.files.openHandles(), 0) << c.what;
+  }
+}
+
+TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
+  ReaderRun run;
+  EXPECT_EQ(run.run(readBoardConfiguration), 1);
+  EXPECT_EQ(run.state.ECode, 258);
+  EXPECT_EQ(run.state.BoardFileHandle, 0);
+}
+
+TEST(ReadBoardConfiguration, AFailingCloseEndsTheRun) {
+  ReaderRun run;
+  run.addBoardFile(BoardConfigFile("Board", 5));
+  run.files.failOperation(HostCall::kClose, EIO);
+  EXPECT_EQ(run.run(readBoardConfiguration), 1);
+  EXPECT_EQ(run.state.ECode, 287);
+  EXPECT_EQ(run.state.MaxConference, 5);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "input/input_files.h"
+#include "input/reader_harness.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
@@ -64,6 +67,172 @@ TEST(ConferenceLineNumber, ReadsThreeOrFourDigitsBack) {
   EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 0) + "       "), 0);
   EXPECT_EQ(conferenceLineNumber("short"), -1);
   EXPECT_EQ(conferenceLineNumber("Name                      - # 0x1"), -1);
+}
+
+}  // namespace
+}  // namespace arealist
+
+namespace arealist {
+namespace {
+
+using fixture::ConferenceDescFile;
+using fixture::ConferenceRecord;
+using testing::ReaderRun;
+
+// A run that has read MAKEWILD.DAT: MaxConference and the access mode are known.
+ReaderRun& prepared(ReaderRun& run, std::int16_t maxConference) {
+  run.state.MaxConference = maxConference;
+  run.state.InputAccessMode = 66;
+  run.state.ErrorContext = "ERROR reading MAKEWILD.DAT";
+  return run;
+}
+
+std::int16_t elementOf(int conference) {
+  return static_cast<std::int16_t>(conference + kConferenceElementBase);
+}
+
+TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
+  ReaderRun run;
+  prepared(run, 4);
+  ConferenceDescFile file;
+  file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
+  run.addDescriptionFile(file);
+  EXPECT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
+  EXPECT_EQ(run.element(1000), "Main Board                - # 000");
+  EXPECT_EQ(run.element(1001), "");
+  EXPECT_EQ(run.element(1002), "Amateur Radio             - # 002");
+  EXPECT_EQ(run.element(1003), "");
+  EXPECT_EQ(run.element(1004), "Chat                      - # 004");
+  EXPECT_EQ(run.files.openHandles(), 0);
+  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
+}
+
+TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
+  struct Case {
+    std::string name;
+    std::uint8_t length;
+    std::string line;  // empty: the conference is left out
+  };
+  const std::string twentySix = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const Case cases[] = {
+      {twentySix, 25, "ABCDEFGHIJKLMNOPQRSTUVWXY - # 001"},
+      {twentySix, 26, ""},
+      {twentySix, 255, ""},
+      {"Nothing", 0, ""},
+      {" ", 1, std::string(25, ' ') + " - # 001"},
+      {std::string("a\0\xFF" "b", 4), 4,
+       std::string("a\0\xFF" "b", 4) + std::string(21, ' ') + " - # 001"},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    prepared(run, 1);
+    ConferenceDescFile file;
+    file.records = {{""}, {c.name, c.length}};
+    run.addDescriptionFile(file);
+    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << "length " << int{c.length};
+    EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
+  }
+}
+
+TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
+  struct Case {
+    const char* what;
+    int records;
+    std::optional<std::size_t> size;
+    std::int16_t maxConference;
+    int lines;  // conferences 0 .. lines - 1 have lines, none after
+  };
+  const Case cases[] = {
+      {"10 records, MaxConference 3", 10, std::nullopt, 3, 4},
+      {"900 bytes", 2, 900, 5, 1},
+      {"a short last record", 3, 1500, 5, 2},
+      {"empty file", 0, std::nullopt, 5, 0},
+      {"fewer records than MaxConference", 3, std::nullopt, 1000, 3},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    prepared(run, c.maxConference);
+    ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
+    file.size = c.size;
+    run.addDescriptionFile(file);
+    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << c.what;
+    for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
+      const std::string expected =
+          n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
+      EXPECT_EQ(run.element(elementOf(n)), expected) << c.what << ", conference " << n;
+    }
+    // One host read per record at most (and one that finds the end), never reopened.
+    EXPECT_LE(run.files.callsOf(HostCall::kRead), c.lines + 1) << c.what;
+    EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1) << c.what;
+    EXPECT_EQ(run.files.openHandles(), 0) << c.what;
+  }
+}
+
+TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
+  ReaderRun run;
+  prepared(run, 1000);
+  ConferenceDescFile file = ConferenceDescFile::numbered(1001);
+  run.addDescriptionFile(file);
+  ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
+  EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
+  EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
+  EXPECT_EQ(conferenceLineNumber(run.element(2000)), 1000);
+  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1001);
+}
+
+TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
+  struct Case {
+    const char* what;
+    std::optional<HostCall> failing;
+    long nth;
+    std::uint32_t mode;
+    std::int16_t eCode;
+    int linesKept;
+  };
+  const Case cases[] = {
+      {"read-only file", std::nullopt, 1, 0444, 261, 0},
+      {"open refused", HostCall::kOpen, 1, 0644, 261, 0},
+      {"rewind", HostCall::kSeek, 1, 0644, 287, 0},
+      // Reads 1 and 2 give records 0 and 1; the third fails.
+      {"third read", HostCall::kRead, 3, 0644, 287, 2},
+      {"close", HostCall::kClose, 1, 0644, 287, 4},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run;
+    prepared(run, 3);
+    run.addDescriptionFile(ConferenceDescFile::numbered(4), c.mode);
+    if (c.failing) {
+      run.files.failOperation(*c.failing, *c.failing == HostCall::kOpen ? EACCES : EIO, c.nth);
+    }
+    EXPECT_EQ(run.run(readConferenceDescriptions), 1) << c.what;
+    EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
+    EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
+    for (int n = 0; n <= 3; ++n) {
+      EXPECT_EQ(run.element(elementOf(n)).empty(), n >= c.linesKept)
+          << c.what << ", conference " << n;
+    }
+  }
+}
+
+TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
+  ReaderRun run;
+  prepared(run, 3);
+  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.state.ECode, 258);
+}
+
+TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
+  // Room for three 33-character lines after the index of 2001 elements.
+  ReaderRun run(10400);
+  prepared(run, 5);
+  run.addDescriptionFile(ConferenceDescFile::numbered(6));
+  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.state.ECode, 10);
+  EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
+  EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");
+  EXPECT_EQ(run.element(1003), "");
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// A run state on fakes for the readers' tests: a 24-row grid screen, an in-memory host
+// whose drive C is /bbs with the working directory C:\WC30, and the ConferenceStore
+// set up as the driver sets it up. The Wildcat files go in with the board fixture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/report.h"
+#include "driver/run_state.h"
+#include "input/board_fixture.h"
+#include "platform/fake_host_files.h"
+#include "platform/fakes.h"
+#include "platform/grid_terminal.h"
+
+namespace arealist::testing {
+
+inline constexpr const char* kBoardDirectory = "/bbs/WC30";
+
+struct ReaderRun {
+  explicit ReaderRun(std::int32_t storeBudget = 200000) {
+    files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files.addDirectory(kBoardDirectory);
+    files.setWorkingDirectory(kBoardDirectory);
+    state.BoardFilePath = "MAKEWILD.DAT";
+    state.DescriptionFilePath = "CONFDESC.DAT";
+    memory.systemBytes = 1 << 20;
+    std::int32_t budget = storeBudget;
+    state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
+    state.StoreInUse = kConferenceStore;
+    state.StoreBudget = budget;
+  }
+
+  void addBoardFile(const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
+    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT", fixture::boardConfigBytes(board),
+                  mode);
+  }
+  void addDescriptionFile(const fixture::ConferenceDescFile& descriptions,
+                          std::uint32_t mode = 0644) {
+    files.addFile(std::string(kBoardDirectory) + "/CONFDESC.DAT",
+                  fixture::conferenceDescBytes(descriptions), mode);
+  }
+
+  // Runs `phase`: nullopt when it returned, else the exit status the run ended with.
+  std::optional<int> run(const std::function<void(RunState&)>& phase) {
+    try {
+      phase(state);
+    } catch (const ProgramEnded& ended) {
+      return ended.exitStatus;
+    }
+    return std::nullopt;
+  }
+
+  // The text of element `element` of the ConferenceStore, as long as the store says.
+  std::string element(std::int16_t element) {
+    std::string buffer(40, ' ');
+    std::int16_t length = 0;
+    std::int16_t eCode = 0;
+    state.store.storeGet(length, kConferenceStore, element, buffer, eCode);
+    return eCode == 0 ? buffer.substr(0, static_cast<std::size_t>(length)) : "<ECode>";
+  }
+
+  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeSpeaker speaker;
+  FakeMemoryPool memory;
+  FakeFileSystem files;
+  RunState state{Platform{terminal, keyboard, clock, speaker, memory, files}};
+};
+
+}  // namespace arealist::testing
