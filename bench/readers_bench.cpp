@@ -1,0 +1,121 @@
+// The conference description reader on the largest board the format allows: 1001
+// records of 600 bytes, every conference named. Beside it, the floor: the same
+// 600,600 bytes read through the same host, once in 600-byte requests as the reader
+// makes them and once in a single request.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/report.h"
+#include "driver/run_state.h"
+#include "input/board_fixture.h"
+#include "input/input_files.h"
+#include "platform/fakes.h"
+#include "platform/grid_terminal.h"
+#include "platform/host_files_posix.h"
+
+namespace arealist {
+namespace {
+
+constexpr int kRecords = 1001;
+
+// The POSIX host with drive C bound to a directory of the benchmark's own.
+class BoundHost : public PosixFileSystem {
+ public:
+  explicit BoundHost(std::string driveC) : driveC_(std::move(driveC)) {}
+  std::optional<std::string> environment(const std::string& name) override {
+    if (name == "AREALIST_DRIVE_C") {
+      return driveC_;
+    }
+    return PosixFileSystem::environment(name);
+  }
+
+ private:
+  std::string driveC_;
+};
+
+struct Board {
+  Board() {
+    fixture::writeFixtureFile(
+        scratch.path(), "CONFDESC.DAT",
+        fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(kRecords)));
+    path = (scratch.path() / "CONFDESC.DAT").string();
+  }
+  fixture::ScratchDirectory scratch{"arealist-bench"};
+  std::string path;
+};
+
+Board& board() {
+  static Board theBoard;
+  return theBoard;
+}
+
+void BM_ReadConferenceDescriptions(benchmark::State& bench) {
+  BoundHost host(board().scratch.path().string());
+  GridTerminal terminal(24, {24, kColourDisplayBit});
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeSpeaker speaker;
+  FakeMemoryPool memory;
+  memory.systemBytes = 1 << 20;
+  RunState state(Platform{terminal, keyboard, clock, speaker, memory, host});
+  std::int32_t budget = 589824;
+  state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
+  if (state.ECode != 0) {
+    bench.SkipWithError("store set-up failed");
+    return;
+  }
+  state.DescriptionFilePath = "C:\\CONFDESC.DAT";
+  state.MaxConference = 1000;
+  state.InputAccessMode = 66;
+  for (auto _ : bench) {
+    try {
+      readConferenceDescriptions(state);
+    } catch (const ProgramEnded&) {
+      bench.SkipWithError("the reader ended the run");
+      return;
+    }
+  }
+  bench.SetBytesProcessed(bench.iterations() * kRecords * 600);
+}
+BENCHMARK(BM_ReadConferenceDescriptions)->Unit(benchmark::kMicrosecond);
+
+void readWhole(benchmark::State& bench, std::size_t request) {
+  PosixFileSystem host;
+  std::string buffer(request, ' ');
+  for (auto _ : bench) {
+    HostValue<int> file = host.open(board().path, OpenIntent::kReadWrite);
+    if (!file.ok()) {
+      bench.SkipWithError("open failed");
+      return;
+    }
+    std::int64_t total = 0;
+    for (;;) {
+      HostValue<std::int64_t> got = host.read(file.value, buffer.data(), buffer.size());
+      if (!got.ok() || got.value == 0) {
+        break;
+      }
+      total += got.value;
+    }
+    host.close(file.value);
+    benchmark::DoNotOptimize(total);
+  }
+  bench.SetBytesProcessed(bench.iterations() * kRecords * 600);
+}
+
+void BM_HostRead600KBIn600ByteRequests(benchmark::State& bench) {
+  readWhole(bench, 600);
+}
+BENCHMARK(BM_HostRead600KBIn600ByteRequests)->Unit(benchmark::kMicrosecond);
+
+void BM_HostRead600KBInOneRequest(benchmark::State& bench) {
+  readWhole(bench, kRecords * 600);
+}
+BENCHMARK(BM_HostRead600KBInOneRequest)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace arealist
+
+BENCHMARK_MAIN();
