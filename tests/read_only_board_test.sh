@@ -1,0 +1,70 @@
+#!/bin/sh
+# A MAKEWILD.DAT that the run may read but not write cannot be opened, since both
+# Wildcat files are opened for reading and writing: the run shows the service error
+# with ECode 261 (access denied) and ends with exit status 1.
+#
+#   read_only_board_test.sh AREALIST-PROGRAM BOARD-FILES-TOOL
+#
+# The program runs as the unprivileged user 65534, so the test needs root to start it;
+# without root it is skipped (exit status 77).
+set -eu
+program=$1
+tool=$2
+
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: needs root to run the program as an unprivileged user"
+  exit 77
+fi
+if ! command -v setpriv >/dev/null 2>&1; then
+  echo "skipped: setpriv is not installed"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+mkdir "$scratch/WC30" "$scratch/WC30/DISP"
+chmod 777 "$scratch/WC30/DISP"
+# A copy the unprivileged user can surely reach and run.
+cp "$program" "$scratch/arealist"
+chmod 755 "$scratch/arealist"
+
+"$tool" "$scratch/WC30" "Read Only Board" 3 4
+printf 'OUTFILE=C:\\WC30\\DISP\\CONFLIST.BBS\r\nGROUP=All /INCLUDE=0-3\r\n' \
+  >"$scratch/WC30/AREALIST.CFG"
+chmod 644 "$scratch/WC30/AREALIST.CFG"
+
+run_as_nobody() {
+  (cd "$scratch/WC30" &&
+    env -i PATH=/usr/bin:/bin AREALIST_DRIVE_C="$scratch" \
+      setpriv --reuid=65534 --regid=65534 --clear-groups \
+      "$scratch/arealist" >"$scratch/screen.txt" 2>"$scratch/errors.txt" </dev/null)
+}
+
+# Readable by everyone, writable by root only.
+chmod 444 "$scratch/WC30/MAKEWILD.DAT"
+chmod 666 "$scratch/WC30/CONFDESC.DAT"
+status=0
+run_as_nobody || status=$?
+if [ "$status" != 1 ]; then
+  echo "FAIL: exit status $status, expected 1"
+  cat "$scratch/screen.txt" "$scratch/errors.txt"
+  exit 1
+fi
+if ! grep -q 'ECode error: 261, Element: 2000' "$scratch/screen.txt"; then
+  echo "FAIL: the screen does not show \"ECode error: 261, Element: 2000\""
+  cat "$scratch/screen.txt" "$scratch/errors.txt"
+  exit 1
+fi
+
+# The same board with MAKEWILD.DAT writable: no access failure, so the one above came
+# from the file's permission bits.
+chmod 666 "$scratch/WC30/MAKEWILD.DAT"
+status=0
+run_as_nobody || status=$?
+if grep -q 'ECode error: 261' "$scratch/screen.txt"; then
+  echo "FAIL: ECode 261 with a writable MAKEWILD.DAT"
+  cat "$scratch/screen.txt"
+  exit 1
+fi
+echo "passed: read-only MAKEWILD.DAT shows ECode 261, exit status 1"
