@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 #include <string>
 
 #include "input/input_files.h"
@@ -83,6 +84,15 @@ std::string centredName(ReaderRun& run, std::size_t length) {
   const int first = 40 - static_cast<int>(length / 2);
   return length == 0 ? std::string()
                      : run.terminal.rowText(6, first, first + static_cast<int>(length) - 1);
+}
+
+// Line `row` of the screen's plain rendering.
+std::string plainRow(ReaderRun& run, int row) {
+  std::istringstream lines(run.terminal.renderPlain());
+  std::string line;
+  for (int i = 0; i < row && std::getline(lines, line); ++i) {
+  }
+  return line;
 }
 
 TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
@@ -169,8 +179,9 @@ TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
       EXPECT_NE(run.state.BoardFileHandle, 0) << "stored " << c.stored;
       EXPECT_EQ(run.files.openHandles(), 0) << "stored " << c.stored;
     }
-    // The name is on row 6 either way: it is shown before the number is checked.
-    EXPECT_EQ(centredName(run, 5), "Board") << "stored " << c.stored;
+    // The name is on row 6 either way: it is shown before the number is checked. (The
+    // plain rendering keeps the rows in place after the ending.)
+    EXPECT_EQ(plainRow(run, 6), std::string(37, ' ') + "Board") << "stored " << c.stored;
   }
 }
 

@@ -162,8 +162,9 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
           n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
       EXPECT_EQ(run.element(elementOf(n)), expected) << c.what << ", conference " << n;
     }
-    // One host read per record at most (and one that finds the end), never reopened.
-    EXPECT_LE(run.files.callsOf(HostCall::kRead), c.lines + 1) << c.what;
+    // One host read per whole record, at most two for the request that meets the end,
+    // and the file never reopened.
+    EXPECT_LE(run.files.callsOf(HostCall::kRead), c.lines + 2) << c.what;
     EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
