@@ -243,12 +243,9 @@ TEST_F(FileServicesTest, HostFailuresBecomeGuardedCodes) {
     std::int16_t eCode;
   };
   const Case opens[] = {
-      {HostCall::kOpen, EACCES, 261},
-      {HostCall::kOpen, EMFILE, 260},
-      {HostCall::kOpen, ENXIO, 271},
-      {HostCall::kOpen, EBUSY, 288},
-      {HostCall::kOpen, EIO, 287},
-      {HostCall::kWorkingDirectory, ENOENT, 259},
+      {HostCall::kOpen, EACCES, 261},      {HostCall::kOpen, EMFILE, 260},
+      {HostCall::kOpen, ENXIO, 271},       {HostCall::kOpen, EBUSY, 288},
+      {HostCall::kOpen, EIO, 287},         {HostCall::kWorkingDirectory, ENOENT, 259},
       {HostCall::kHandleStatus, EIO, 287},
   };
   for (const Case& row : opens) {

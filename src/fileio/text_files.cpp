@@ -1,24 +1,355 @@
 #include "fileio/text_files.h"
 
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "fileio/dos_names.h"
+#include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
+namespace {
 
-// Placeholder until the text files land: nothing can be opened.
-struct TextFiles::Impl {};
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+// Symbolic links followed from a display file's path before giving up (ELOOP).
+constexpr int kMaxLinks = 40;
+// Temporary names tried beside a display file before giving up.
+constexpr int kTempNames = 100;
 
-TextFiles::TextFiles(HostFileSystem&) : impl_(std::make_unique<Impl>()) {}
-TextFiles::~TextFiles() = default;
-
-TextInput& TextFiles::openInput(const std::string&) {
-  throw UnexpectedFailure(kErrorPathNotFound);
+[[noreturn]] void fail(int error, MissingPart where = MissingPart::kLastComponent) {
+  throw UnexpectedFailure(errorNumberFromErrno(error, where));
 }
-void TextFiles::closeInput(TextInput&) {}
-TextOutput& TextFiles::createOutput(const std::string&) {
-  throw UnexpectedFailure(kErrorPathNotFound);
+
+std::string_view withoutNul(const std::string& name) {
+  std::string_view view(name);
+  if (!view.empty() && view.back() == '\0') {
+    view.remove_suffix(1);
+  }
+  return view;
 }
-void TextFiles::commitOutput(TextOutput&) {}
-void TextFiles::closeAll() noexcept {}
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A file read line by line through a buffer of its own: the file is never loaded
+// whole, and a line may be of any length.
+class InputFile : public TextInput {
+ public:
+  InputFile(HostFileSystem& host, int handle) : host_(host), handle_(handle) {}
+
+  bool atEnd() override { return !fill() || buffer_[position_] == kCtrlZ; }
+
+  std::string readLine() override {
+    std::string line;
+    while (fill()) {
+      char c = buffer_[position_];
+      if (c == kCtrlZ) {
+        // The Ctrl-Z stays unread: the file ends here.
+        return line;
+      }
+      ++position_;
+      if (c == '\n') {
+        return line;
+      }
+      if (c == '\r') {
+        if (fill() && buffer_[position_] == '\n') {
+          ++position_;
+        }
+        return line;
+      }
+      // Copy the run of ordinary bytes at once.
+      std::size_t end = position_;
+      while (end < buffer_.size() && buffer_[end] != '\r' && buffer_[end] != '\n' &&
+             buffer_[end] != kCtrlZ) {
+        ++end;
+      }
+      line += c;
+      line.append(buffer_, position_, end - position_);
+      position_ = end;
+    }
+    return line;
+  }
+
+  // Closes the host handle; the error of the close, 0 when none.
+  int close() {
+    if (handle_ < 0) {
+      return 0;
+    }
+    HostResult closed = host_.close(handle_);
+    handle_ = -1;
+    return closed.error;
+  }
+
+ private:
+  // Makes sure an unread byte is in the buffer; false at the end of the file.
+  bool fill() {
+    if (position_ < buffer_.size()) {
+      return true;
+    }
+    if (ended_ || handle_ < 0) {
+      return false;
+    }
+    buffer_.resize(kReadChunk);
+    HostValue<std::int64_t> got = host_.read(handle_, buffer_.data(), buffer_.size());
+    if (!got.ok()) {
+      buffer_.clear();
+      position_ = 0;
+      fail(got.error);
+    }
+    buffer_.resize(static_cast<std::size_t>(got.value));
+    position_ = 0;
+    if (got.value == 0) {
+      ended_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  HostFileSystem& host_;
+  int handle_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+// A display file being written: its bytes go to a new file beside the target, which
+// takes the target's place only in commit().
+class OutputFile : public TextOutput {
+ public:
+  OutputFile(HostFileSystem& host, std::string target, std::string temp, int handle,
+             std::optional<HostEntryInfo> old)
+      : host_(host),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        handle_(handle),
+        old_(old) {}
+
+  void write(std::string_view text) override {
+    usable();
+    pending_.append(text);
+    if (pending_.size() >= kWriteChunk) {
+      flush();
+    }
+  }
+
+  void writeLine(std::string_view text) override {
+    write(text);
+    write("\r\n");
+  }
+
+  void commit() {
+    usable();
+    flush();
+    check(host_.sync(handle_));
+    if (old_.has_value()) {
+      check(host_.changeMode(handle_, old_->mode));
+      if (host_.runningAsRoot()) {
+        check(host_.changeOwner(handle_, old_->owner, old_->group));
+      }
+    }
+    HostResult closed = host_.close(handle_);
+    handle_ = -1;
+    check(closed);
+    check(host_.rename(temp_, target_));
+    host_.forgetPendingTemp(temp_);
+    done_ = true;
+  }
+
+  // Gives the output up: the new file is removed, the old one stays. Never throws.
+  void abandon() noexcept {
+    if (done_) {
+      return;
+    }
+    done_ = true;
+    pending_.clear();
+    if (handle_ >= 0) {
+      host_.close(handle_);
+      handle_ = -1;
+    }
+    host_.unlink(temp_);
+    host_.forgetPendingTemp(temp_);
+  }
+
+ private:
+  void usable() const {
+    if (done_) {
+      throw UnexpectedFailure(kErrorMisuse, "display file already finished");
+    }
+  }
+
+  // A failed host call: nothing of the new file is kept, then the failure goes up.
+  void check(HostResult result) {
+    if (!result.ok()) {
+      abandon();
+      fail(result.error);
+    }
+  }
+
+  void flush() {
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+      HostValue<std::int64_t> put =
+          host_.write(handle_, pending_.data() + done, pending_.size() - done);
+      if (put.ok() && put.value == 0) {
+        put.error = ENOSPC;
+      }
+      if (!put.ok()) {
+        check(HostResult{put.error});
+      }
+      done += static_cast<std::size_t>(put.value);
+    }
+    pending_.clear();
+  }
+
+  HostFileSystem& host_;
+  std::string target_;
+  std::string temp_;
+  int handle_;
+  std::optional<HostEntryInfo> old_;
+  std::string pending_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+struct TextFiles::Impl {
+  explicit Impl(HostFileSystem& host) : host(host), names(host) {}
+
+  // The host path a display file's DOS name stands for, symbolic links followed, so
+  // that the file a link names is the one replaced.
+  std::string outputTarget(const std::string& dosName) {
+    ResolvedName resolved = names.resolve(withoutNul(dosName));
+    if (resolved.error != 0) {
+      fail(resolved.error, MissingPart::kDirectoryPart);
+    }
+    std::string path = resolved.path;
+    for (int links = 0;; ++links) {
+      HostValue<HostEntryInfo> entry = host.linkStatus(path);
+      if (!entry.ok()) {
+        if (entry.error == ENOENT) {
+          return path;
+        }
+        fail(entry.error, MissingPart::kDirectoryPart);
+      }
+      if (entry.value.type != HostEntryType::kSymlink) {
+        return path;
+      }
+      if (links == kMaxLinks) {
+        fail(ELOOP);
+      }
+      HostValue<std::string> link = host.readLink(path);
+      if (!link.ok()) {
+        fail(link.error);
+      }
+      path = !link.value.empty() && link.value[0] == '/' ? link.value
+                                                         : directoryOf(path) + "/" + link.value;
+    }
+  }
+
+  HostFileSystem& host;
+  DosNames names;
+  std::vector<std::unique_ptr<InputFile>> inputs;
+  std::vector<std::unique_ptr<OutputFile>> outputs;
+};
+
+TextFiles::TextFiles(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
+TextFiles::~TextFiles() {
+  closeAll();
+}
+
+TextInput& TextFiles::openInput(const std::string& dosName) {
+  ResolvedName resolved = impl_->names.resolve(withoutNul(dosName));
+  if (resolved.error != 0) {
+    fail(resolved.error, MissingPart::kDirectoryPart);
+  }
+  HostValue<int> opened = impl_->host.open(resolved.path, OpenIntent::kRead);
+  if (!opened.ok()) {
+    fail(opened.error);
+  }
+  auto input = std::make_unique<InputFile>(impl_->host, opened.value);
+  HostValue<HostEntryInfo> info = impl_->host.handleStatus(opened.value);
+  if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
+    input->close();
+    fail(info.ok() ? EISDIR : info.error);
+  }
+  impl_->inputs.push_back(std::move(input));
+  return *impl_->inputs.back();
+}
+
+void TextFiles::closeInput(TextInput& input) {
+  auto& inputs = impl_->inputs;
+  for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+    if (it->get() == &input) {
+      int error = (*it)->close();
+      inputs.erase(it);
+      if (error != 0) {
+        fail(error);
+      }
+      return;
+    }
+  }
+  throw UnexpectedFailure(kErrorMisuse, "input not open");
+}
+
+TextOutput& TextFiles::createOutput(const std::string& dosName) {
+  std::string target = impl_->outputTarget(dosName);
+  HostValue<HostEntryInfo> old = impl_->host.status(target);
+  std::optional<HostEntryInfo> oldInfo;
+  if (old.ok()) {
+    if (old.value.type == HostEntryType::kDirectory) {
+      fail(EISDIR);
+    }
+    oldInfo = old.value;
+  } else if (old.error != ENOENT) {
+    fail(old.error);
+  }
+  // A new file gets the permission bits the process gives new files; a replacement
+  // gets the old file's bits when it is committed.
+  std::uint32_t createMode = oldInfo.has_value() ? 0600 : 0666;
+  for (int attempt = 1; attempt <= kTempNames; ++attempt) {
+    std::string temp = target + ".arealist-" + std::to_string(attempt);
+    HostValue<int> created = impl_->host.open(temp, OpenIntent::kCreateNew, createMode);
+    if (created.ok()) {
+      impl_->host.notePendingTemp(temp);
+      impl_->outputs.push_back(
+          std::make_unique<OutputFile>(impl_->host, target, temp, created.value, oldInfo));
+      return *impl_->outputs.back();
+    }
+    if (created.error != EEXIST) {
+      fail(created.error, MissingPart::kDirectoryPart);
+    }
+  }
+  fail(EEXIST);
+}
+
+void TextFiles::commitOutput(TextOutput& output) {
+  for (auto& file : impl_->outputs) {
+    if (file.get() == &output) {
+      file->commit();
+      return;
+    }
+  }
+  throw UnexpectedFailure(kErrorMisuse, "output not open");
+}
+
+void TextFiles::closeAll() noexcept {
+  for (auto& input : impl_->inputs) {
+    input->close();
+  }
+  impl_->inputs.clear();
+  for (auto& output : impl_->outputs) {
+    output->abandon();
+  }
+  impl_->outputs.clear();
+}
 
 }  // namespace arealist
