@@ -1,0 +1,55 @@
+// The preview on the largest display file it shows (1 MiB): reading the bytes into
+// screens, and rendering them as coloured terminal text and as a web page.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "view/display_sample.h"
+#include "view/display_screen.h"
+#include "view/html_render.h"
+#include "view/terminal_render.h"
+
+namespace {
+
+std::string largestDisplayFile(bool rip) {
+  const std::string one = arealist::sample::displayBytes({true, rip, false});
+  std::string bytes;
+  while (bytes.size() + one.size() <= 1024 * 1024) {
+    bytes += one;
+  }
+  return bytes;
+}
+
+void readScreen(benchmark::State& state) {
+  const bool rip = state.range(0) != 0;
+  const std::string bytes = largestDisplayFile(rip);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(arealist::readDisplayScreen(bytes, rip));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(readScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void renderTerminalColour(benchmark::State& state) {
+  const std::string bytes = largestDisplayFile(false);
+  const arealist::DisplayScreen screen = arealist::readDisplayScreen(bytes, false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(arealist::renderTerminal(screen, true));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(renderTerminalColour)->Unit(benchmark::kMillisecond);
+
+void renderPage(benchmark::State& state) {
+  const std::string bytes = largestDisplayFile(false);
+  const arealist::DisplayScreen screen = arealist::readDisplayScreen(bytes, false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(arealist::renderHtml(screen, "LIST.BBS"));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(renderPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
