@@ -1,0 +1,235 @@
+// The built program in a real terminal: a tmux pane of 80 x 25 runs it on a small
+// board, and the test reads the pane's screen (with the line that the ending
+// scrolls off the top), the cursor, and the terminal's modes before and after.
+//
+// Each test has a tmux server of its own (its own socket), ended with the test.
+// Waiting is a bounded poll for a file or a screen text, never a fixed sleep that
+// the result depends on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/board_fixture.h"
+
+namespace arealist {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+constexpr auto kRunLimit = std::chrono::seconds(30);
+
+// Single quotes for the shell.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// The standard output of a shell command.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return out;
+  }
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+    out.append(chunk, got);
+  }
+  pclose(pipe);
+  return out;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls `ready` until it holds or the run limit has passed.
+bool waitUntil(const std::function<bool()>& ready) {
+  auto deadline = steady_clock::now() + kRunLimit;
+  while (!ready()) {
+    if (steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The code points of a UTF-8 line, so columns can be counted.
+std::u32string decodeUtf8(const std::string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k) {
+      point =
+          (point << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    }
+    out.push_back(point);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::u32string ascii(const std::string& text) {
+  return std::u32string(text.begin(), text.end());
+}
+
+// A tmux server with one pane of 80 x 25 running `script` in `directory`.
+class TerminalPane {
+ public:
+  // The socket is named after the run's folder, which is unique.
+  TerminalPane(const fs::path& directory, const fs::path& script)
+      : socket_(directory.filename().string()) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 -s run -c " + shellQuoted(directory.string()) +
+         " " + shellQuoted("sh " + shellQuoted(script.string())));
+  }
+  ~TerminalPane() { tmux("kill-server"); }
+
+  std::string tmux(const std::string& arguments) {
+    return commandOutput("env -u TMUX tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  // The pane's lines, from the oldest line of its history.
+  std::vector<std::u32string> screen() {
+    std::vector<std::u32string> lines;
+    std::stringstream text(tmux("capture-pane -p -S - -t run"));
+    for (std::string line; std::getline(text, line);) {
+      lines.push_back(decodeUtf8(line));
+    }
+    return lines;
+  }
+  std::string cursor() { return tmux("display-message -p -t run '#{cursor_x},#{cursor_y}'"); }
+  std::string terminalModes() {
+    std::string tty = tmux("display-message -p -t run '#{pane_tty}'");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    return commandOutput("stty -g < " + shellQuoted(tty));
+  }
+
+ private:
+  std::string socket_;
+};
+
+// The run's folder: a small board, and the script that the pane runs: the
+// terminal's modes before and after, the program's pid and exit status.
+class BoardRun {
+ public:
+  explicit BoardRun(const std::string& configuration) : folder_("arealist-e2e") {
+    fixture::writeBoardFiles(folder_.path(), fixture::BoardConfigFile("Test Harbour BBS", 20),
+                             fixture::ConferenceDescFile::numbered(21));
+    fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
+    fs::path program = AREALIST_PROGRAM;
+    fixture::writeFixtureFile(folder_.path(), "run.sh",
+                              "stty -g > stty.before\n"
+                              "sh -c 'echo $$ > run.pid; exec \"$0\"' " +
+                                  shellQuoted(program.string()) +
+                                  "\n"
+                                  "echo $? > run.status\n"
+                                  "stty -g > stty.after\n"
+                                  "exec sleep 600\n");
+  }
+  const fs::path& folder() const { return folder_.path(); }
+  fs::path script() const { return folder_.path() / "run.sh"; }
+  bool ended() const { return fs::exists(folder_.path() / "stty.after"); }
+  std::string file(const char* name) const { return fileText(folder_.path() / name); }
+
+ private:
+  fixture::ScratchDirectory folder_;
+};
+
+// The row of the frame's top line, or -1.
+int frameTop(const std::vector<std::u32string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(U"\u2554", 0) == 0) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// Row `row` (1-based, of the frame) from `column` (1-based) on.
+std::u32string at(const std::vector<std::u32string>& lines, int top, int row, int column) {
+  std::size_t index = static_cast<std::size_t>(top + row - 1);
+  if (index >= lines.size() || lines[index].size() < static_cast<std::size_t>(column)) {
+    return {};
+  }
+  return lines[index].substr(static_cast<std::size_t>(column - 1));
+}
+
+bool startsWith(const std::u32string& text, const std::u32string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+const char* const kBoardConfiguration =
+    "OUTFILE=CONFLIST.TXT\r\n"
+    "GROUP=All Conferences /INCLUDE=0-20\r\n";
+
+TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
+  BoardRun run(kBoardConfiguration);
+  TerminalPane pane(run.folder(), run.script());
+  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+
+  std::vector<std::u32string> lines = pane.screen();
+  int top = frameTop(lines);
+  ASSERT_GE(top, 0) << "no frame on the screen";
+  std::u32string rule(77, U'\u2550');
+  EXPECT_EQ(at(lines, top, 1, 1), U"\u2554" + rule + U"\u2557");
+  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + rule + U"\u255D");
+  EXPECT_TRUE(startsWith(at(lines, top, 2, 13),
+                         ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
+  EXPECT_EQ(at(lines, top, 2, 79), U"\u2551");
+  EXPECT_TRUE(startsWith(at(lines, top, 6, 32), ascii("Test Harbour BBS")));
+  EXPECT_TRUE(startsWith(at(lines, top, 8, 28), ascii("Reading MAKEWILD.DAT info")));
+
+  // The ending's line break scrolled the frame up by one; the cursor stands at the
+  // start of the row below it.
+  EXPECT_EQ(pane.cursor(), "0,24\n");
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+}
+
+TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
+  BoardRun run(kBoardConfiguration);
+  std::string command = "cd " + shellQuoted(run.folder().string()) + " && " +
+                        shellQuoted(AREALIST_PROGRAM) + " > screen.txt 2>&1 < /dev/null";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  std::string text = run.file("screen.txt");
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a control sequence in the file";
+  std::vector<std::u32string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
+    lines.push_back(decodeUtf8(line));
+  }
+  // Row k of the 24-row screen is line k.
+  ASSERT_GE(lines.size(), 24u);
+  std::u32string rule(77, U'\u2550');
+  EXPECT_EQ(lines[0], U"\u2554" + rule + U"\u2557");
+  EXPECT_EQ(lines[23], U"\u255A" + rule + U"\u255D");
+  EXPECT_TRUE(startsWith(at(lines, 0, 2, 13),
+                         ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
+  EXPECT_TRUE(startsWith(at(lines, 0, 8, 28), ascii("Reading MAKEWILD.DAT info")));
+}
+
+}  // namespace
+}  // namespace arealist
