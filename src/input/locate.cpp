@@ -1,11 +1,95 @@
+// Finding the input files: the current directory first, then the directories of
+// PATH, through the file services. The name handed back is the one the readers open
+// the file by.
+#include "console/report.h"
 #include "driver/run_state.h"
+#include "fileio/dos_names.h"
 #include "input/input_files.h"
+#include "platform/host_files.h"
 
 namespace arealist {
+namespace {
 
-// Placeholder until the location lands.
-std::string locateInputFile(RunState&, const std::string& name) {
-  return name;
+// The directory field of a DOS directory name and its NUL byte.
+constexpr std::size_t kDirectoryField = 67;
+constexpr std::int16_t kCurrentDirectoryFunction = 1;
+constexpr std::int16_t kOrdinaryFiles = 0;
+
+std::string withNul(const std::string& name) {
+  return name + '\0';
+}
+
+// The field is made wide enough for every PATH entry with its NUL byte, so that an
+// entry longer than a DOS directory is searched like any other.
+std::size_t directoryFieldLength(RunState& state) {
+  std::optional<std::string> path = state.platform.files.environment("PATH");
+  std::size_t longest = path.has_value() ? path->size() + 1 : 0;
+  return longest > kDirectoryField ? longest : kDirectoryField;
+}
+
+// A directory written with its own trailing backslash, or without a drive but with
+// a leading one, gives two backslashes in a row once it is composed; one is meant.
+std::string collapseBackslashes(const std::string& name) {
+  std::string result;
+  result.reserve(name.size());
+  for (char c : name) {
+    if (c == '\\' && !result.empty() && result.back() == '\\') {
+      continue;
+    }
+    result += c;
+  }
+  return result;
+}
+
+bool exists(RunState& state, const std::string& name) {
+  std::int16_t count = 0;
+  state.services.fileMatchCount(withNul(name), count);
+  return count >= 1;
+}
+
+[[noreturn]] void notFound(RunState& state, const std::string& name) {
+  state.FailureText = name + " not found.  Is it in the DOS PATH?";
+  state.BadLine.clear();
+  reportFatal(state);
+}
+
+}  // namespace
+
+std::string locateInputFile(RunState& state, const std::string& name) {
+  if (exists(state, name)) {
+    return name;
+  }
+
+  std::size_t fieldLength = directoryFieldLength(state);
+  std::string field(fieldLength, ' ');
+  std::int16_t drive = 0;
+  std::int16_t eCode = 0;
+  // Only the drive is used; the directory text is overwritten below, unless the file
+  // has appeared in the current directory meanwhile.
+  state.services.directoryService(kCurrentDirectoryFunction, drive, field, eCode);
+
+  if (!exists(state, name)) {
+    field.assign(fieldLength, ' ');
+    state.services.pathSearch(withNul(name), kOrdinaryFiles, field, eCode);
+  }
+
+  std::string text = field;
+  std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  text = upperAscii(text);
+  if (text.empty()) {
+    notFound(state, name);
+  }
+  if (text.size() < 3 || text[1] != ':' || text[2] != '\\') {
+    char letter = static_cast<char>('@' + (static_cast<std::uint16_t>(drive) & 0xFF));
+    text = std::string(1, letter) + ":\\" + text;
+  }
+  text.back() = '\\';
+  std::string candidate = collapseBackslashes(text + name);
+  if (exists(state, candidate)) {
+    return candidate;
+  }
+  notFound(state, name);
 }
 
 }  // namespace arealist

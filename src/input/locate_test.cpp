@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/input_files.h"
+#include "input/reader_harness.h"
+
+namespace arealist {
+namespace {
+
+using testing::ReaderRun;
+
+// A run that looks for `name`: the name found, or the failure it ended with.
+struct Located {
+  std::optional<std::string> name;
+  std::string failureText;
+  std::string badLine;
+};
+
+Located locate(ReaderRun& run, const std::string& name) {
+  Located result;
+  run.state.BadLine = "left over";
+  std::optional<int> ended =
+      run.run([&](RunState& state) { result.name = locateInputFile(state, name); });
+  if (ended.has_value()) {
+    EXPECT_FALSE(result.name.has_value());
+    result.failureText = run.state.FailureText;
+    result.badLine = run.state.BadLine;
+  }
+  return result;
+}
+
+const std::string kLong(70, 'L');
+
+TEST(LocateInputFile, FindsTheFileInTheCurrentDirectoryOrAlongThePath) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> path;
+    std::vector<std::string> files;  // host paths, the working directory is /bbs/WC30
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"current directory",
+       "C:\\WILDCAT",
+       {"/bbs/WC30/MAKEWILD.DAT", "/bbs/WILDCAT/MAKEWILD.DAT"},
+       "MAKEWILD.DAT"},
+      {"mixed case in the current directory",
+       std::nullopt,
+       {"/bbs/WC30/MakeWild.Dat"},
+       "MAKEWILD.DAT"},
+      {"a directory counts as present", std::nullopt, {"/bbs/WC30/MAKEWILD.DAT/x"}, "MAKEWILD.DAT"},
+      {"drive C", "C:\\WILDCAT", {"/bbs/WILDCAT/MAKEWILD.DAT"}, "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"lower case on drive D",
+       "d:\\bbs\\data",
+       {"/data/bbs/data/MAKEWILD.DAT"},
+       "D:\\BBS\\DATA\\MAKEWILD.DAT"},
+      {"no drive: taken from the root",
+       "WILDCAT",
+       {"/bbs/WC30/WILDCAT/MAKEWILD.DAT", "/bbs/WILDCAT/MAKEWILD.DAT"},
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"no drive, only below the current directory",
+       "WILDCAT",
+       {"/bbs/WC30/WILDCAT/MAKEWILD.DAT"},
+       std::nullopt},
+      {"drive without backslash",
+       "C:WILDCAT",
+       {"/bbs/WC30/WILDCAT/MAKEWILD.DAT", "/bbs/WILDCAT/MAKEWILD.DAT"},
+       std::nullopt},
+      {"first of two",
+       "C:\\DOS;C:\\WILDCAT",
+       {"/bbs/DOS/MAKEWILD.DAT", "/bbs/WILDCAT/MAKEWILD.DAT"},
+       "C:\\DOS\\MAKEWILD.DAT"},
+      {"after a missing directory",
+       "C:\\NONE;C:\\WILDCAT",
+       {"/bbs/WILDCAT/MAKEWILD.DAT"},
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"empty entry ends the search",
+       "C:\\DOS;;C:\\WILDCAT",
+       {"/bbs/WILDCAT/MAKEWILD.DAT"},
+       std::nullopt},
+      {"lower-case entry, mixed case on disk",
+       "c:\\wildcat",
+       {"/bbs/WildCat/makewild.dat"},
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"root of C", "C:\\", {"/bbs/MAKEWILD.DAT"}, "C:\\MAKEWILD.DAT"},
+      {"trailing backslash",
+       "C:\\WILDCAT\\",
+       {"/bbs/WILDCAT/MAKEWILD.DAT"},
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"leading backslash",
+       "\\WILDCAT",
+       {"/bbs/WILDCAT/MAKEWILD.DAT"},
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"an entry longer than a DOS directory",
+       "C:\\DOS;C:\\" + kLong,
+       {"/bbs/" + kLong + "/MAKEWILD.DAT"},
+       "C:\\" + kLong + "\\MAKEWILD.DAT"},
+      {"a directory on the path is no file",
+       "C:\\WILDCAT",
+       {"/bbs/WILDCAT/MAKEWILD.DAT/x"},
+       std::nullopt},
+      {"no PATH", std::nullopt, {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
+      {"empty PATH", "", {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
+  };
+  for (const Case& row : cases) {
+    ReaderRun run;
+    run.files.setEnvironment("AREALIST_DRIVE_D", "/data");
+    if (row.path.has_value()) {
+      run.files.setEnvironment("PATH", *row.path);
+    }
+    for (const std::string& file : row.files) {
+      run.files.addFile(file, "");
+    }
+    Located located = locate(run, "MAKEWILD.DAT");
+    EXPECT_EQ(located.name, row.found) << row.what;
+    if (!row.found.has_value()) {
+      EXPECT_EQ(located.failureText, "MAKEWILD.DAT not found.  Is it in the DOS PATH?") << row.what;
+      EXPECT_EQ(located.badLine, "") << row.what;
+    }
+  }
+}
+
+TEST(LocateInputFile, AnUnreadableFileInTheCurrentDirectoryIsPresent) {
+  ReaderRun run;
+  run.files.addFile("/bbs/WC30/AREALIST.CFG", "", 0);
+  EXPECT_EQ(locate(run, "AREALIST.CFG").name, "AREALIST.CFG");
+}
+
+TEST(LocateInputFile, TheFirstMissingFileEndsTheRunWithItsMessage) {
+  ReaderRun run;
+  run.files.setEnvironment("PATH", "C:\\WILDCAT");
+  run.files.addFile("/bbs/WC30/AREALIST.CFG", "");
+  run.files.addFile("/bbs/WILDCAT/MAKEWILD.DAT", "");
+  EXPECT_EQ(locate(run, "AREALIST.CFG").name, "AREALIST.CFG");
+  EXPECT_EQ(locate(run, "MAKEWILD.DAT").name, "C:\\WILDCAT\\MAKEWILD.DAT");
+  Located missing = locate(run, "CONFDESC.DAT");
+  EXPECT_EQ(missing.name, std::nullopt);
+  EXPECT_EQ(missing.failureText, "CONFDESC.DAT not found.  Is it in the DOS PATH?");
+  EXPECT_EQ(missing.badLine, "");
+  EXPECT_NE(run.terminal.renderPlain().find("CONFDESC.DAT not found.  Is it in the DOS PATH?"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace arealist
