@@ -1,6 +1,7 @@
 #include "view/display_screen.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace arealist {
 namespace {

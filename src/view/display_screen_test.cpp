@@ -128,9 +128,10 @@ TEST(DisplayScreen, RipEntryMarks) {
       {"\x12"
        "3000Main\x12",
        false, "\u21953000Main\u2195\n"},
+      // Conference 1000 as the writer lays it out: "#1000" in place of "# 000".
       {"\x12"
-       "31000Big @0F@ - # 1000\x12",
-       true, "Big  - # 1000\n"},
+       "31000Thousand                 @0F@ - #1000\x12",
+       true, "Thousand                  - #1000\n"},
       {"\x12"
        "31000Big @0F@ - # 1000       \x12",
        true, "Big  - # 1000       \n"},
