@@ -1,6 +1,8 @@
 #include "fileio/text_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -51,7 +53,16 @@ class InputFile : public TextInput {
   std::string readLine() override {
     std::string line;
     while (fill()) {
-      char c = buffer_[position_];
+      // Copy the run of bytes up to the next CR, LF or Ctrl-Z at once.
+      const char* data = buffer_.data();
+      std::size_t end =
+          std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
+      line.append(data + position_, end - position_);
+      position_ = end;
+      if (position_ == buffer_.size()) {
+        continue;
+      }
+      char c = data[position_];
       if (c == kCtrlZ) {
         // The Ctrl-Z stays unread: the file ends here.
         return line;
@@ -66,15 +77,7 @@ class InputFile : public TextInput {
         }
         return line;
       }
-      // Copy the run of ordinary bytes at once.
-      std::size_t end = position_;
-      while (end < buffer_.size() && buffer_[end] != '\r' && buffer_[end] != '\n' &&
-             buffer_[end] != kCtrlZ) {
-        ++end;
-      }
       line += c;
-      line.append(buffer_, position_, end - position_);
-      position_ = end;
     }
     return line;
   }
@@ -90,6 +93,18 @@ class InputFile : public TextInput {
   }
 
  private:
+  // The index of the next `c` from the position on (the buffer's size when there is
+  // none), found once per occurrence and kept in `cache`.
+  std::size_t next(std::size_t& cache, char c) {
+    if (cache < position_ || cache == kUnknown) {
+      const void* found = std::memchr(buffer_.data() + position_, c, buffer_.size() - position_);
+      cache = found == nullptr
+                  ? buffer_.size()
+                  : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+    }
+    return cache;
+  }
+
   // Makes sure an unread byte is in the buffer; false at the end of the file.
   bool fill() {
     if (position_ < buffer_.size()) {
@@ -107,6 +122,7 @@ class InputFile : public TextInput {
     }
     buffer_.resize(static_cast<std::size_t>(got.value));
     position_ = 0;
+    nextLf_ = nextCr_ = nextCtrlZ_ = kUnknown;
     if (got.value == 0) {
       ended_ = true;
       return false;
@@ -118,6 +134,10 @@ class InputFile : public TextInput {
   int handle_;
   std::string buffer_;
   std::size_t position_ = 0;
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t nextLf_ = kUnknown;
+  std::size_t nextCr_ = kUnknown;
+  std::size_t nextCtrlZ_ = kUnknown;
   bool ended_ = false;
 };
 
