@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "output/output_fixture.h"
+#include "platform/unexpected_failure.h"
 
 namespace arealist {
 namespace {
+
+using output_test::linesOf;
+using output_test::OutputRun;
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string doubles(std::size_t n) { return std::string(n, '\xCD'); }
+const std::string kRule = doubles(79);
 
 TEST(StripColourCodes, RemovesCodesUpToTheFirstLoneAt) {
   struct Case {
@@ -40,6 +53,473 @@ TEST(CentringIndent, HalvesTheSpaceLeftAndKeepsOneBlank) {
   for (const Case& c : cases) {
     EXPECT_EQ(centringIndent(c.length), c.indent) << "length " << c.length;
   }
+}
+
+// The board of the worked example: two groups, the second sorted.
+void sampleBoard(OutputRun& run) {
+  run.state.BoardName = "Sample Board";
+  run.state.MaxConference = 10;
+  run.name(0, "Main Board");
+  run.name(1, "Sysop Chat");
+  run.name(2, "Programming");
+  run.name(5, "Zoology");
+  run.name(7, "Astronomy");
+  run.group("Local Areas", {0, 1, 2});
+  run.group("Echo Areas", {5, 7}, true);
+}
+
+const std::vector<std::string> kColourExample = {
+    "@07@" + blanks(33) + "@1F@\xC9" + doubles(14) + "\xBB@07@",
+    "@07@" + blanks(33) + "@1F@\xBA Sample Board \xBA@07@",
+    "@07@" + blanks(33) + "@1F@\xC8" + doubles(14) + "\xBC@07@",
+    " ",
+    "@0C@" + kRule,
+    "@0E@" + blanks(33) + "Local Areas",
+    "@0C@" + kRule,
+    "",
+    "@0B@ Main Board               @0F@ - # 000@0C@ \xB3 "
+    "@0B@ Sysop Chat               @0F@ - # 001       ",
+    "@0B@ Programming              @0F@ - # 002@0C@ \xB3 ",
+    "",
+    "@0C@" + kRule,
+    "@0E@" + blanks(34) + "Echo Areas",
+    "@0C@" + kRule,
+    "",
+    "@0B@ Astronomy                @0F@ - # 007@0C@ \xB3 "
+    "@0B@ Zoology                  @0F@ - # 005       ",
+    "",
+};
+
+const std::vector<std::string> kPlainExample = {
+    blanks(33) + "\xC9" + doubles(14) + "\xBB",
+    blanks(33) + "\xBA Sample Board \xBA",
+    blanks(33) + "\xC8" + doubles(14) + "\xBC",
+    " ",
+    kRule,
+    blanks(33) + "Local Areas",
+    kRule,
+    "",
+    " Main Board                - # 000 \xB3  Sysop Chat                - # 001       ",
+    " Programming               - # 002 \xB3 ",
+    "",
+    kRule,
+    blanks(34) + "Echo Areas",
+    kRule,
+    "",
+    " Astronomy                 - # 007 \xB3  Zoology                   - # 005       ",
+    "",
+};
+
+TEST(WriteDisplayFile, WorkedExampleByteForByte) {
+  struct Case {
+    const char* label;
+    const char* file;
+    const char* options;
+    const std::vector<std::string>& base;
+    std::map<int, std::string> changed;  // 1-based line number: its content
+  } cases[] = {
+      {"colour", "LIST.TXT", "/COLOR", kColourExample, {}},
+      {"plain", "LIST.TXT", "", kPlainExample, {}},
+      {"RIP colour",
+       "LIST.RIP",
+       "/COLOR",
+       kColourExample,
+       {{9,
+         "@0B@ \x12"
+         "3000Main Board               @0F@ - # 000\x12@0C@ \xB3 @0B@\x12"
+         "3001Sysop Chat               @0F@ - # 001       \x12"},
+        {10,
+         "@0B@ \x12"
+         "3002Programming              @0F@ - # 002\x12@0C@ \xB3 "},
+        {16,
+         "@0B@ \x12"
+         "3007Astronomy                @0F@ - # 007\x12@0C@ \xB3 @0B@\x12"
+         "3005Zoology                  @0F@ - # 005       \x12"}}},
+      {"RIP plain",
+       "LIST.RIP",
+       "",
+       kPlainExample,
+       {{9,
+         " \x12"
+         "3000Main Board                - # 000\x12 \xB3 \x12"
+         "3001Sysop Chat                - # 001       \x12"},
+        {10,
+         " \x12"
+         "3002Programming               - # 002\x12 \xB3 "},
+        {16,
+         " \x12"
+         "3007Astronomy                 - # 007\x12 \xB3 \x12"
+         "3005Zoology                   - # 005       \x12"}}},
+      {"/CLS colour", "LIST.TXT", "/COLOR /CLS", kColourExample, {{1, "@CLS@" + kColourExample[0]}}},
+      {"/CLS plain", "LIST.TXT", "/CLS", kPlainExample, {{1, "\x0C" + kPlainExample[0]}}},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    sampleBoard(run);
+    std::vector<std::string> expected = c.base;
+    for (const auto& [line, content] : c.changed) {
+      expected[static_cast<std::size_t>(line - 1)] = content;
+    }
+    std::string bytes = run.writeFile(c.file, c.options);
+    EXPECT_EQ(linesOf(bytes), expected) << c.label;
+    std::string joined;
+    for (const std::string& line : expected) {
+      joined += line + "\r\n";
+    }
+    EXPECT_EQ(bytes, joined) << c.label;
+  }
+}
+
+TEST(WriteDisplayFile, PlainExampleLineLengths) {
+  OutputRun run;
+  sampleBoard(run);
+  std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0].size(), 49u);
+  EXPECT_EQ(lines[8].size(), 78u);
+  EXPECT_EQ(lines[9].size(), 37u);
+  // The separator of a full row is at column 36, the second number ends at 71.
+  EXPECT_EQ(lines[8][35], '\xB3');
+  EXPECT_EQ(lines[8].substr(63, 8), " - # 001");
+}
+
+TEST(WriteDisplayFile, EntryRowsForZeroOneAndThreeLines) {
+  struct Case {
+    std::initializer_list<int> conferences;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {{}, {}},
+      {{0}, {" Main Board                - # 000 \xB3 "}},
+      {{0, 1, 2},
+       {" Main Board                - # 000 \xB3  Sysop Chat                - # 001       ",
+        " Programming               - # 002 \xB3 "}},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    run.name(0, "Main Board");
+    run.name(1, "Sysop Chat");
+    run.name(2, "Programming");
+    run.group("Group", c.conferences);
+    std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
+    std::vector<std::string> expected = {kRule, blanks(36) + "Group", kRule, ""};
+    expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+    expected.push_back("");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected)
+        << c.rows.size() << " rows";
+    EXPECT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.conferences.size()));
+  }
+}
+
+TEST(WriteDisplayFile, BoardNameFrameAndTitleCentring) {
+  struct Case {
+    std::string boardName;
+    std::string title;
+    std::vector<std::string> colour;  // lines 1 to 6
+    std::vector<std::string> plain;
+  } cases[] = {
+      {"",
+       "",
+       {"@07@" + blanks(39) + "@1F@\xC9\xCD\xCD\xBB@07@", "@07@" + blanks(39) + "@1F@\xBA  \xBA@07@",
+        "@07@" + blanks(39) + "@1F@\xC8\xCD\xCD\xBC@07@", " ", "@0C@" + kRule,
+        "@0E@" + blanks(39)},
+       {blanks(39) + "\xC9\xCD\xCD\xBB", blanks(39) + "\xBA  \xBA",
+        blanks(39) + "\xC8\xCD\xCD\xBC", " ", kRule, blanks(39)}},
+      {"Thirty Characters Of Board Nam",
+       std::string(76, 'T'),
+       {"@07@" + blanks(24) + "@1F@\xC9" + doubles(32) + "\xBB@07@",
+        "@07@" + blanks(24) + "@1F@\xBA Thirty Characters Of Board Nam \xBA@07@",
+        "@07@" + blanks(24) + "@1F@\xC8" + doubles(32) + "\xBC@07@", " ", "@0C@" + kRule,
+        "@0E@ " + std::string(76, 'T')},
+       {blanks(24) + "\xC9" + doubles(32) + "\xBB",
+        blanks(24) + "\xBA Thirty Characters Of Board Nam \xBA",
+        blanks(24) + "\xC8" + doubles(32) + "\xBC", " ", kRule, " " + std::string(76, 'T')}},
+  };
+  for (const Case& c : cases) {
+    for (bool colour : {true, false}) {
+      OutputRun run;
+      run.state.BoardName = c.boardName;
+      run.group(c.title, {});
+      std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", colour ? "/COLOR" : ""));
+      lines.resize(6);
+      EXPECT_EQ(lines, colour ? c.colour : c.plain)
+          << "board name \"" << c.boardName << "\", colour " << colour;
+    }
+  }
+}
+
+TEST(WriteDisplayFile, TopHeaderFileOrTheFrame) {
+  const std::string frame = blanks(39) + "\xC9\xCD\xCD\xBB";
+  struct Case {
+    const char* label;
+    std::map<std::string, std::string> headers;
+    const char* file;
+    std::string firstLine;
+  } cases[] = {
+      {"no header file", {}, "LIST.TXT", frame},
+      {"AREALIST.TOP", {{"AREALIST.TOP", "top\r\n"}}, "LIST.TXT", "top"},
+      {"AREALIST.RIP is for RIP files only",
+       {{"AREALIST.TOP", "top\r\n"}, {"AREALIST.RIP", "rip\r\n"}},
+       "LIST.TXT",
+       "top"},
+      {"AREALIST.RIP alone outside RIP", {{"AREALIST.RIP", "rip\r\n"}}, "LIST.TXT", frame},
+      {"AREALIST.RIP in RIP",
+       {{"AREALIST.TOP", "top\r\n"}, {"AREALIST.RIP", "rip\r\n"}},
+       "LIST.RIP",
+       "rip"},
+      {"AREALIST.TOP in RIP", {{"AREALIST.TOP", "top\r\n"}}, "LIST.RIP", "top"},
+      {"looked up without regard to case", {{"arealist.Top", "top\r\n"}}, "LIST.TXT", "top"},
+      {"RIPX.TXT holds no .RIP", {{"AREALIST.RIP", "rip\r\n"}}, "RIPX.TXT", frame},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    for (const auto& [name, contents] : c.headers) {
+      run.files.addFile(std::string(output_test::kBoardDirectory) + "/" + name, contents);
+    }
+    std::vector<std::string> lines = linesOf(run.writeFile(c.file, ""));
+    ASSERT_GE(lines.size(), 2u) << c.label;
+    EXPECT_EQ(lines[0], c.firstLine) << c.label;
+    // After a one-line header comes the line of one blank.
+    if (c.firstLine != frame) {
+      EXPECT_EQ(lines[1], " ") << c.label;
+    }
+  }
+}
+
+TEST(WriteDisplayFile, RipEntriesWithTheOrdinaryTopHeader) {
+  OutputRun run;
+  run.files.addFile("/BBS/AREALIST.TOP", "top\r\n");
+  run.name(3, "Files");
+  run.group("G", {3});
+  std::vector<std::string> lines = linesOf(run.writeFile("LIST.RIP", ""));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "top");
+  EXPECT_EQ(lines[6],
+            " \x12"
+            "3003Files                     - # 003\x12 \xB3 ");
+}
+
+TEST(WriteDisplayFile, HeaderLinesLoseTheirCodesOnlyInPlainFiles) {
+  const std::string header =
+      "@0E@Welcome to @0F@our board\r\n"
+      "Mail the sysop@ @0E@now\n"
+      "@CLS@kept\r"
+      "last\x1A"
+      "after the end mark\r\n";
+  struct Case {
+    const char* options;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {"Welcome to our board", "Mail the sysop@ @0E@now", "@CLS@kept", "last"}},
+      {"/COLOR", {"@0E@Welcome to @0F@our board", "Mail the sysop@ @0E@now", "@CLS@kept", "last"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"AREALIST.TOP", "AREALIST.Q"}) {
+      OutputRun run;
+      run.files.addFile(std::string("/BBS/") + name, header);
+      run.group("G", {}, false, "Q");
+      std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", c.options));
+      // The top header at line 1, the group header after the group's empty line.
+      std::size_t at = std::string(name) == "AREALIST.TOP" ? 0 : 8;
+      ASSERT_GE(lines.size(), at + 4) << name;
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(at),
+                                         lines.begin() + static_cast<long>(at + 4)),
+                c.lines)
+          << name << " with \"" << c.options << "\"";
+    }
+  }
+}
+
+TEST(WriteDisplayFile, GroupHeaderFileBeforeTheEntries) {
+  OutputRun run;
+  run.files.addFile("/BBS/AREALIST.A", "about A\r\n");
+  run.name(1, "One");
+  run.group("A", {1}, false, "A");
+  run.group("B", {1}, false, "B");  // no AREALIST.B: nothing in its place
+  std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
+  std::vector<std::string> groups(lines.begin() + 4, lines.end());
+  std::string row = " One                       - # 001 \xB3 ";
+  EXPECT_EQ(groups, (std::vector<std::string>{kRule, blanks(38) + "A", kRule, "", "about A", row,
+                                              "", kRule, blanks(38) + "B", kRule, "", row, ""}));
+}
+
+TEST(WriteDisplayFile, ClearScreenCodeJoinsTheTopHeaderLine) {
+  struct Case {
+    const char* options;
+    std::string firstLine;
+  } cases[] = {
+      {"/CLS", "\x0C" "top"},
+      {"/COLOR/CLS", "@CLS@top"},
+      {"/CLS /COLOR", "@CLS@top"},
+      {"/COLOR", "top"},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    run.files.addFile("/BBS/AREALIST.TOP", "top\r\nmore\r\n");
+    std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", c.options));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], c.firstLine) << c.options;
+    EXPECT_EQ(lines[1], "more") << c.options;
+  }
+}
+
+TEST(WriteDisplayFile, SortedGroupsOrderByByteValueAndShareConferences) {
+  OutputRun run;
+  run.name(1, "apple");
+  run.name(2, "Zebra");
+  run.name(3, "Chatter");
+  run.name(4, "Chat");
+  run.group("By number", {1, 2, 3, 4});
+  run.group("By name", {4, 1, 3, 2}, true);
+  std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[8], " apple                     - # 001 \xB3  Zebra                     - # 002       ");
+  EXPECT_EQ(lines[9], " Chatter                   - # 003 \xB3  Chat                      - # 004       ");
+  EXPECT_EQ(lines[15], " Chat                      - # 004 \xB3  Chatter                   - # 003       ");
+  EXPECT_EQ(lines[16], " Zebra                     - # 002 \xB3  apple                     - # 001       ");
+}
+
+TEST(WriteDisplayFile, ConferenceOneThousandKeepsItsFourDigits) {
+  struct Case {
+    const char* file;
+    std::string thousand;
+    std::string zero;
+  } cases[] = {
+      {"LIST.TXT", " Thousand                  - #1000 \xB3 ", " Main Board                - # 000 \xB3 "},
+      {"LIST.RIP",
+       " \x12"
+       "31000Thousand                  - #1000\x12 \xB3 ",
+       " \x12"
+       "3000Main Board                - # 000\x12 \xB3 "},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    run.state.MaxConference = 1000;
+    run.name(0, "Main Board");
+    run.name(1000, "Thousand");
+    run.group("Only 1000", {1000});
+    run.group("Only 0", {0});
+    std::vector<std::string> lines = linesOf(run.writeFile(c.file, ""));
+    ASSERT_EQ(lines.size(), 16u) << c.file;
+    EXPECT_EQ(lines[8], c.thousand) << c.file;
+    EXPECT_EQ(lines[14], c.zero) << c.file;
+  }
+}
+
+// Every conference 0 to 1000 named, in two groups of 1001 lines each, the second
+// sorted (the names run against the numbers), in two display files.
+TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
+  OutputRun run;
+  run.state.MaxConference = 1000;
+  std::vector<int> all;
+  for (int n = 0; n <= 1000; ++n) {
+    run.name(n, "Name " + std::to_string(5000 - n));
+    all.push_back(n);
+  }
+  run.groupOf("All", all);
+  run.groupOf("All by name", all, true);
+  std::string first = run.writeFile("ONE.TXT", "");
+  std::string second = run.writeFile("TWO.TXT", "");
+  EXPECT_EQ(first, second);
+
+  std::vector<std::string> lines = linesOf(first);
+  // Frame, blank line, then per group 4 lines, 501 rows and an empty line.
+  ASSERT_EQ(lines.size(), 4u + 2 * (4 + 501 + 1));
+  auto entries = [&](std::size_t firstRow) {
+    std::vector<std::string> shown;
+    for (std::size_t r = firstRow; r < firstRow + 501; ++r) {
+      shown.push_back(lines[r].substr(1, 33));
+      if (lines[r].size() == 78) {
+        shown.push_back(lines[r].substr(38, 33));
+      }
+    }
+    return shown;
+  };
+  std::vector<std::string> byNumber = entries(8);
+  std::vector<std::string> byName = entries(8 + 506);
+  ASSERT_EQ(byNumber.size(), 1001u);
+  ASSERT_EQ(byName.size(), 1001u);
+  for (int n = 0; n <= 1000; ++n) {
+    std::string line = formConferenceLine("Name " + std::to_string(5000 - n), n);
+    EXPECT_EQ(byNumber[static_cast<std::size_t>(n)], line);
+    EXPECT_EQ(byName[static_cast<std::size_t>(1000 - n)], line);
+  }
+
+  // The conference lines are as the reader left them; the working elements are empty.
+  std::string buffer(40, ' ');
+  std::int16_t length = 0;
+  for (std::int16_t e = 1; e <= 2000; ++e) {
+    run.state.store.storeGet(length, kConferenceStore, e, buffer, run.state.ECode);
+    ASSERT_EQ(run.state.ECode, 0);
+    if (e < kConferenceElementBase) {
+      ASSERT_EQ(length, 0) << "element " << e;
+    } else {
+      ASSERT_EQ(buffer.substr(0, 33), formConferenceLine("Name " + std::to_string(6000 - e),
+                                                         e - kConferenceElementBase))
+          << "element " << e;
+    }
+  }
+}
+
+// The fault-injecting file system fails each write, the flush and the rename of the
+// display file in turn: the run stops with the failure, and once the ending has
+// abandoned the output the old file is as it was and no temporary file is left.
+TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
+  const std::string oldFile = "the old list\r\n";
+  auto prepare = [&](OutputRun& run) {
+    sampleBoard(run);
+    run.files.addFile("/BBS/LIST.TXT", oldFile, 0640);
+  };
+  long writes = 0;
+  {
+    OutputRun run;
+    prepare(run);
+    run.writeFile("LIST.TXT", "/COLOR");
+    writes = run.files.callsOf(HostCall::kWrite);
+    EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u);
+  }
+  ASSERT_GT(writes, 0);
+  struct Fault {
+    HostCall call;
+    long nth;
+    int error;
+    std::int16_t errorNumber;
+  };
+  std::vector<Fault> faults;
+  for (long n = 1; n <= writes; ++n) {
+    faults.push_back({HostCall::kWrite, n, ENOSPC, kErrorDiskFull});
+  }
+  faults.push_back({HostCall::kSync, 1, EIO, kErrorDeviceIo});
+  faults.push_back({HostCall::kRename, 1, EACCES, kErrorPermissionDenied});
+  for (const Fault& f : faults) {
+    OutputRun run;
+    prepare(run);
+    std::vector<std::string> before = run.files.allPaths();
+    run.files.failOperation(f.call, f.error, f.nth);
+    try {
+      run.writeFile("LIST.TXT", "/COLOR");
+      ADD_FAILURE() << "no failure for call " << static_cast<int>(f.call) << " #" << f.nth;
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(failure.errorNumber(), f.errorNumber);
+    }
+    run.state.textFiles.closeAll();
+    EXPECT_EQ(run.disk("LIST.TXT"), oldFile) << static_cast<int>(f.call) << " #" << f.nth;
+    EXPECT_EQ(run.files.allPaths(), before) << static_cast<int>(f.call) << " #" << f.nth;
+    EXPECT_EQ(run.files.openHandles(), 0);
+  }
+}
+
+TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
+  OutputRun run;
+  sampleBoard(run);
+  run.files.addFile("/BBS/LIST.TXT", "old\r\n");
+  // A directory of that name counts as a header file that is there.
+  run.files.addDirectory("/BBS/AREALIST.TOP");
+  std::vector<std::string> before = run.files.allPaths();
+  EXPECT_THROW(run.writeFile("LIST.TXT", ""), UnexpectedFailure);
+  run.state.textFiles.closeAll();
+  EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
+  EXPECT_EQ(run.files.allPaths(), before);
 }
 
 }  // namespace

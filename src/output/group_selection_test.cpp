@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "output/output_fixture.h"
 
 namespace arealist {
 namespace {
+
+using output_test::OutputRun;
 
 std::string lineOf(std::string name, std::string numberField) {
   name.resize(25, ' ');
@@ -25,6 +30,133 @@ TEST(ConferenceNumberOf, ReadsThreeDigitsOrFourForConferenceOneThousand) {
   for (const Case& c : cases) {
     EXPECT_EQ(conferenceNumberOf(c.line), c.number) << c.line;
   }
+}
+
+// Elements 1..count of `store` as (data length, text) pairs.
+std::vector<std::pair<int, std::string>> elements(RecordStore& store, int count) {
+  std::vector<std::pair<int, std::string>> held;
+  for (int e = 1; e <= count; ++e) {
+    std::string buffer(45, '?');
+    std::int16_t length = 0;
+    std::int16_t eCode = 0;
+    store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), buffer, eCode);
+    EXPECT_EQ(eCode, 0);
+    held.emplace_back(length, buffer.substr(0, static_cast<std::size_t>(length)));
+  }
+  return held;
+}
+
+TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
+  OutputRun run;
+  run.state.MaxConference = 30;
+  run.name(3, "Three");
+  run.name(7, "Seven");
+  run.name(12, "Twelve");
+  run.name(20, "Not in the group");
+  run.name(40, "Above the highest");
+  run.group("G", {12, 3, 7, 9, 40});  // 9 has no name
+  run.state.CurrentGroup = 1;
+  GroupSelection selection(run.state);
+  selectGroupLines(run.state, selection);
+  EXPECT_EQ(run.state.SelectionCount, 3);
+  EXPECT_FALSE(selection.inWorkingStore());
+  EXPECT_EQ(elements(run.state.store, 4),
+            (std::vector<std::pair<int, std::string>>{{40, lineOf("Three", " - # 003")},
+                                                      {40, lineOf("Seven", " - # 007")},
+                                                      {40, lineOf("Twelve", " - # 012")},
+                                                      {0, ""}}));
+}
+
+TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
+  struct Case {
+    Flag sortFlag;
+    std::vector<std::string> order;
+  } cases[] = {
+      // Equal names come out as the store's sort leaves them: 1, 3, 2.
+      {kTrue, {"Same", "Same", "Same", "Zebra", "apple"}},
+      {kFalse, {"apple", "Same", "Same", "Zebra", "Same"}},
+      {1, {"apple", "Same", "Same", "Zebra", "Same"}},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    run.name(0, "apple");
+    run.name(1, "Same");
+    run.name(2, "Same");
+    run.name(3, "Zebra");
+    run.name(4, "Same");
+    int g = run.group("G", {0, 1, 2, 3, 4});
+    run.state.Config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
+    run.state.CurrentGroup = static_cast<std::int16_t>(g);
+    GroupSelection selection(run.state);
+    selectGroupLines(run.state, selection);
+    std::vector<std::string> names;
+    for (const auto& [length, text] : elements(run.state.store, 5)) {
+      std::string name = text.substr(0, 25);
+      names.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(names, c.order) << "sort flag " << c.sortFlag;
+    if (c.sortFlag == kTrue) {
+      auto held = elements(run.state.store, 3);
+      EXPECT_EQ(held[0].second.substr(30, 3), "001");
+      EXPECT_EQ(held[1].second.substr(30, 3), "004");
+      EXPECT_EQ(held[2].second.substr(30, 3), "002");
+    }
+  }
+}
+
+TEST(SelectGroupLines, AThousandLinesMoveToTheWorkingStore) {
+  for (int size : {999, 1000, 1001}) {
+    OutputRun run;
+    std::vector<int> all;
+    for (int n = 0; n < size; ++n) {
+      run.name(n, "C" + std::to_string(n));
+      all.push_back(n);
+    }
+    run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
+    GroupSelection selection(run.state);
+    selectGroupLines(run.state, selection);
+    ASSERT_EQ(run.state.SelectionCount, size);
+    EXPECT_EQ(selection.inWorkingStore(), size > 999) << size;
+    auto held = elements(selection.store(), size);
+    for (int i = 1; i < size; ++i) {
+      ASSERT_LT(held[static_cast<std::size_t>(i - 1)].second.substr(0, 25),
+                held[static_cast<std::size_t>(i)].second.substr(0, 25));
+    }
+    // The conference lines are untouched, and nothing stays in the working elements
+    // of the ConferenceStore when the group went to the working store.
+    auto conferenceStore = elements(run.state.store, 2000);
+    for (int e = 1; e <= 2000; ++e) {
+      const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
+      if (e >= 1000) {
+        int n = e - 1000;
+        ASSERT_EQ(text, n < size ? formConferenceLine("C" + std::to_string(n), n) : "") << e;
+      } else if (size > 999) {
+        ASSERT_EQ(length, 0) << e;
+      } else {
+        ASSERT_EQ(length, 40) << e;
+      }
+    }
+  }
+}
+
+TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
+  OutputRun run;
+  std::vector<int> all;
+  for (int n = 0; n <= 1000; ++n) {
+    run.name(n, "C" + std::to_string(n));
+    all.push_back(n);
+  }
+  run.groupOf("Big", all);
+  run.group("Small", {5});
+  GroupSelection selection(run.state);
+  run.state.CurrentGroup = 1;
+  selectGroupLines(run.state, selection);
+  EXPECT_TRUE(selection.inWorkingStore());
+  run.state.CurrentGroup = 2;
+  selectGroupLines(run.state, selection);
+  EXPECT_FALSE(selection.inWorkingStore());
+  EXPECT_EQ(run.state.SelectionCount, 1);
+  EXPECT_EQ(elements(run.state.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");
 }
 
 }  // namespace
