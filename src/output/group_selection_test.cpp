@@ -70,37 +70,37 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
 TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
   struct Case {
     Flag sortFlag;
-    std::vector<std::string> order;
+    std::initializer_list<int> conferences;
+    std::vector<std::string> numbers;
   } cases[] = {
-      // Equal names come out as the store's sort leaves them: 1, 3, 2.
-      {kTrue, {"Same", "Same", "Same", "Zebra", "apple"}},
-      {kFalse, {"apple", "Same", "Same", "Zebra", "Same"}},
-      {1, {"apple", "Same", "Same", "Zebra", "Same"}},
+      {kTrue, {1, 2, 3, 4}, {"003", "002", "004", "001"}},  // Chat, Chatter, Zebra, apple
+      {kFalse, {1, 2, 3, 4}, {"001", "002", "003", "004"}},
+      {1, {1, 2, 3, 4}, {"001", "002", "003", "004"}},
+      // Equal names come out as the store's sort leaves them.
+      {kTrue, {5, 6, 7}, {"005", "007", "006"}},
+      {kTrue, {6}, {"006"}},
+      {kTrue, {}, {}},
   };
   for (const Case& c : cases) {
     OutputRun run;
-    run.name(0, "apple");
-    run.name(1, "Same");
-    run.name(2, "Same");
-    run.name(3, "Zebra");
-    run.name(4, "Same");
-    int g = run.group("G", {0, 1, 2, 3, 4});
+    run.name(1, "apple");
+    run.name(2, "Chatter");
+    run.name(3, "Chat");
+    run.name(4, "Zebra");
+    run.name(5, "Same");
+    run.name(6, "Same");
+    run.name(7, "Same");
+    int g = run.group("G", c.conferences);
     run.state.Config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
     run.state.CurrentGroup = static_cast<std::int16_t>(g);
     GroupSelection selection(run.state);
     selectGroupLines(run.state, selection);
-    std::vector<std::string> names;
-    for (const auto& [length, text] : elements(run.state.store, 5)) {
-      std::string name = text.substr(0, 25);
-      names.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    ASSERT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.numbers.size()));
+    std::vector<std::string> numbers;
+    for (const auto& [length, text] : elements(run.state.store, run.state.SelectionCount)) {
+      numbers.push_back(text.substr(30, 3));
     }
-    EXPECT_EQ(names, c.order) << "sort flag " << c.sortFlag;
-    if (c.sortFlag == kTrue) {
-      auto held = elements(run.state.store, 3);
-      EXPECT_EQ(held[0].second.substr(30, 3), "001");
-      EXPECT_EQ(held[1].second.substr(30, 3), "004");
-      EXPECT_EQ(held[2].second.substr(30, 3), "002");
-    }
+    EXPECT_EQ(numbers, c.numbers) << "sort flag " << c.sortFlag;
   }
 }
 
