@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/report.h"
 #include "output/output_fixture.h"
 #include "platform/unexpected_failure.h"
 
@@ -16,8 +17,12 @@ namespace {
 using output_test::linesOf;
 using output_test::OutputRun;
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
-std::string doubles(std::size_t n) { return std::string(n, '\xCD'); }
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+std::string doubles(std::size_t n) {
+  return std::string(n, '\xCD');
+}
 const std::string kRule = doubles(79);
 
 TEST(StripColourCodes, RemovesCodesUpToTheFirstLoneAt) {
@@ -150,7 +155,11 @@ TEST(WriteDisplayFile, WorkedExampleByteForByte) {
          " \x12"
          "3007Astronomy                 - # 007\x12 \xB3 \x12"
          "3005Zoology                   - # 005       \x12"}}},
-      {"/CLS colour", "LIST.TXT", "/COLOR /CLS", kColourExample, {{1, "@CLS@" + kColourExample[0]}}},
+      {"/CLS colour",
+       "LIST.TXT",
+       "/COLOR /CLS",
+       kColourExample,
+       {{1, "@CLS@" + kColourExample[0]}}},
       {"/CLS plain", "LIST.TXT", "/CLS", kPlainExample, {{1, "\x0C" + kPlainExample[0]}}},
   };
   for (const Case& c : cases) {
@@ -220,11 +229,11 @@ TEST(WriteDisplayFile, BoardNameFrameAndTitleCentring) {
   } cases[] = {
       {"",
        "",
-       {"@07@" + blanks(39) + "@1F@\xC9\xCD\xCD\xBB@07@", "@07@" + blanks(39) + "@1F@\xBA  \xBA@07@",
-        "@07@" + blanks(39) + "@1F@\xC8\xCD\xCD\xBC@07@", " ", "@0C@" + kRule,
-        "@0E@" + blanks(39)},
-       {blanks(39) + "\xC9\xCD\xCD\xBB", blanks(39) + "\xBA  \xBA",
-        blanks(39) + "\xC8\xCD\xCD\xBC", " ", kRule, blanks(39)}},
+       {"@07@" + blanks(39) + "@1F@\xC9\xCD\xCD\xBB@07@",
+        "@07@" + blanks(39) + "@1F@\xBA  \xBA@07@",
+        "@07@" + blanks(39) + "@1F@\xC8\xCD\xCD\xBC@07@", " ", "@0C@" + kRule, "@0E@" + blanks(39)},
+       {blanks(39) + "\xC9\xCD\xCD\xBB", blanks(39) + "\xBA  \xBA", blanks(39) + "\xC8\xCD\xCD\xBC",
+        " ", kRule, blanks(39)}},
       {"Thirty Characters Of Board Nam",
        std::string(76, 'T'),
        {"@07@" + blanks(24) + "@1F@\xC9" + doubles(32) + "\xBB@07@",
@@ -348,7 +357,9 @@ TEST(WriteDisplayFile, ClearScreenCodeJoinsTheTopHeaderLine) {
     const char* options;
     std::string firstLine;
   } cases[] = {
-      {"/CLS", "\x0C" "top"},
+      {"/CLS",
+       "\x0C"
+       "top"},
       {"/COLOR/CLS", "@CLS@top"},
       {"/CLS /COLOR", "@CLS@top"},
       {"/COLOR", "top"},
@@ -373,10 +384,14 @@ TEST(WriteDisplayFile, SortedGroupsOrderByByteValueAndShareConferences) {
   run.group("By name", {4, 1, 3, 2}, true);
   std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
   ASSERT_EQ(lines.size(), 18u);
-  EXPECT_EQ(lines[8], " apple                     - # 001 \xB3  Zebra                     - # 002       ");
-  EXPECT_EQ(lines[9], " Chatter                   - # 003 \xB3  Chat                      - # 004       ");
-  EXPECT_EQ(lines[15], " Chat                      - # 004 \xB3  Chatter                   - # 003       ");
-  EXPECT_EQ(lines[16], " Zebra                     - # 002 \xB3  apple                     - # 001       ");
+  EXPECT_EQ(lines[8],
+            " apple                     - # 001 \xB3  Zebra                     - # 002       ");
+  EXPECT_EQ(lines[9],
+            " Chatter                   - # 003 \xB3  Chat                      - # 004       ");
+  EXPECT_EQ(lines[15],
+            " Chat                      - # 004 \xB3  Chatter                   - # 003       ");
+  EXPECT_EQ(lines[16],
+            " Zebra                     - # 002 \xB3  apple                     - # 001       ");
 }
 
 TEST(WriteDisplayFile, ConferenceOneThousandKeepsItsFourDigits) {
@@ -385,7 +400,8 @@ TEST(WriteDisplayFile, ConferenceOneThousandKeepsItsFourDigits) {
     std::string thousand;
     std::string zero;
   } cases[] = {
-      {"LIST.TXT", " Thousand                  - #1000 \xB3 ", " Main Board                - # 000 \xB3 "},
+      {"LIST.TXT", " Thousand                  - #1000 \xB3 ",
+       " Main Board                - # 000 \xB3 "},
       {"LIST.RIP",
        " \x12"
        "31000Thousand                  - #1000\x12 \xB3 ",
@@ -454,8 +470,8 @@ TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
     if (e < kConferenceElementBase) {
       ASSERT_EQ(length, 0) << "element " << e;
     } else {
-      ASSERT_EQ(buffer.substr(0, 33), formConferenceLine("Name " + std::to_string(6000 - e),
-                                                         e - kConferenceElementBase))
+      ASSERT_EQ(buffer.substr(0, 33),
+                formConferenceLine("Name " + std::to_string(6000 - e), e - kConferenceElementBase))
           << "element " << e;
     }
   }
@@ -466,8 +482,18 @@ TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
 // abandoned the output the old file is as it was and no temporary file is left.
 TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
   const std::string oldFile = "the old list\r\n";
+  // Three groups of 1001 lines: the file takes several writes.
   auto prepare = [&](OutputRun& run) {
     sampleBoard(run);
+    run.state.MaxConference = 1000;
+    std::vector<int> all;
+    for (int n = 0; n <= 1000; ++n) {
+      run.name(n, "Conference " + std::to_string(n));
+      all.push_back(n);
+    }
+    for (int g = 0; g < 3; ++g) {
+      run.groupOf("All", all, g == 1);
+    }
     run.files.addFile("/BBS/LIST.TXT", oldFile, 0640);
   };
   long writes = 0;
@@ -478,7 +504,7 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
     writes = run.files.callsOf(HostCall::kWrite);
     EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u);
   }
-  ASSERT_GT(writes, 0);
+  ASSERT_GT(writes, 1);
   struct Fault {
     HostCall call;
     long nth;
@@ -507,6 +533,53 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
     EXPECT_EQ(run.files.allPaths(), before) << static_cast<int>(f.call) << " #" << f.nth;
     EXPECT_EQ(run.files.openHandles(), 0);
   }
+}
+
+TEST(WriteDisplayFile, AHeaderFileThatHasGoneIsErrorNumber53) {
+  OutputRun run;
+  sampleBoard(run);
+  run.group("With header", {0}, false, "H");
+  run.files.addFile("/BBS/LIST.TXT", "old\r\n");
+  // Listed in the directory, gone when opened.
+  run.files.addSymlink("/BBS/AREALIST.H", "/BBS/GONE");
+  std::vector<std::string> before = run.files.allPaths();
+  try {
+    run.writeFile("LIST.TXT", "");
+    ADD_FAILURE() << "no failure";
+  } catch (const UnexpectedFailure& failure) {
+    EXPECT_EQ(failure.errorNumber(), kErrorFileNotFound);
+  }
+  run.state.textFiles.closeAll();
+  EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
+  EXPECT_EQ(run.files.allPaths(), before);
+  EXPECT_EQ(run.files.openHandles(), 0);
+}
+
+// A store operation that fails ends the run through the error-code report before
+// anything reaches the old file.
+TEST(WriteDisplayFile, AFailingStoreOperationEndsTheRun) {
+  OutputRun run;
+  // A store with room for the index and 256 bytes of texts: five conference lines
+  // and one working copy.
+  std::int32_t budget = 10272 + 256;
+  run.state.store.storeControl(kStoreRelease, kConferenceStore, budget, run.state.Element,
+                               run.state.ECode);
+  run.state.store.storeControl(kStoreSetUp, kConferenceStore, budget, run.state.Element,
+                               run.state.ECode);
+  ASSERT_EQ(run.state.ECode, 0);
+  for (int n = 0; n < 5; ++n) {
+    run.name(n, "C" + std::to_string(n));
+  }
+  run.group("G", {0, 1, 2, 3, 4});
+  run.files.addFile("/BBS/LIST.TXT", "old\r\n");
+  try {
+    run.writeFile("LIST.TXT", "");
+    ADD_FAILURE() << "no failure";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitStatus, 1);
+  }
+  EXPECT_EQ(run.state.ECode, 10);
+  EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
 }
 
 TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {

@@ -42,8 +42,8 @@ struct OutputRun {
   }
 
   // Adds a group holding `conferences`; returns its index.
-  int group(const std::string& title, std::initializer_list<int> conferences,
-            bool sorted = false, const std::string& letter = {}) {
+  int group(const std::string& title, std::initializer_list<int> conferences, bool sorted = false,
+            const std::string& letter = {}) {
     std::vector<int> list(conferences);
     return groupOf(title, list, sorted, letter);
   }
