@@ -7,6 +7,7 @@
 // the result depends on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,23 +140,52 @@ class BoardRun {
     fixture::writeBoardFiles(folder_.path(), fixture::BoardConfigFile("Test Harbour BBS", 20),
                              fixture::ConferenceDescFile::numbered(21));
     fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
-    fs::path program = AREALIST_PROGRAM;
+    // Drive C is the run's folder, so the display file paths stay inside it.
     fixture::writeFixtureFile(folder_.path(), "run.sh",
-                              "stty -g > stty.before\n"
-                              "sh -c 'echo $$ > run.pid; exec \"$0\"' " +
-                                  shellQuoted(program.string()) +
+                              "export AREALIST_DRIVE_C=" + shellQuoted(folder_.path().string()) +
+                                  "\n"
+                                  "stty -g > stty.before\n"
+                                  "sh -c 'echo $$ > run.pid; exec \"$0\"' " +
+                                  shellQuoted(AREALIST_PROGRAM) +
                                   "\n"
                                   "echo $? > run.status\n"
                                   "stty -g > stty.after\n"
                                   "exec sleep 600\n");
+    initialEntries_ = entries();
   }
   const fs::path& folder() const { return folder_.path(); }
   fs::path script() const { return folder_.path() / "run.sh"; }
   bool ended() const { return fs::exists(folder_.path() / "stty.after"); }
   std::string file(const char* name) const { return fileText(folder_.path() / name); }
+  // A symbolic link in the folder, from before the run.
+  void addLink(const char* name, const char* target) {
+    fs::create_symlink(target, folder_.path() / name);
+    initialEntries_ = entries();
+  }
+  // The names in the run's folder, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The names that the run added to the folder, besides the script's own files.
+  std::vector<std::string> addedEntries() const {
+    std::vector<std::string> added;
+    for (const std::string& name : entries()) {
+      bool script = name.rfind("stty.", 0) == 0 || name.rfind("run.", 0) == 0;
+      if (!script && !std::binary_search(initialEntries_.begin(), initialEntries_.end(), name)) {
+        added.push_back(name);
+      }
+    }
+    return added;
+  }
 
  private:
   fixture::ScratchDirectory folder_;
+  std::vector<std::string> initialEntries_;
 };
 
 // The row of the frame's top line, or -1.
@@ -182,8 +212,14 @@ bool startsWith(const std::u32string& text, const std::u32string& prefix) {
 }
 
 const char* const kBoardConfiguration =
-    "OUTFILE=CONFLIST.TXT\r\n"
+    "OUTFILE=C:\\CONFLIST.TXT\r\n"
     "GROUP=All Conferences /INCLUDE=0-20\r\n";
+
+// The group's header file AREALIST.H is found in the folder but cannot be opened (a
+// link to nothing): an unexpected failure with its 5-second pause.
+const char* const kVanishingHeaderConfiguration =
+    "OUTFILE=C:\\CONFLIST.TXT\r\n"
+    "GROUP=All Conferences /HEADER=H /INCLUDE=0-20\r\n";
 
 TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
   BoardRun run(kBoardConfiguration);
@@ -201,11 +237,49 @@ TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
   EXPECT_EQ(at(lines, top, 2, 79), U"\u2551");
   EXPECT_TRUE(startsWith(at(lines, top, 6, 32), ascii("Test Harbour BBS")));
   EXPECT_TRUE(startsWith(at(lines, top, 8, 28), ascii("Reading MAKEWILD.DAT info")));
+  EXPECT_TRUE(startsWith(at(lines, top, 12, 28), ascii("Writing: C:\\CONFLIST.TXT")));
+  EXPECT_TRUE(startsWith(at(lines, top, 14, 29), ascii("Output file is complete")));
+  EXPECT_EQ(run.file("run.status"), "0\n");
+  EXPECT_EQ(run.addedEntries(), std::vector<std::string>{"CONFLIST.TXT"});
 
   // The ending's line break scrolled the frame up by one; the cursor stands at the
   // start of the row below it.
   EXPECT_EQ(pane.cursor(), "0,24\n");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+}
+
+TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
+  BoardRun run(kVanishingHeaderConfiguration);
+  run.addLink("AREALIST.H", "no-such-file");
+  TerminalPane pane(run.folder(), run.script());
+  const std::u32string notice = ascii(" Program will terminate in 5 seconds - or strike any key ");
+  auto pausing = [&] {
+    std::vector<std::u32string> lines = pane.screen();
+    int top = frameTop(lines);
+    return top >= 0 && startsWith(at(lines, top, 23, 12), notice);
+  };
+  ASSERT_TRUE(waitUntil(pausing)) << "no pause on the screen";
+  ASSERT_FALSE(run.ended());
+  // While the run waits for a key the terminal is in single-key mode.
+  std::string during = pane.terminalModes();
+  EXPECT_NE(during, run.file("stty.before"));
+
+  std::string pid = run.file("run.pid");
+  ASSERT_NE(std::system(("kill -TERM " + pid).c_str()), -1);
+  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  EXPECT_EQ(run.file("run.status"), "143\n");  // ended by SIGTERM
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+
+  std::vector<std::u32string> lines = pane.screen();
+  int top = frameTop(lines);
+  ASSERT_GE(top, 0);
+  EXPECT_TRUE(startsWith(at(lines, top, 20, 26), ascii("ERROR writing C:\\CONFLIST.TXT")));
+  EXPECT_TRUE(startsWith(at(lines, top, 21, 32), ascii(" ++ TRACEBACK: 53")));
+  // The cursor stands at the start of a fresh row below the frame.
+  EXPECT_EQ(pane.cursor(), "0,24\n");
+  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + std::u32string(77, U'\u2550') + U"\u255D");
+  // Neither the display file nor a temporary file is left behind.
+  EXPECT_EQ(run.addedEntries(), std::vector<std::string>{});
 }
 
 TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {

@@ -20,7 +20,7 @@ class PosixHostConsole : public HostConsole {
         terminal_(setup_),
         modes_(STDIN_FILENO),
         keysOn_(setup_.isTerminal && modes_.available()),
-        keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.flush(); }),
+        keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.refresh(); }),
         speaker_(terminal_) {
     // A signal that ends the run leaves no half-written display file behind.
     signals_.setCleanup(removePendingTempFiles);

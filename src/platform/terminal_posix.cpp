@@ -347,6 +347,11 @@ void PosixTerminal::flush() {
   out_.clear();
 }
 
+void PosixTerminal::refresh() {
+  checkRepaint();
+  flush();
+}
+
 void PosixTerminal::flushIfLarge() {
   if (out_.size() >= kFlushThreshold) {
     flush();

@@ -83,6 +83,9 @@ class PosixTerminal : public Terminal {
 
   // Writes what is buffered.
   void flush();
+  // Paints the screen again if the process was continued, then writes what is
+  // buffered; run before every keyboard read.
+  void refresh();
   // One BEL on the terminal; nothing when the screen is kept in the grid.
   void bell();
   // Clears the terminal and paints every cell of the model again, then restores
