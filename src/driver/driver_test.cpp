@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/report.h"
+#include "input/board_fixture.h"
 #include "platform/fake_host_files.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
@@ -356,6 +358,58 @@ TEST(RunPhases, AFailureDuringAFailureDisplayEndsTheRunOnce) {
   EXPECT_EQ(f.keyboard.reads, 0);
   EXPECT_EQ(f.grid.finishes, 1);
   EXPECT_EQ(f.grid.cursorRow(), 25);
+}
+
+// Whole runs on the real phases, against a board kept in the in-memory host: drive C
+// is /bbs, the working directory C:\WC30.
+struct BoardRun {
+  BoardRun() {
+    files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files.addDirectory("/bbs/WC30");
+    files.setWorkingDirectory("/bbs/WC30");
+    files.addFile("/bbs/WC30/AREALIST.CFG",
+                  "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
+                  "GROUP=Local Conferences /INCLUDE=0-9\r\n");
+    files.addFile("/bbs/WC30/MAKEWILD.DAT",
+                  fixture::boardConfigBytes(fixture::BoardConfigFile("Test Board", 5)));
+    files.addFile("/bbs/WC30/CONFDESC.DAT",
+                  fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(6)));
+  }
+  int run() { return runProgram(Platform{grid, keyboard, clock, speaker, memory, files}); }
+
+  CountingTerminal grid{25, kColour};
+  FakeKeyboard keyboard;
+  FakeClock clock{36000.0, 0.01};
+  FakeSpeaker speaker;
+  FakeMemoryPool memory;
+  FakeFileSystem files;
+};
+
+TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
+  BoardRun b;
+  EXPECT_EQ(b.run(), 0);
+  EXPECT_EQ(b.grid.rowText(6, 2, 78), centred("Test Board"));
+  EXPECT_EQ(b.grid.rowText(8, 2, 78), centred("Reading MAKEWILD.DAT info"));
+  EXPECT_EQ(b.grid.rowText(9, 2, 78), centred("Reading AREALIST.CFG info"));
+  EXPECT_EQ(b.grid.rowText(10, 2, 78), centred("Reading CONFDESC.DAT info"));
+  EXPECT_EQ(b.grid.rowText(12, 2, 78), centred("Writing: C:\\WC30\\CONFLIST.BBS"));
+  EXPECT_EQ(b.grid.rowText(13, 2, 78), centred("Writing: C:\\WC30\\CONFLIST.TXT"));
+  EXPECT_EQ(b.grid.rowText(15, 2, 78), centred("Output files are complete"));
+  EXPECT_TRUE(b.files.exists("/bbs/WC30/CONFLIST.BBS"));
+  EXPECT_TRUE(b.files.exists("/bbs/WC30/CONFLIST.TXT"));
+  EXPECT_EQ(b.files.openHandles(), 0);
+  EXPECT_EQ(b.memory.releases, 1);
+  EXPECT_EQ(b.grid.finishes, 1);
+}
+
+TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
+  BoardRun b;
+  b.files.failOperation(HostCall::kRead, EIO);
+  EXPECT_EQ(b.run(), 1);
+  EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
+  EXPECT_EQ(b.files.openHandles(), 0);
+  EXPECT_EQ(b.grid.finishes, 1);
 }
 
 }  // namespace
