@@ -93,14 +93,14 @@ bool readOutputLine(const std::string& key, Configuration& config) {
   if (path.find(":\\") != 1) {
     return false;
   }
-  OutputSpec& spec = config.OutputSpecs.at(static_cast<std::size_t>(config.OutputCount));
+  OutputSpec& output = config.OutputSpecs.at(static_cast<std::size_t>(config.OutputCount));
   std::size_t blank = path.find(' ');
-  spec.optionText.clear();
+  output.optionText.clear();
   if (blank != std::string::npos) {
-    spec.optionText = path.substr(blank);
+    output.optionText = path.substr(blank);
     path.resize(blank);
   }
-  spec.path = std::move(path);
+  output.path = std::move(path);
   return true;
 }
 
@@ -109,15 +109,15 @@ bool readOutputLine(const std::string& key, Configuration& config) {
 bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
   ++config.GroupCount;
   const int group = config.GroupCount;
-  GroupSpec& spec = config.GroupSpecs.at(static_cast<std::size_t>(group));
+  GroupSpec& settings = config.GroupSpecs.at(static_cast<std::size_t>(group));
 
   std::size_t sort = key.find(kSortOption);
-  spec.sortFlag = sort == std::string::npos ? kFalse : kTrue;
+  settings.sortFlag = sort == std::string::npos ? kFalse : kTrue;
   if (sort != std::string::npos) {
     removeFromBoth(line, key, sort, kSortOption.size());
   }
 
-  spec.headerLetter.clear();
+  settings.headerLetter.clear();
   std::size_t header = key.find(kHeaderOption);
   if (header != std::string::npos) {
     // The one character after "/HEADER=" names the header file; a line that ends
@@ -126,7 +126,7 @@ bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
     if (letterIndex < key.size()) {
       char letter = key.at(letterIndex);
       if (letter >= 'A' && letter <= 'Z') {
-        spec.headerLetter = std::string(1, letter);
+        settings.headerLetter = std::string(1, letter);
       }
     }
     removeFromBoth(line, key, header, kHeaderOption.size() + 1);
@@ -137,7 +137,7 @@ bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
     return false;
   }
   line.resize(include);
-  spec.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
+  settings.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
   std::string_view includeText = std::string_view(key).substr(include + kIncludeOption.size());
   return parseIncludeList(includeText, group, config.Includes) == kFalse;
 }
