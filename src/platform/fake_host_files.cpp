@@ -297,31 +297,20 @@ HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::str
 }
 
 HostValue<HostEntryInfo> FakeFileSystem::status(const std::string& path) {
-  HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(HostCall::kStatus)) != 0) {
-    return result;
-  }
-  std::string treePath = locate(path, true, result.error);
-  if (result.error != 0) {
-    return result;
-  }
-  auto node = find(treePath);
-  if (node == nullptr) {
-    result.error = ENOENT;
-    return result;
-  }
-  result.value = node->info;
-  result.value.type = node->type;
-  result.value.size = static_cast<std::int64_t>(node->data.size());
-  return result;
+  return entryStatus(path, HostCall::kStatus, true);
 }
 
 HostValue<HostEntryInfo> FakeFileSystem::linkStatus(const std::string& path) {
+  return entryStatus(path, HostCall::kLinkStatus, false);
+}
+
+HostValue<HostEntryInfo> FakeFileSystem::entryStatus(const std::string& path, HostCall call,
+                                                     bool followLast) {
   HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(HostCall::kLinkStatus)) != 0) {
+  if ((result.error = countCall(call)) != 0) {
     return result;
   }
-  std::string treePath = locate(path, false, result.error);
+  std::string treePath = locate(path, followLast, result.error);
   if (result.error != 0) {
     return result;
   }

@@ -104,6 +104,7 @@ class FakeFileSystem : public HostFileSystem {
 
   // The error to fail this call with (0: none); counts the call.
   int countCall(HostCall call);
+  HostValue<HostEntryInfo> entryStatus(const std::string& path, HostCall call, bool followLast);
   std::string absolute(const std::string& path) const;
   // The tree path of the entry `path` names, links followed on the way (and at the
   // end when `followLast`); the last entry need not exist. error: ENOENT, ENOTDIR,
