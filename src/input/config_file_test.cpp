@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "console/report.h"
+#include "driver/run_state.h"
+#include "input/board_fixture.h"
+#include "input/input_files.h"
+#include "platform/fake_host_files.h"
+#include "platform/fakes.h"
+#include "platform/grid_terminal.h"
+#include "platform/host_files_posix.h"
+#include "platform/unexpected_failure.h"
 
 namespace arealist {
 namespace {
@@ -370,6 +383,118 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
       ASSERT_TRUE(letter.empty() || (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z'));
     }
   }
+}
+
+// The host's own file system with drive C bound to a directory of the test's own;
+// every other call goes to the host.
+class DriveCOnHost : public PosixFileSystem {
+ public:
+  explicit DriveCOnHost(std::string root) : root_(std::move(root)) {}
+  std::optional<std::string> environment(const std::string& name) override {
+    if (name == "AREALIST_DRIVE_C") {
+      return root_;
+    }
+    return PosixFileSystem::environment(name);
+  }
+
+ private:
+  std::string root_;
+};
+
+// The reading through the run state: the file is opened by its DOS name, read line by
+// line and closed.
+class ConfigurationFileReading : public ::testing::Test {
+ protected:
+  RunState& stateOn(HostFileSystem& files) {
+    state_ = std::make_unique<RunState>(
+        Platform{terminal_, keyboard_, clock_, speaker_, memory_, files});
+    state_->ConfigFilePath = "C:\\BBS\\AREALIST.CFG";
+    state_->ErrorContext = "ERROR reading AREALIST.CFG";
+    return *state_;
+  }
+
+  GridTerminal terminal_{25, DisplayProbe{25, kColourDisplayBit}};
+  FakeKeyboard keyboard_;
+  FakeClock clock_;
+  FakeSpeaker speaker_;
+  FakeMemoryPool memory_;
+  // The file systems outlive the run state, whose text files may still hold a file.
+  FakeFileSystem files_;
+  std::unique_ptr<DriveCOnHost> host_;
+  std::unique_ptr<RunState> state_;
+};
+
+TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"LF, CR, CR LF, then Ctrl-Z before a further line",
+       "OUTFILE=C:\\A.BBS /CLS\nGROUP=One /INCLUDE=1-3\rGROUP=Two /SORT /INCLUDE=7\r\n"
+       "GROUP=Three /INCLUDE=9\x1AGROUP=Lost /INCLUDE=5\r\n"},
+      {"a last line without a line end",
+       "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
+       "GROUP=Three /INCLUDE=9"},
+  };
+  fixture::ScratchDirectory directory("arealist-config");
+  const fs::path& root = directory.path();
+  fs::create_directories(root / "BBS");
+  host_ = std::make_unique<DriveCOnHost>(root.string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::writeFixtureFile(root / "BBS", "AREALIST.CFG", c.bytes);
+    RunState& state = stateOn(*host_);
+    readConfigurationFile(state);
+    const Configuration& config = state.Config;
+    ASSERT_EQ(config.OutputCount, 1);
+    EXPECT_EQ(config.OutputSpecs[1].path, "C:\\A.BBS");
+    EXPECT_EQ(config.OutputSpecs[1].optionText, " /CLS");
+    ASSERT_EQ(config.GroupCount, 3);
+    EXPECT_EQ(config.GroupSpecs[1].title, "One");
+    EXPECT_EQ(config.GroupSpecs[2].title, "Two");
+    EXPECT_EQ(config.GroupSpecs[2].sortFlag, kTrue);
+    EXPECT_EQ(config.GroupSpecs[3].title, "Three");
+    EXPECT_EQ(markedIn(config.Includes, 1), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(markedIn(config.Includes, 3), (std::set<int>{9}));
+    EXPECT_TRUE(markedIn(config.Includes, 4).empty());
+    EXPECT_TRUE(state.BadLine.empty());
+  }
+}
+
+TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
+  FakeFileSystem& files = files_;
+  files.setEnvironment("AREALIST_DRIVE_C", "/c");
+  files.addFile(
+      "/c/BBS/AREALIST.CFG",
+      "OUTFILE=C:\\A.BBS\r\nGROUP=Files /SORT /INCLUDE=1,2000-3\r\nGROUP=B /INCLUDE=4\r\n");
+  RunState& state = stateOn(files);
+  try {
+    readConfigurationFile(state);
+    FAIL() << "the run went on";
+  } catch (const ProgramEnded&) {
+  }
+  EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
+  EXPECT_EQ(state.BadLine, "GROUP=Files  ");
+  EXPECT_EQ(state.ErrorContext, "ERROR reading AREALIST.CFG");
+  EXPECT_EQ(state.Config.OutputCount, 1);
+  EXPECT_EQ(state.Config.GroupCount, 1);
+  EXPECT_EQ(files.openHandles(), 0);
+}
+
+TEST_F(ConfigurationFileReading, AReadFailureIsAnUnexpectedFailure) {
+  FakeFileSystem& files = files_;
+  files.setEnvironment("AREALIST_DRIVE_C", "/c");
+  files.addFile("/c/BBS/AREALIST.CFG", "GROUP=A /INCLUDE=1\r\n");
+  files.failOperation(HostCall::kRead, EIO);
+  RunState& state = stateOn(files);
+  try {
+    readConfigurationFile(state);
+    FAIL() << "no failure";
+  } catch (const UnexpectedFailure& failure) {
+    EXPECT_EQ(failure.errorNumber(), kErrorDeviceIo);
+  }
+  EXPECT_TRUE(state.FailureText.empty());
 }
 
 }  // namespace
