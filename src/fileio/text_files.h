@@ -5,7 +5,14 @@
 //
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
 // kept as they are. Names are DOS names, resolved as the file services resolve them.
-// Every failure throws UnexpectedFailure with the ErrorNumber of the host's error.
+// Every failure throws UnexpectedFailure with the ErrorNumber of the host's error
+// (host_errors.h): a directory 75, no permission 70, a missing directory on the way
+// 76, the file itself missing 53 (so a header file that was matched but has gone
+// gives 53 without more ado), disk full 61, a device error 57, too many files 67.
+//
+// The new file of a display file is TARGET.arealist-N in the target's directory; a
+// symbolic link at the target's path is followed, so the file it names is replaced.
+// The new file is noted with the host as pending, so that a signal can remove it.
 // The ending calls closeAll: open inputs are closed, unfinished outputs abandoned.
 #pragma once
 
