@@ -98,14 +98,14 @@ std::u32string ascii(const std::string& text) {
   return std::u32string(text.begin(), text.end());
 }
 
-// A tmux server with one pane of 80 x 25 running `script` in `directory`.
+// A tmux server with one pane of 80 x 25 running `script` in `directory` by `shell`.
 class TerminalPane {
  public:
   // The socket is named after the run's folder, which is unique.
-  TerminalPane(const fs::path& directory, const fs::path& script)
+  TerminalPane(const fs::path& directory, const fs::path& script, const char* shell = "sh")
       : socket_(directory.filename().string()) {
     tmux("-f /dev/null new-session -d -x 80 -y 25 -s run -c " + shellQuoted(directory.string()) +
-         " " + shellQuoted("sh " + shellQuoted(script.string())));
+         " " + shellQuoted(std::string(shell) + " " + shellQuoted(script.string())));
   }
   ~TerminalPane() { tmux("kill-server"); }
 
@@ -113,9 +113,10 @@ class TerminalPane {
     return commandOutput("env -u TMUX tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
   }
   // The pane's lines, from the oldest line of its history.
-  std::vector<std::u32string> screen() {
+  std::vector<std::u32string> screen(bool history = true) {
     std::vector<std::u32string> lines;
-    std::stringstream text(tmux("capture-pane -p -S - -t run"));
+    std::stringstream text(
+        tmux(history ? "capture-pane -p -S - -t run" : "capture-pane -p -t run"));
     for (std::string line; std::getline(text, line);) {
       lines.push_back(decodeUtf8(line));
     }
@@ -151,12 +152,34 @@ class BoardRun {
                                   "echo $? > run.status\n"
                                   "stty -g > stty.after\n"
                                   "exec sleep 600\n");
+    // The same run under a shell with job control: the program is the terminal's
+    // foreground job, stopped by Ctrl-Z and brought back by fg.
+    fixture::writeFixtureFile(folder_.path(), "jobs.sh",
+                              "set -m\n"
+                              "export AREALIST_DRIVE_C=" +
+                                  shellQuoted(folder_.path().string()) +
+                                  "\n"
+                                  "stty -g > stty.before\n" +
+                                  shellQuoted(AREALIST_PROGRAM) +
+                                  "\n"
+                                  "stty -g > stty.stopped\n"
+                                  "fg > /dev/null\n"
+                                  "echo $? > run.status\n"
+                                  "stty -g > stty.after\n"
+                                  "exec sleep 600\n");
     initialEntries_ = entries();
   }
   const fs::path& folder() const { return folder_.path(); }
   fs::path script() const { return folder_.path() / "run.sh"; }
-  bool ended() const { return fs::exists(folder_.path() / "stty.after"); }
+  fs::path jobScript() const { return folder_.path() / "jobs.sh"; }
+  bool ended() const { return complete("stty.after"); }
   std::string file(const char* name) const { return fileText(folder_.path() / name); }
+  // The script has written the whole line of `name` (the shell creates the file
+  // before the command writes to it).
+  bool complete(const char* name) const {
+    std::string text = file(name);
+    return !text.empty() && text.back() == '\n';
+  }
   // A symbolic link in the folder, from before the run.
   void addLink(const char* name, const char* target) {
     fs::create_symlink(target, folder_.path() / name);
@@ -280,6 +303,33 @@ TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
   EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + std::u32string(77, U'\u2550') + U"\u255D");
   // Neither the display file nor a temporary file is left behind.
   EXPECT_EQ(run.addedEntries(), std::vector<std::string>{});
+}
+
+TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  BoardRun run(kVanishingHeaderConfiguration);
+  run.addLink("AREALIST.H", "no-such-file");
+  TerminalPane pane(run.folder(), run.jobScript(), "bash");
+  const std::u32string notice = ascii(" Program will terminate in 5 seconds - or strike any key ");
+  const std::u32string top = U"\u2554" + std::u32string(77, U'\u2550') + U"\u2557";
+  auto pausing = [&] {
+    std::vector<std::u32string> lines = pane.screen(false);
+    return lines.size() >= 23 && lines[0] == top && startsWith(at(lines, 0, 23, 12), notice);
+  };
+  ASSERT_TRUE(waitUntil(pausing)) << "no pause on the screen";
+
+  pane.tmux("send-keys -t run C-z");
+  ASSERT_TRUE(waitUntil([&] { return run.complete("stty.stopped"); })) << "the run did not stop";
+  EXPECT_EQ(run.file("stty.stopped"), run.file("stty.before"));
+
+  // Brought back by fg: the single-key modes again, and the frame painted again
+  // over what the shell wrote meanwhile.
+  ASSERT_TRUE(waitUntil([&] {
+    return pausing() && pane.terminalModes() != run.file("stty.before");
+  })) << "the screen was not painted again";
+  pane.tmux("send-keys -t run x");  // a key ends the pause
+  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  EXPECT_EQ(run.file("run.status"), "1\n");
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
 
 TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {

@@ -85,26 +85,34 @@ void onEndingSignal(int signal) {
 
 void install(int signal, void (*handler)(int));
 
+// The run's input modes again, and a request to paint the screen again.
+void takeTerminalAgain() {
+  if (state.holding == 0) {
+    return;
+  }
+  // A run continued in the background leaves the terminal's modes to the shell
+  // (and would be stopped again for touching them).
+  pid_t foreground = ::tcgetpgrp(state.inputFd);
+  if (state.haveModes && (foreground < 0 || foreground == ::getpgrp())) {
+    ::tcsetattr(state.inputFd, TCSANOW, &state.keyMode);
+  }
+  state.continued = 1;
+}
+
 void onStop(int) {
   int savedErrno = errno;
   handBack();
   raiseWithDefault(SIGTSTP);
-  // Continued: stop this way again next time.
+  // Continued, or not stopped at all (a process group without a shell to continue
+  // it discards the stop): the run goes on either way.
+  takeTerminalAgain();
   install(SIGTSTP, onStop);
   errno = savedErrno;
 }
 
 void onContinue(int) {
   int savedErrno = errno;
-  if (state.holding != 0) {
-    // A run continued in the background leaves the terminal's modes to the shell
-    // (and would be stopped again for touching them).
-    pid_t foreground = ::tcgetpgrp(state.inputFd);
-    if (state.haveModes && (foreground < 0 || foreground == ::getpgrp())) {
-      ::tcsetattr(state.inputFd, TCSANOW, &state.keyMode);
-    }
-    state.continued = 1;
-  }
+  takeTerminalAgain();
   errno = savedErrno;
 }
 

@@ -6,7 +6,9 @@
 // frame), then remove a half-written temporary display file through the cleanup
 // hook, and then end the process by the signal's default action, so that the exit
 // status shows the signal. SIGTSTP hands the terminal back and stops; SIGCONT puts
-// the run's input modes back and asks for the screen to be painted again.
+// the run's input modes back and asks for the screen to be painted again, and so
+// does a stop that the system discards (a process group that no shell could
+// continue).
 //
 // A signal that was ignored when the run began (nohup, a background job) stays
 // ignored. The handlers use only async-signal-safe calls on fixed storage filled

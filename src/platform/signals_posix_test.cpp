@@ -60,11 +60,16 @@ class SignalFixture : public ::testing::Test {
   }
 
   // Runs `body` in a child that holds the pseudo-terminal in the run's modes, in a
-  // process group of its own; returns the child's pid.
-  pid_t runChild(const std::function<void(ConsoleSignals&)>& body) {
+  // process group of its own (in a session of its own when `orphaned`, so that no
+  // shell could continue it and a stop is discarded); returns the child's pid.
+  pid_t runChild(const std::function<void(ConsoleSignals&)>& body, bool orphaned = false) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::setpgid(0, 0);
+      if (orphaned) {
+        ::setsid();
+      } else {
+        ::setpgid(0, 0);
+      }
       cleanupFd = out_[1];
       ConsoleSignals signals;
       signals.setCleanup(markCleanup);
@@ -118,6 +123,21 @@ TEST_F(SignalFixture, StopHandsBackAndContinueEntersTheModesAgain) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);  // the screen was asked to be painted again
   EXPECT_EQ(modes().c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST_F(SignalFixture, ADiscardedStopTakesTheTerminalAgain) {
+  pid_t child = runChild(
+      [this](ConsoleSignals&) {
+        ::raise(SIGTSTP);  // an orphaned process group is not stopped
+        bool keyMode = (modes().c_lflag & (ICANON | ECHO)) == 0;
+        ::_exit(!keyMode ? 4 : ConsoleSignals::takeContinued() ? 0 : 3);
+      },
+      true);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no repaint asked; 4: the modes were left handed back";
+  EXPECT_EQ(written(), "<reset>");
 }
 
 TEST_F(SignalFixture, AfterTheEndingOnlyTheCleanupRuns) {
