@@ -1,7 +1,8 @@
 // The conference description reader on the largest board the format allows: 1001
-// records of 600 bytes, every conference named. Beside it, the floor: the same
-// 600,600 bytes read through the same host, once in 600-byte requests as the reader
-// makes them and once in a single request.
+// records of 600 bytes, every conference named, each put into the store. Beside it,
+// the floor: the same 600,600 bytes read through the same host in 600-byte requests,
+// each after a move to its offset as the reader's file service makes it, then without
+// the moves, and in a single request.
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,9 @@ void BM_ReadConferenceDescriptions(benchmark::State& bench) {
 }
 BENCHMARK(BM_ReadConferenceDescriptions)->Unit(benchmark::kMicrosecond);
 
-void readWhole(benchmark::State& bench, std::size_t request) {
+// The bytes through the host as the reader asks for them: record after record, each
+// with its own move to the record's offset before the read, or without the moves.
+void readWhole(benchmark::State& bench, std::size_t request, bool seekEach) {
   PosixFileSystem host;
   std::string buffer(request, ' ');
   for (auto _ : bench) {
@@ -93,6 +96,9 @@ void readWhole(benchmark::State& bench, std::size_t request) {
     }
     std::int64_t total = 0;
     for (;;) {
+      if (seekEach && total != 0) {
+        host.seek(file.value, total, SeekFrom::kStart);
+      }
       HostValue<std::int64_t> got = host.read(file.value, buffer.data(), buffer.size());
       if (!got.ok() || got.value == 0) {
         break;
@@ -105,13 +111,18 @@ void readWhole(benchmark::State& bench, std::size_t request) {
   bench.SetBytesProcessed(bench.iterations() * kRecords * 600);
 }
 
+void BM_HostSeekAndRead600KBIn600ByteRequests(benchmark::State& bench) {
+  readWhole(bench, 600, true);
+}
+BENCHMARK(BM_HostSeekAndRead600KBIn600ByteRequests)->Unit(benchmark::kMicrosecond);
+
 void BM_HostRead600KBIn600ByteRequests(benchmark::State& bench) {
-  readWhole(bench, 600);
+  readWhole(bench, 600, false);
 }
 BENCHMARK(BM_HostRead600KBIn600ByteRequests)->Unit(benchmark::kMicrosecond);
 
 void BM_HostRead600KBInOneRequest(benchmark::State& bench) {
-  readWhole(bench, kRecords * 600);
+  readWhole(bench, kRecords * 600, false);
 }
 BENCHMARK(BM_HostRead600KBInOneRequest)->Unit(benchmark::kMicrosecond);
 
