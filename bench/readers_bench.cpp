@@ -13,6 +13,7 @@
 #include "driver/run_state.h"
 #include "input/board_fixture.h"
 #include "input/input_files.h"
+#include "input/reader_harness.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
 #include "platform/host_files_posix.h"
@@ -21,21 +22,6 @@ namespace arealist {
 namespace {
 
 constexpr int kRecords = 1001;
-
-// The POSIX host with drive C bound to a directory of the benchmark's own.
-class BoundHost : public PosixFileSystem {
- public:
-  explicit BoundHost(std::string driveC) : driveC_(std::move(driveC)) {}
-  std::optional<std::string> environment(const std::string& name) override {
-    if (name == "AREALIST_DRIVE_C") {
-      return driveC_;
-    }
-    return PosixFileSystem::environment(name);
-  }
-
- private:
-  std::string driveC_;
-};
 
 struct Board {
   Board() {
@@ -54,7 +40,7 @@ Board& board() {
 }
 
 void BM_ReadConferenceDescriptions(benchmark::State& bench) {
-  BoundHost host(board().scratch.path().string());
+  testing::DriveBoundHost host(board().scratch.path().string());
   GridTerminal terminal(24, {24, kColourDisplayBit});
   FakeKeyboard keyboard;
   FakeClock clock;

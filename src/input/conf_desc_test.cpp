@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "input/input_files.h"
@@ -115,14 +116,15 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
     std::string line;  // empty: the conference is left out
   };
   const std::string twentySix = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // A NUL and a code page 437 byte inside the name are taken as they are.
+  const std::string oddBytes{'a', '\0', '\xFF', 'b'};
   const Case cases[] = {
       {twentySix, 25, "ABCDEFGHIJKLMNOPQRSTUVWXY - # 001"},
       {twentySix, 26, ""},
       {twentySix, 255, ""},
       {"Nothing", 0, ""},
       {" ", 1, std::string(25, ' ') + " - # 001"},
-      {std::string("a\0\xFF" "b", 4), 4,
-       std::string("a\0\xFF" "b", 4) + std::string(21, ' ') + " - # 001"},
+      {oddBytes, 4, oddBytes + std::string(21, ' ') + " - # 001"},
   };
   for (const Case& c : cases) {
     ReaderRun run;
@@ -222,6 +224,39 @@ TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   prepared(run, 3);
   EXPECT_EQ(run.run(readConferenceDescriptions), 1);
   EXPECT_EQ(run.state.ECode, 258);
+}
+
+TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
+  testing::RealHostRun run;
+  std::filesystem::create_directory(run.driveC.path() / "wc30");
+  ConferenceDescFile file = ConferenceDescFile::numbered(10);
+  file.records[2] = {"Twenty Six Is Too Long For", 26};
+  file.size = 5 * 600 + 10;
+  fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
+                            fixture::conferenceDescBytes(file));
+  run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
+  run.state.MaxConference = 7;
+  run.state.InputAccessMode = 66;
+  std::optional<int> ended;
+  try {
+    readConferenceDescriptions(run.state);
+  } catch (const ProgramEnded& end) {
+    ended = end.exitStatus;
+  }
+  ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
+  std::string buffer(40, ' ');
+  for (int n = 0; n <= 7; ++n) {
+    std::int16_t length = 0;
+    std::int16_t eCode = 0;
+    run.state.store.storeGet(length, kConferenceStore, elementOf(n), buffer, eCode);
+    ASSERT_EQ(eCode, 0);
+    const bool named = n < 5 && n != 2;
+    EXPECT_EQ(length, named ? 33 : 0) << "conference " << n;
+    if (named) {
+      EXPECT_EQ(buffer.substr(0, 33),
+                formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n));
+    }
+  }
 }
 
 TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {

@@ -16,10 +16,10 @@
 #include "driver/run_state.h"
 #include "input/board_fixture.h"
 #include "input/input_files.h"
+#include "input/reader_harness.h"
 #include "platform/fake_host_files.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/host_files_posix.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
@@ -385,22 +385,6 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
   }
 }
 
-// The host's own file system with drive C bound to a directory of the test's own;
-// every other call goes to the host.
-class DriveCOnHost : public PosixFileSystem {
- public:
-  explicit DriveCOnHost(std::string root) : root_(std::move(root)) {}
-  std::optional<std::string> environment(const std::string& name) override {
-    if (name == "AREALIST_DRIVE_C") {
-      return root_;
-    }
-    return PosixFileSystem::environment(name);
-  }
-
- private:
-  std::string root_;
-};
-
 // The reading through the run state: the file is opened by its DOS name, read line by
 // line and closed.
 class ConfigurationFileReading : public ::testing::Test {
@@ -420,7 +404,7 @@ class ConfigurationFileReading : public ::testing::Test {
   FakeMemoryPool memory_;
   // The file systems outlive the run state, whose text files may still hold a file.
   FakeFileSystem files_;
-  std::unique_ptr<DriveCOnHost> host_;
+  std::unique_ptr<testing::DriveBoundHost> host_;
   std::unique_ptr<RunState> state_;
 };
 
@@ -440,7 +424,7 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
   fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
   fs::create_directories(root / "BBS");
-  host_ = std::make_unique<DriveCOnHost>(root.string());
+  host_ = std::make_unique<testing::DriveBoundHost>(root.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fixture::writeFixtureFile(root / "BBS", "AREALIST.CFG", c.bytes);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/report.h"
 #include "driver/run_state.h"
@@ -14,10 +15,44 @@
 #include "platform/fake_host_files.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
+#include "platform/host_files_posix.h"
 
 namespace arealist::testing {
 
 inline constexpr const char* kBoardDirectory = "/bbs/WC30";
+
+// The POSIX host with drive C bound to a directory of the test's own, whatever the
+// process's environment says.
+class DriveBoundHost : public PosixFileSystem {
+ public:
+  explicit DriveBoundHost(std::string driveC) : driveC_(std::move(driveC)) {}
+  std::optional<std::string> environment(const std::string& name) override {
+    if (name == "AREALIST_DRIVE_C") {
+      return driveC_;
+    }
+    return PosixFileSystem::environment(name);
+  }
+
+ private:
+  std::string driveC_;
+};
+
+// A run state on the real host, drive C a scratch directory, the store set up.
+struct RealHostRun {
+  RealHostRun() {
+    memory.systemBytes = 1 << 20;
+    std::int32_t budget = 200000;
+    state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
+  }
+  fixture::ScratchDirectory driveC{"arealist-reader"};
+  DriveBoundHost files{driveC.path().string()};
+  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeSpeaker speaker;
+  FakeMemoryPool memory;
+  RunState state{Platform{terminal, keyboard, clock, speaker, memory, files}};
+};
 
 struct ReaderRun {
   explicit ReaderRun(std::int32_t storeBudget = 200000) {
