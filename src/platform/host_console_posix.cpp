@@ -36,9 +36,11 @@ class PosixHostConsole : public HostConsole {
     if (keysOn_) {
       modes_.enter();
     }
+    // The modes go back before the handlers let go: a signal in between then only
+    // hands the terminal back once more, and never leaves single-key input behind.
     terminal_.setFinishHook([this] {
-      signals_.releaseTerminal();
       modes_.restore();
+      signals_.releaseTerminal();
     });
     terminal_.setRepaintCheck([] { return ConsoleSignals::takeContinued(); });
   }
