@@ -20,6 +20,19 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+// `text` without its SGR sequences and clear-screen sequences.
+std::string withoutSequences(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      i = text.find_first_of("mJH", i);
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
 TEST(TerminalRender, ColourSequencesUseTheTerminalPalette) {
   const struct {
     TextAttribute attribute;
@@ -79,6 +92,18 @@ TEST(TerminalRender, SampleBoardPlainAndRipWithoutColour) {
     const DisplayScreen screen = readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip);
     EXPECT_EQ(renderTerminal(screen, c.colour),
               sample::joinLines(sample::shownLines(c.layout.rip)));
+  }
+}
+
+TEST(TerminalRender, ColourFormHoldsTheShownTextBetweenItsSequences) {
+  const struct {
+    sample::Layout layout;
+  } cases[] = {{{true, false, false}}, {{true, true, false}}, {{true, false, true}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rip " << c.layout.rip << " clear " << c.layout.clearFirst);
+    const std::string text =
+        renderTerminal(readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip), true);
+    EXPECT_EQ(withoutSequences(text), sample::joinLines(sample::shownLines(c.layout.rip)));
   }
 }
 
