@@ -30,6 +30,22 @@ void readScreen(benchmark::State& state) {
 }
 BENCHMARK(readScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The hardest file for the RIP reading: one line of entry marks for conference 1000,
+// each of which looks ahead for the DC2 that closes it.
+void readScreenOfRipMarks(benchmark::State& state) {
+  std::string bytes;
+  while (bytes.size() + 6 <= 1024 * 1024) {
+    bytes +=
+        "\x12"
+        "31000";
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(arealist::readDisplayScreen(bytes, true));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(readScreenOfRipMarks)->Unit(benchmark::kMillisecond);
+
 void renderTerminalColour(benchmark::State& state) {
   const std::string bytes = largestDisplayFile(false);
   const arealist::DisplayScreen screen = arealist::readDisplayScreen(bytes, false);

@@ -95,24 +95,25 @@ std::size_t displayCodeAt(std::string_view bytes, std::size_t at, TextAttribute&
   return 4;
 }
 
-// The end of the line that holds position `at`: the position of its CR LF, a clear
-// screen or the end of the bytes, whichever comes first.
-std::size_t lineEnd(std::string_view bytes, std::size_t at) {
-  for (std::size_t i = at; i < bytes.size(); ++i) {
+// Whether a CR LF, a form feed or a clear-screen code starts in [from, to): the line
+// (and the screen) ends there.
+bool lineEndsWithin(std::string_view bytes, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if ((c == kCarriageReturn && i + 1 < bytes.size() &&
          static_cast<unsigned char>(bytes[i + 1]) == kLineFeed) ||
         c == kFormFeed || bytes.compare(i, 5, "@CLS@") == 0) {
-      return i;
+      return true;
     }
   }
-  return bytes.size();
+  return false;
 }
 
 // The length of the mark that opens a RIP entry at `at` (a DC2), or 0 when none opens
 // there. The mark is DC2, "3" and the conference number: three digits, or four for
 // conference 1000. The entry repeats its number before the DC2 that closes it, which
-// tells "1000" from conference 100 with a name that begins with "0".
+// tells "1000" from conference 100 with a name that begins with "0". Only the bytes up
+// to the next DC2 are looked at, so a file of marks is read in one pass.
 std::size_t ripEntryMarkAt(std::string_view bytes, std::size_t at) {
   if (at + 4 >= bytes.size() || bytes[at + 1] != '3') {
     return 0;
@@ -123,9 +124,8 @@ std::size_t ripEntryMarkAt(std::string_view bytes, std::size_t at) {
     }
   }
   if (bytes.compare(at + 2, 4, "1000") == 0) {
-    const std::size_t end = lineEnd(bytes, at);
     const std::size_t close = bytes.find(static_cast<char>(kRipMark), at + 6);
-    if (close == std::string_view::npos || close >= end) {
+    if (close == std::string_view::npos || lineEndsWithin(bytes, at + 6, close)) {
       return 6;
     }
     std::string_view entry = bytes.substr(at + 6, close - (at + 6));
