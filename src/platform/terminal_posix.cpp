@@ -18,9 +18,6 @@ namespace {
 // terminal's palette red, green, yellow, blue, magenta, cyan, white.
 constexpr std::array<int, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Flush once this much output is waiting, so a long run never holds much.
-constexpr std::size_t kFlushThreshold = 16 * 1024;
-
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
 
@@ -148,7 +145,7 @@ void PosixTerminal::writeText(std::string_view cp437) {
   for (char c : cp437) {
     putCharacter(static_cast<unsigned char>(c));
   }
-  flushIfLarge();
+  flush();
 }
 
 void PosixTerminal::putCharacter(unsigned char character) {
@@ -181,7 +178,7 @@ void PosixTerminal::writeLineBreak() {
   model_.writeLineBreak();
   out_ += "\r\n";
   afterLineAdvance(atWindowEnd);
-  flushIfLarge();
+  flush();
 }
 
 void PosixTerminal::afterLineAdvance(bool scrolled) {
@@ -244,7 +241,7 @@ void PosixTerminal::clearWindow() {
     }
   }
   model_.clearWindow();
-  flushIfLarge();
+  flush();
 }
 
 void PosixTerminal::syncCursor() {
@@ -350,12 +347,6 @@ void PosixTerminal::flush() {
 void PosixTerminal::refresh() {
   checkRepaint();
   flush();
-}
-
-void PosixTerminal::flushIfLarge() {
-  if (out_.size() >= kFlushThreshold) {
-    flush();
-  }
 }
 
 void PosixTerminal::writeOut(std::string_view bytes) {

@@ -15,10 +15,12 @@
 // of 80 x 24 rows or more when a terminal says more, and finish() writes it once
 // as plain UTF-8 lines without control sequences and without trailing blanks.
 //
-// Output is buffered; it goes out before every keyboard read (flush(), called by
-// the keyboard), with every bell, when the buffer is large, and at finish(). The
-// output descriptor and what it is (a terminal, its size, colour) are given by the
-// caller, so tests capture the bytes on a pipe.
+// What is shown goes out at once: every text, line break, cleared window and bell
+// is written to the terminal as it is made, so the status row of a phase is on the
+// screen while the phase runs. Cursor moves and colour changes wait for the next
+// thing shown (or a keyboard read, which calls refresh(), or finish()). The output
+// descriptor and what it is (a terminal, its size, colour) are given by the caller,
+// so tests capture the bytes on a pipe.
 #pragma once
 
 #include <functional>
@@ -115,7 +117,6 @@ class PosixTerminal : public Terminal {
   void emitCursor(int row, int column);
   void emitWindow();
   void writeOut(std::string_view bytes);
-  void flushIfLarge();
 
   TerminalSetup setup_;
   bool direct_;

@@ -144,6 +144,23 @@ TEST(PosixTerminal, PositionsColoursAndWritesUtf8) {
   EXPECT_EQ(drain(terminal, output), "\x1b[9;40HC");
 }
 
+TEST(PosixTerminal, WhatIsShownGoesOutAtOnce) {
+  // A phase's status row must be on the screen while the phase runs, not only when
+  // the run ends.
+  CapturedOutput output;
+  PosixTerminal terminal(terminalOf(output.fd(), 80, 25));
+  terminal.setColour(14, 1);
+  terminal.moveTo(8, 28);
+  EXPECT_EQ(output.read(), "");  // nothing shown yet
+  terminal.writeText("Reading");
+  EXPECT_EQ(output.read(), "\x1b[8;28H\x1b[0;93;44mReading");
+  terminal.writeLineBreak();
+  EXPECT_EQ(output.read(), "\r\n");
+  terminal.setWindow(1, 24);
+  terminal.clearWindow();
+  EXPECT_NE(output.read().find("\x1b[24;1H" + std::string(80, ' ')), std::string::npos);
+}
+
 TEST(PosixTerminal, ControlBytesShowAsTheirGlyphs) {
   CapturedOutput output;
   PosixTerminal terminal(terminalOf(output.fd(), 80, 25));
