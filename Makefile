@@ -1,9 +1,12 @@
 # Wraps CMake: `make` builds, `make test` builds and runs the tests, `make run` runs the
-# program on the sample board, `make asan` builds and tests with the sanitizers.
+# program on the sample board, `make asan` builds and tests with the sanitizers,
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 5
 
-.PHONY: all build test run asan bench clean
+.PHONY: all build test run asan fuzz bench clean
 
 all: build
 
@@ -22,8 +25,14 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DAREALIST_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target arealist_fuzzers
+	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 bench: build
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
