@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -102,6 +104,10 @@ const std::vector<GoodFile>& goodFiles() {
       {"lower-case output line, blanks around the path",
        {"outfile=   c:\\list.bbs   ", "GROUP=A /INCLUDE=1"},
        {{"C:\\LIST.BBS", ""}},
+       {{"A", kFalse, "", {{1, 1}}}}},
+      {"only ASCII letters are upper-cased in the path",
+       {"OUTFILE=c:\\caf\x82\\list.bbs /color", "GROUP=A /INCLUDE=1"},
+       {{"C:\\CAF\x82\\LIST.BBS", " /COLOR"}},
        {{"A", kFalse, "", {{1, 1}}}}},
       {"options after the first blank",
        {"OUTFILE=C:\\A B C", "GROUP=A /INCLUDE=1"},
@@ -404,6 +410,7 @@ class ConfigurationFileReading : public ::testing::Test {
   FakeMemoryPool memory_;
   // The file systems outlive the run state, whose text files may still hold a file.
   FakeFileSystem files_;
+  std::deque<FakeFileSystem> moreFiles_;
   std::unique_ptr<testing::DriveBoundHost> host_;
   std::unique_ptr<RunState> state_;
 };
@@ -423,11 +430,12 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
   };
   fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
-  fs::create_directories(root / "BBS");
+  // The names on the disk are in lower case; the DOS name finds them all the same.
+  fs::create_directories(root / "bbs");
   host_ = std::make_unique<testing::DriveBoundHost>(root.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::writeFixtureFile(root / "BBS", "AREALIST.CFG", c.bytes);
+    fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
     RunState& state = stateOn(*host_);
     readConfigurationFile(state);
     const Configuration& config = state.Config;
@@ -460,25 +468,54 @@ TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
   }
   EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
   EXPECT_EQ(state.BadLine, "GROUP=Files  ");
+  // The report as the screen shows it (its rows are those of the fatal report).
+  const std::string screen = terminal_.renderPlain();
+  EXPECT_NE(screen.find("ERROR! AREALIST.CFG contains a format error - check documentation"),
+            std::string::npos);
+  EXPECT_NE(screen.find("BAD LINE: GROUP=Files\n"), std::string::npos);
   EXPECT_EQ(state.ErrorContext, "ERROR reading AREALIST.CFG");
   EXPECT_EQ(state.Config.OutputCount, 1);
   EXPECT_EQ(state.Config.GroupCount, 1);
   EXPECT_EQ(files.openHandles(), 0);
 }
 
-TEST_F(ConfigurationFileReading, AReadFailureIsAnUnexpectedFailure) {
-  FakeFileSystem& files = files_;
-  files.setEnvironment("AREALIST_DRIVE_C", "/c");
-  files.addFile("/c/BBS/AREALIST.CFG", "GROUP=A /INCLUDE=1\r\n");
-  files.failOperation(HostCall::kRead, EIO);
-  RunState& state = stateOn(files);
-  try {
-    readConfigurationFile(state);
-    FAIL() << "no failure";
-  } catch (const UnexpectedFailure& failure) {
-    EXPECT_EQ(failure.errorNumber(), kErrorDeviceIo);
+// A file that cannot be opened or read ends the run as an unexpected failure with the
+// ErrorNumber of the host's error; the ending closes what was open.
+TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
+  struct Case {
+    const char* what;
+    std::uint32_t mode;  // 0: a directory stands at the file's name
+    std::optional<HostCall> failing;
+    std::int16_t errorNumber;
+  };
+  const Case cases[] = {
+      {"a directory", 0, std::nullopt, kErrorPathFileAccess},
+      {"no permission", 0200, std::nullopt, kErrorPermissionDenied},
+      {"a read error", 0644, HostCall::kRead, kErrorDeviceIo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem& files = moreFiles_.emplace_back();
+    files.setEnvironment("AREALIST_DRIVE_C", "/c");
+    if (c.mode == 0) {
+      files.addDirectory("/c/BBS/AREALIST.CFG");
+    } else {
+      files.addFile("/c/BBS/AREALIST.CFG", "GROUP=A /INCLUDE=1\r\n", c.mode);
+    }
+    if (c.failing) {
+      files.failOperation(*c.failing, EIO);
+    }
+    RunState& state = stateOn(files);
+    try {
+      readConfigurationFile(state);
+      ADD_FAILURE() << "no failure";
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(failure.errorNumber(), c.errorNumber);
+    }
+    EXPECT_TRUE(state.FailureText.empty());
+    state.textFiles.closeAll();
+    EXPECT_EQ(files.openHandles(), 0);
   }
-  EXPECT_TRUE(state.FailureText.empty());
 }
 
 }  // namespace
