@@ -22,6 +22,7 @@ class DosNamesTest : public ::testing::Test {
     fs.addDirectory("/bbs/Wildcat/sub");
     fs.addFile("/data/bbs/data/confdesc.dat", "");
     fs.addFile("/tmp/x", "");
+    fs.addFile("/bbs/Wildcat Files/Conference Descriptions.data", "");
     fs.setWorkingDirectory("/bbs/Wildcat");
   }
   FakeFileSystem fs;
@@ -50,6 +51,10 @@ TEST_F(DosNamesTest, ResolvesNamesOnTheirDrives) {
       {"conf.dat", "/bbs/Wildcat/conf.dat"},
       {"CONF.DAT", "/bbs/Wildcat/CONF.DAT"},
       {"Conf.Dat", "/bbs/Wildcat/CONF.DAT"},
+      // Names longer than DOS allows, with blanks inside, are matched the same way.
+      {"C:\\WILDCAT FILES\\CONFERENCE DESCRIPTIONS.DATA",
+       "/bbs/Wildcat Files/Conference Descriptions.data"},
+      {"\\wildcat files\\NEW LONG NAME.TEXT", "/bbs/Wildcat Files/NEW LONG NAME.TEXT"},
   };
   for (const Case& row : cases) {
     ResolvedName resolved = names.resolve(row.dosName);

@@ -89,6 +89,21 @@ TEST_F(FileServicesTest, DirectoryServiceWritesTheCurrentDirectoryAndTheDrive) {
   EXPECT_EQ(eCode, 0);
   EXPECT_EQ(drive, 3);
   EXPECT_TRUE(none.empty());
+
+  // A directory that does not fit the field with its NUL is not written at all.
+  const std::string deep = "/bbs/" + std::string(67, 'D');
+  fs.addDirectory(deep);
+  fs.setWorkingDirectory(deep);
+  path.assign(67, ' ');
+  drive = 0;
+  services.directoryService(1, drive, path, eCode);
+  EXPECT_EQ(eCode, 259);
+  EXPECT_EQ(drive, 3);
+  EXPECT_EQ(path, std::string(67, ' '));
+  path.assign(68, ' ');
+  services.directoryService(1, drive, path, eCode);
+  EXPECT_EQ(eCode, 0);
+  EXPECT_EQ(path, std::string(67, 'D') + '\0');
 }
 
 TEST_F(FileServicesTest, PathSearchWalksThePathAsWritten) {
