@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/input_files.h"
@@ -141,6 +142,48 @@ TEST(LocateInputFile, TheFirstMissingFileEndsTheRunWithItsMessage) {
   EXPECT_EQ(missing.badLine, "");
   EXPECT_NE(run.terminal.renderPlain().find("CONFDESC.DAT not found.  Is it in the DOS PATH?"),
             std::string::npos);
+}
+
+// A file that comes into the current directory while the location asks for the
+// current drive: it is there at the second look, which is taken on the current
+// directory as the directory service gave it, without a search along PATH.
+class FileAppearsMeanwhile : public FakeFileSystem {
+ public:
+  explicit FileAppearsMeanwhile(std::string path) : path_(std::move(path)) {}
+  HostValue<std::string> workingDirectory() override {
+    // The first look resolves the bare name, the second is the directory service's.
+    if (++asked_ == 2) {
+      addFile(path_, "");
+    }
+    return FakeFileSystem::workingDirectory();
+  }
+
+ private:
+  std::string path_;
+  int asked_ = 0;
+};
+
+TEST(LocateInputFile, AFileThatAppearsMeanwhileIsTakenFromTheCurrentDirectory) {
+  struct Case {
+    const char* workingDirectory;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"/bbs/WC30", "C:\\WC30\\MAKEWILD.DAT"},
+      // The root gives a lone NUL: one backslash after the drive, not two.
+      {"/bbs", "C:\\MAKEWILD.DAT"},
+  };
+  for (const Case& c : cases) {
+    FileAppearsMeanwhile files(std::string(c.workingDirectory) + "/MAKEWILD.DAT");
+    files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files.setEnvironment("PATH", "C:\\WILDCAT");
+    files.addFile("/bbs/WILDCAT/MAKEWILD.DAT", "");
+    files.addDirectory(c.workingDirectory);
+    files.setWorkingDirectory(c.workingDirectory);
+    testing::FakeConsole console;
+    RunState state{console.platformOn(files)};
+    EXPECT_EQ(locateInputFile(state, "MAKEWILD.DAT"), c.found) << c.workingDirectory;
+  }
 }
 
 }  // namespace

@@ -37,8 +37,22 @@ class DriveBoundHost : public PosixFileSystem {
   std::string driveC_;
 };
 
+// The console of a run on fakes: a 24-row grid screen, a keyboard, clock and speaker
+// that never wait, and a simulated memory pool.
+struct FakeConsole {
+  Platform platformOn(HostFileSystem& files) {
+    return Platform{terminal, keyboard, clock, speaker, memory, files};
+  }
+
+  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeSpeaker speaker;
+  FakeMemoryPool memory;
+};
+
 // A run state on the real host, drive C a scratch directory, the store set up.
-struct RealHostRun {
+struct RealHostRun : FakeConsole {
   RealHostRun() {
     memory.systemBytes = 1 << 20;
     std::int32_t budget = 200000;
@@ -46,15 +60,10 @@ struct RealHostRun {
   }
   fixture::ScratchDirectory driveC{"arealist-reader"};
   DriveBoundHost files{driveC.path().string()};
-  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
-  RunState state{Platform{terminal, keyboard, clock, speaker, memory, files}};
+  RunState state{platformOn(files)};
 };
 
-struct ReaderRun {
+struct ReaderRun : FakeConsole {
   explicit ReaderRun(std::int32_t storeBudget = 200000) {
     files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
     files.addDirectory(kBoardDirectory);
@@ -98,13 +107,8 @@ struct ReaderRun {
     return eCode == 0 ? buffer.substr(0, static_cast<std::size_t>(length)) : "<ECode>";
   }
 
-  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
   FakeFileSystem files;
-  RunState state{Platform{terminal, keyboard, clock, speaker, memory, files}};
+  RunState state{platformOn(files)};
 };
 
 }  // namespace arealist::testing
