@@ -19,28 +19,19 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
 #include "input/board_fixture.h"
 
 namespace arealist {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::decodeUtf8;
+using e2e::fileBytes;
+using e2e::shellQuoted;
 using std::chrono::steady_clock;
 
 constexpr auto kRunLimit = std::chrono::seconds(30);
-
-// Single quotes for the shell.
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 // The standard output of a shell command.
 std::string commandOutput(const std::string& command) {
@@ -58,13 +49,6 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Polls `ready` until it holds or the run limit has passed.
 bool waitUntil(const std::function<bool()>& ready) {
   auto deadline = steady_clock::now() + kRunLimit;
@@ -75,23 +59,6 @@ bool waitUntil(const std::function<bool()>& ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-// The code points of a UTF-8 line, so columns can be counted.
-std::u32string decodeUtf8(const std::string& text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      point =
-          (point << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    }
-    out.push_back(point);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
 }
 
 std::u32string ascii(const std::string& text) {
@@ -173,7 +140,7 @@ class BoardRun {
   fs::path script() const { return folder_.path() / "run.sh"; }
   fs::path jobScript() const { return folder_.path() / "jobs.sh"; }
   bool ended() const { return complete("stty.after"); }
-  std::string file(const char* name) const { return fileText(folder_.path() / name); }
+  std::string file(const char* name) const { return fileBytes(folder_.path() / name); }
   // The script has written the whole line of `name` (the shell creates the file
   // before the command writes to it).
   bool complete(const char* name) const {

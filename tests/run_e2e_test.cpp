@@ -1,0 +1,410 @@
+// Whole runs of the built program on boards made here: the display files compared
+// byte for byte with the expected ones, the screen (plain rendering) line by line,
+// and the exit status. The sample board of examples/ has its expected files in
+// tests/expected/sample; setting AREALIST_UPDATE_EXPECTED=1 writes them anew from a
+// run (look at them before committing).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace arealist::e2e {
+namespace {
+
+const std::string kRule(79, '\xCD');
+const std::string kDc2 = "\x12";
+
+std::string blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
+// Lines joined by CR LF, the last one ended too.
+std::string dosLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string namesOf(const std::map<std::string, std::string>& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files) {
+    names += name + " ";
+  }
+  return names;
+}
+
+// --- The sample board -------------------------------------------------------------
+
+const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "board";
+const fs::path kSampleExpected = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
+
+TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
+  fixture::ScratchDirectory driveC("arealist-sample");
+  copyFolder(kSampleBoard, driveC.path());
+  fs::create_directories(driveC.path() / "WC30" / "DISP");
+
+  RunResult run = runProgram(programPath(), driveC.path(), driveC.path() / "WC30", RunMode::kPlain);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+
+  std::map<std::string, std::string> written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(driveC.path() / "WC30" / "DISP")) {
+    written[entry.path().filename().string()] = fileBytes(entry.path());
+  }
+  if (std::getenv("AREALIST_UPDATE_EXPECTED") != nullptr) {
+    fs::remove_all(kSampleExpected);
+    fs::create_directories(kSampleExpected);
+    for (const auto& [name, bytes] : written) {
+      fixture::writeFixtureFile(kSampleExpected, name, bytes);
+    }
+    fixture::writeFixtureFile(kSampleExpected, "screen.txt", run.screen);
+  }
+
+  std::map<std::string, std::string> expected;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSampleExpected)) {
+    if (entry.path().filename() != "screen.txt") {
+      expected[entry.path().filename().string()] = fileBytes(entry.path());
+    }
+  }
+  ASSERT_EQ(namesOf(written), namesOf(expected)) << "the display files written";
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(sameDisplayFile(name, bytes, written[name]));
+  }
+  EXPECT_TRUE(
+      sameLines("screen", fileBytes(kSampleExpected / "screen.txt"), run.screen, "\n", false));
+}
+
+// --- The worked example of the display files --------------------------------------
+
+// Board "Sample Board"; "Local Areas" unsorted with conferences 0 to 2, "Echo Areas"
+// sorted with 5 and 7; no header files.
+class WorkedExampleRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    board_ = new BoardFolder;
+    fixture::ConferenceDescFile descriptions;
+    descriptions.records = {
+        {"Main Board"}, {"Sysop Chat"}, {"Programming"}, {}, {}, {"Zoology"}, {}, {"Astronomy"}};
+    fixture::writeBoardFiles(board_->board(), fixture::BoardConfigFile("Sample Board", 7),
+                             descriptions);
+    board_->write("AREALIST.CFG",
+                  "OUTFILE=C:\\BBS\\DISP\\COLOUR.BBS /COLOR\r\n"
+                  "OUTFILE=C:\\BBS\\DISP\\PLAIN.TXT\r\n"
+                  "OUTFILE=C:\\BBS\\DISP\\COLOUR.RIP /COLOR\r\n"
+                  "OUTFILE=C:\\BBS\\DISP\\CLEAR.BBS /COLOR /CLS\r\n"
+                  "OUTFILE=C:\\BBS\\DISP\\CLEAR.TXT /CLS\r\n"
+                  "GROUP=Local Areas /INCLUDE=0-2\r\n"
+                  "GROUP=Echo Areas /SORT /INCLUDE=5,7\r\n");
+    run_ = new RunResult(board_->run());
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete board_;
+  }
+
+  static std::vector<std::string> colourLines() {
+    const std::string box(14, '\xCD');
+    return {"@07@" + blanks(33) + "@1F@\xC9" + box + "\xBB@07@",
+            "@07@" + blanks(33) + "@1F@\xBA Sample Board \xBA@07@",
+            "@07@" + blanks(33) + "@1F@\xC8" + box + "\xBC@07@",
+            " ",
+            "@0C@" + kRule,
+            "@0E@" + blanks(33) + "Local Areas",
+            "@0C@" + kRule,
+            "",
+            "@0B@ Main Board" + blanks(15) + "@0F@ - # 000@0C@ \xB3 @0B@ Sysop Chat" + blanks(15) +
+                "@0F@ - # 001" + blanks(7),
+            "@0B@ Programming" + blanks(14) + "@0F@ - # 002@0C@ \xB3 ",
+            "",
+            "@0C@" + kRule,
+            "@0E@" + blanks(34) + "Echo Areas",
+            "@0C@" + kRule,
+            "",
+            "@0B@ Astronomy" + blanks(16) + "@0F@ - # 007@0C@ \xB3 @0B@ Zoology" + blanks(18) +
+                "@0F@ - # 005" + blanks(7),
+            ""};
+  }
+  static std::vector<std::string> plainLines() {
+    const std::string box(14, '\xCD');
+    return {
+        blanks(33) + "\xC9" + box + "\xBB",
+        blanks(33) + "\xBA Sample Board \xBA",
+        blanks(33) + "\xC8" + box + "\xBC",
+        " ",
+        kRule,
+        blanks(33) + "Local Areas",
+        kRule,
+        "",
+        " Main Board" + blanks(15) + " - # 000 \xB3  Sysop Chat" + blanks(15) + " - # 001" +
+            blanks(7),
+        " Programming" + blanks(14) + " - # 002 \xB3 ",
+        "",
+        kRule,
+        blanks(34) + "Echo Areas",
+        kRule,
+        "",
+        " Astronomy" + blanks(16) + " - # 007 \xB3  Zoology" + blanks(18) + " - # 005" + blanks(7),
+        ""};
+  }
+
+  static BoardFolder* board_;
+  static RunResult* run_;
+};
+
+BoardFolder* WorkedExampleRun::board_ = nullptr;
+RunResult* WorkedExampleRun::run_ = nullptr;
+
+TEST_F(WorkedExampleRun, ColourFile) {
+  EXPECT_TRUE(sameDisplayFile("COLOUR.BBS", dosLines(colourLines()),
+                              fileBytes(board_->display() / "COLOUR.BBS")));
+}
+
+TEST_F(WorkedExampleRun, PlainFileOfSeventeenLines) {
+  std::vector<std::string> lines = plainLines();
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0].size(), 49u);
+  EXPECT_EQ(lines[8].size(), 78u);
+  EXPECT_EQ(lines[9].size(), 37u);
+  EXPECT_TRUE(
+      sameDisplayFile("PLAIN.TXT", dosLines(lines), fileBytes(board_->display() / "PLAIN.TXT")));
+}
+
+TEST_F(WorkedExampleRun, RipFileInColour) {
+  std::vector<std::string> lines = colourLines();
+  lines[8] = "@0B@ " + kDc2 + "3000Main Board" + blanks(15) + "@0F@ - # 000" + kDc2 +
+             "@0C@ \xB3 @0B@" + kDc2 + "3001Sysop Chat" + blanks(15) + "@0F@ - # 001" + blanks(7) +
+             kDc2;
+  lines[9] = "@0B@ " + kDc2 + "3002Programming" + blanks(14) + "@0F@ - # 002" + kDc2 + "@0C@ \xB3 ";
+  lines[15] = "@0B@ " + kDc2 + "3007Astronomy" + blanks(16) + "@0F@ - # 007" + kDc2 +
+              "@0C@ \xB3 @0B@" + kDc2 + "3005Zoology" + blanks(18) + "@0F@ - # 005" + blanks(7) +
+              kDc2;
+  EXPECT_TRUE(
+      sameDisplayFile("COLOUR.RIP", dosLines(lines), fileBytes(board_->display() / "COLOUR.RIP")));
+}
+
+TEST_F(WorkedExampleRun, ClearScreenCodeBeginsTheFirstLine) {
+  std::vector<std::string> colour = colourLines();
+  colour[0] = "@CLS@" + colour[0];
+  EXPECT_TRUE(
+      sameDisplayFile("CLEAR.BBS", dosLines(colour), fileBytes(board_->display() / "CLEAR.BBS")));
+  std::vector<std::string> plain = plainLines();
+  plain[0] = "\x0C" + plain[0];
+  EXPECT_TRUE(
+      sameDisplayFile("CLEAR.TXT", dosLines(plain), fileBytes(board_->display() / "CLEAR.TXT")));
+}
+
+TEST_F(WorkedExampleRun, ScreenAndExitStatus) {
+  EXPECT_EQ(run_->status, 0);
+  EXPECT_EQ(run_->errors, "");
+  ExpectedScreen screen;
+  screen.reading("Sample Board", 3)
+      .writing({"C:\\BBS\\DISP\\COLOUR.BBS", "C:\\BBS\\DISP\\PLAIN.TXT",
+                "C:\\BBS\\DISP\\COLOUR.RIP", "C:\\BBS\\DISP\\CLEAR.BBS",
+                "C:\\BBS\\DISP\\CLEAR.TXT"})
+      .centred(18, "Output files are complete");
+  EXPECT_TRUE(sameScreen(screen, run_->screen));
+  EXPECT_EQ(namesOf(board_->displayFiles()),
+            "CLEAR.BBS CLEAR.TXT COLOUR.BBS COLOUR.RIP PLAIN.TXT ");
+}
+
+// --- Failures ---------------------------------------------------------------------
+
+const char* const kOldList = "the list of yesterday\r\n";
+
+// A board of 21 numbered conferences with two display files, the plain one there from
+// an earlier run.
+class FailingRun {
+ public:
+  explicit FailingRun(const std::string& configuration = kConfiguration) {
+    fixture::writeBoardFiles(folder.board(), fixture::BoardConfigFile("Test Board", 20),
+                             fixture::ConferenceDescFile::numbered(21));
+    folder.write("AREALIST.CFG", configuration);
+    fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+  }
+  // The display folder as the run left it: only the old file, unchanged.
+  testing::AssertionResult displayFolderUntouched() const {
+    std::map<std::string, std::string> files = folder.displayFiles();
+    if (namesOf(files) != "LIST.TXT " || files["LIST.TXT"] != kOldList) {
+      return testing::AssertionFailure() << "the display folder holds " << namesOf(files);
+    }
+    return testing::AssertionSuccess();
+  }
+
+  static constexpr const char* kConfiguration =
+      "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n"
+      "OUTFILE=C:\\BBS\\DISP\\LIST.BBS /COLOR\r\n"
+      "GROUP=All Conferences /INCLUDE=0-20\r\n";
+  BoardFolder folder;
+};
+
+struct MissingFileCase {
+  const char* file;
+  const char* message;
+};
+
+void PrintTo(const MissingFileCase& missing, std::ostream* out) { *out << missing.file; }
+
+class MissingInputFileRun : public testing::TestWithParam<MissingFileCase> {};
+
+TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
+  FailingRun board;
+  fs::remove(board.folder.board() / GetParam().file);
+  RunResult run = board.folder.run();
+  EXPECT_EQ(run.status, 1);
+  // The files are looked for before the first phase row is shown.
+  ExpectedScreen screen;
+  screen.at(12, 3, std::string("ERROR! ") + GetParam().message).at(14, 3, "BAD LINE: ");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachInputFile, MissingInputFileRun,
+    testing::Values(
+        MissingFileCase{"AREALIST.CFG", "AREALIST.CFG not found.  Is it in the DOS PATH?"},
+        MissingFileCase{"MAKEWILD.DAT", "MAKEWILD.DAT not found.  Is it in the DOS PATH?"},
+        MissingFileCase{"CONFDESC.DAT", "CONFDESC.DAT not found.  Is it in the DOS PATH?"}),
+    [](const testing::TestParamInfo<MissingFileCase>& info) {
+      return std::string(info.param.file).substr(0, 8);
+    });
+
+struct FormatErrorCase {
+  const char* name;
+  std::string configuration;
+  std::string badLine;
+};
+
+std::string elevenOutputLines() {
+  std::string lines;
+  for (int n = 1; n <= 11; ++n) {
+    lines += "OUTFILE=C:\\BBS\\DISP\\LIST" + std::to_string(n) + ".TXT\r\n";
+  }
+  return lines + "GROUP=All /INCLUDE=0-20\r\n";
+}
+
+void PrintTo(const FormatErrorCase& error, std::ostream* out) { *out << error.name; }
+
+class FormatErrorRun : public testing::TestWithParam<FormatErrorCase> {};
+
+TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
+  FailingRun board(GetParam().configuration);
+  RunResult run = board.folder.run();
+  EXPECT_EQ(run.status, 1);
+  ExpectedScreen screen;
+  screen.reading("Test Board", 2)
+      .at(12, 3, "ERROR! AREALIST.CFG contains a format error - check documentation")
+      .at(14, 3, "BAD LINE: " + GetParam().badLine);
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCause, FormatErrorRun,
+    testing::Values(
+        FormatErrorCase{"EleventhOutputLine", elevenOutputLines(),
+                        "OUTFILE=C:\\BBS\\DISP\\LIST11.TXT"},
+        FormatErrorCase{"PathWithoutDrive",
+                        "outfile=d:list.bbs /color\r\nGROUP=All /INCLUDE=0-20\r\n",
+                        "outfile=d:list.bbs /color"},
+        FormatErrorCase{"GroupWithoutIncludeList",
+                        "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Echo Areas /SORT /HEADER=E\r\n",
+                        "GROUP=Echo Areas  "},
+        FormatErrorCase{"TwoHyphensInOneItem",
+                        "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Programming /SORT "
+                        "/INCLUDE=1-5-9\r\n",
+                        "GROUP=Programming  "},
+        FormatErrorCase{"FourDigitsBeforeAComma",
+                        "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Big /INCLUDE=1000,5\r\n",
+                        "GROUP=Big "},
+        FormatErrorCase{"NoGroupLine", "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n; no groups yet\r\n",
+                        "; no groups yet"}),
+    [](const testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
+
+// A Wildcat file that is a directory cannot be opened (DOS error 5, access denied):
+// the service error with ECode 261, shown when the file's phase is reached.
+struct ECodeCase {
+  const char* file;
+  const char* boardName;  // on row 6 once MAKEWILD.DAT has been read
+  int phases;
+};
+
+void PrintTo(const ECodeCase& failing, std::ostream* out) { *out << failing.file; }
+
+class FailingECodeRun : public testing::TestWithParam<ECodeCase> {};
+
+TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
+  FailingRun board;
+  fs::remove(board.folder.board() / GetParam().file);
+  fs::create_directory(board.folder.board() / GetParam().file);
+  RunResult run = board.folder.run();
+  EXPECT_EQ(run.status, 1);
+  ExpectedScreen screen;
+  screen.reading(GetParam().boardName, GetParam().phases)
+      .centred(22, "ECode error: 261, Element: 2000");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
+                         testing::Values(ECodeCase{"MAKEWILD.DAT", "", 1},
+                                         ECodeCase{"CONFDESC.DAT", "Test Board", 3}),
+                         [](const testing::TestParamInfo<ECodeCase>& info) {
+                           return std::string(info.param.file).substr(0, 8);
+                         });
+
+// A disk that fills while the second display file is written; the file system is a
+// small tmpfs, so the test needs root. The run-time report (ErrorNumber 61) pauses for
+// 5 seconds or a key; the key is typed before the start.
+TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
+  FailingRun board(
+      "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n"
+      "OUTFILE=D:\\LIST.BBS /COLOR\r\n"
+      "GROUP=All Conferences /INCLUDE=0-20\r\n");
+  if (!runningAsRoot()) {
+    GTEST_SKIP() << "needs root to mount a small tmpfs";
+  }
+  fs::path disk = board.folder.driveC() / "D";
+  fs::create_directory(disk);
+  if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + disk.string() + "'").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs";
+  }
+  fixture::writeFixtureFile(disk, "LIST.BBS", kOldList);
+  // A top header larger than the whole disk.
+  std::string header;
+  while (header.size() < 64 * 1024) {
+    header += "@0F@The conferences of the board, a header larger than the disk@07@\r\n";
+  }
+  board.folder.write("AREALIST.TOP", header);
+  RunResult run = runProgram(programPath(), board.folder.driveC(), board.folder.board(),
+                             RunMode::kSmallTerminalWithKey, {"AREALIST_DRIVE_D=" + disk.string()});
+  std::string oldList = fileBytes(disk / "LIST.BBS");
+  std::string diskNames;
+  for (const fs::directory_entry& entry : fs::directory_iterator(disk)) {
+    diskNames += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(std::system(("umount '" + disk.string() + "'").c_str()), 0);
+
+  EXPECT_EQ(run.status, 1);
+  ExpectedScreen screen;
+  screen.reading("Test Board", 3)
+      .writing({"C:\\BBS\\DISP\\LIST.TXT", "D:\\LIST.BBS"})
+      .centred(20, "ERROR writing D:\\LIST.BBS")
+      .centred(21, " ++ TRACEBACK: 61")
+      .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
+      .centred(23, " Program will terminate in 5 seconds - or strike any key ");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(oldList, kOldList);
+  EXPECT_EQ(diskNames, "LIST.BBS ") << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace arealist::e2e
