@@ -249,7 +249,9 @@ struct MissingFileCase {
   const char* message;
 };
 
-void PrintTo(const MissingFileCase& missing, std::ostream* out) { *out << missing.file; }
+void PrintTo(const MissingFileCase& missing, std::ostream* out) {
+  *out << missing.file;
+}
 
 class MissingInputFileRun : public testing::TestWithParam<MissingFileCase> {};
 
@@ -290,7 +292,9 @@ std::string elevenOutputLines() {
   return lines + "GROUP=All /INCLUDE=0-20\r\n";
 }
 
-void PrintTo(const FormatErrorCase& error, std::ostream* out) { *out << error.name; }
+void PrintTo(const FormatErrorCase& error, std::ostream* out) {
+  *out << error.name;
+}
 
 class FormatErrorRun : public testing::TestWithParam<FormatErrorCase> {};
 
@@ -336,7 +340,9 @@ struct ECodeCase {
   int phases;
 };
 
-void PrintTo(const ECodeCase& failing, std::ostream* out) { *out << failing.file; }
+void PrintTo(const ECodeCase& failing, std::ostream* out) {
+  *out << failing.file;
+}
 
 class FailingECodeRun : public testing::TestWithParam<ECodeCase> {};
 

@@ -1,0 +1,319 @@
+// Bad input, one run of the built program per case: a clear report on the screen and
+// exit status 1, the display folder as it was before the run (no half-written file,
+// no temporary file); or, where the input is unusual but usable, exit status 0 and
+// display files that differ from those of the sound board only where the input does.
+// Never a crash, a hang (a run is ended after a minute) or anything on standard
+// error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "platform/cp437.h"
+
+namespace arealist::e2e {
+namespace {
+
+const char* const kOldList = "the list of yesterday\r\n";
+const char* const kListPath = "C:\\BBS\\DISP\\LIST.TXT";
+const char* const kColourListPath = "C:\\BBS\\DISP\\LIST.BBS";
+
+std::string configuration(const std::string& groupLine) {
+  return std::string("OUTFILE=") + kListPath + "\r\nOUTFILE=" + kColourListPath + " /COLOR\r\n" +
+         groupLine + "\r\n";
+}
+
+const std::string kSoundConfiguration = configuration("GROUP=All Conferences /INCLUDE=0-20");
+
+// The sound board: 21 named conferences, a plain and a colour display file.
+void writeSoundBoard(const BoardFolder& folder) {
+  fixture::writeBoardFiles(folder.board(), fixture::BoardConfigFile("Test Board", 20),
+                           fixture::ConferenceDescFile::numbered(21));
+  folder.write("AREALIST.CFG", kSoundConfiguration);
+}
+
+std::vector<std::string> dosLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string_view::npos;
+       start = end + 2) {
+    lines.emplace_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t from = 0) {
+  std::string out;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    out += lines[i] + "\r\n";
+  }
+  return out;
+}
+
+// A header file of more than 10 MB: 138,000 lines of 76 bytes.
+std::string headerOf10Megabytes(bool colourCodes) {
+  std::string line = (colourCodes ? "@0E@" : "") + std::string(70, 'h') + "\r\n";
+  std::string header;
+  header.reserve(line.size() * 138000);
+  for (int i = 0; i < 138000; ++i) {
+    header += line;
+  }
+  return header;
+}
+
+struct Written {
+  std::string plain;   // LIST.TXT
+  std::string colour;  // LIST.BBS
+};
+
+// The display files of the sound board, written once.
+const Written& soundFiles() {
+  static const Written files = [] {
+    BoardFolder folder;
+    writeSoundBoard(folder);
+    RunResult run = folder.run();
+    EXPECT_EQ(run.status, 0) << "the sound board did not run";
+    return Written{fileBytes(folder.display() / "LIST.TXT"),
+                   fileBytes(folder.display() / "LIST.BBS")};
+  }();
+  return files;
+}
+
+struct BadInputCase {
+  const char* name;
+  // Changes the sound board into the bad one.
+  std::function<void(const BoardFolder&)> spoil;
+  int status;
+  // The texts of the report, or the status rows of a complete run, on the screen.
+  std::function<void(ExpectedScreen&)> screen;
+  // With status 0: the display files expected, from those of the sound board.
+  std::function<Written(const Written&)> written;
+};
+
+void PrintTo(const BadInputCase& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+// The screen rows up to a failure in the reading phase `phases` (1 to 3).
+std::function<void(ExpectedScreen&)> readingFailure(int phases, const char* boardName,
+                                                    std::string message, std::string badLine) {
+  return [=](ExpectedScreen& screen) {
+    screen.reading(boardName, phases)
+        .at(12, 3, "ERROR! " + message)
+        .at(14, 3, "BAD LINE: " + badLine);
+  };
+}
+
+// A display file that cannot be written: the run-time report with its context only,
+// since a number above 72 ends the run at once.
+std::function<void(ExpectedScreen&)> writingFailure(const std::string& path) {
+  return [=](ExpectedScreen& screen) {
+    screen.reading("Test Board", 3).writing({path}).centred(20, "ERROR writing " + path);
+  };
+}
+
+std::function<void(ExpectedScreen&)> completeRun() {
+  return [](ExpectedScreen& screen) {
+    screen.reading("Test Board", 3)
+        .writing({kListPath, kColourListPath})
+        .centred(15, "Output files are complete");
+  };
+}
+
+const char* const kFormatError = "AREALIST.CFG contains a format error - check documentation";
+
+// The display files of a board without any named conference: the group's block
+// and nothing under it.
+Written emptyGroupFiles(const Written& sound) {
+  std::vector<std::string> plain = dosLines(sound.plain);
+  std::vector<std::string> colour = dosLines(sound.colour);
+  plain.resize(8);
+  colour.resize(8);
+  plain.push_back("");
+  colour.push_back("");
+  return {joined(plain), joined(colour)};
+}
+
+void replaceDirectory(const BoardFolder& folder, const char* name) {
+  fs::remove(folder.board() / name);
+  fs::create_directory(folder.board() / name);
+}
+
+const std::string kLongTitle(300, 'T');
+const std::string kLongLine(100000, 'y');
+
+const BadInputCase kCases[] = {
+    {"ConfigurationFileIsADirectory",
+     [](const BoardFolder& f) { replaceDirectory(f, "AREALIST.CFG"); }, 1,
+     [](ExpectedScreen& screen) {
+       screen.reading("Test Board", 2).centred(20, "ERROR reading AREALIST.CFG");
+     },
+     nullptr},
+    {"TopHeaderFileIsADirectory", [](const BoardFolder& f) { replaceDirectory(f, "AREALIST.TOP"); },
+     1, writingFailure(kListPath), nullptr},
+    {"GroupHeaderFileIsADirectory",
+     [](const BoardFolder& f) {
+       replaceDirectory(f, "AREALIST.H");
+       f.write("AREALIST.CFG", configuration("GROUP=All Conferences /HEADER=H /INCLUDE=0-20"));
+     },
+     1, writingFailure(kListPath), nullptr},
+    {"DisplayFileIsADirectory",
+     [](const BoardFolder& f) {
+       f.write("AREALIST.CFG", "OUTFILE=C:\\BBS\\DISP\r\nGROUP=All /INCLUDE=0-20\r\n");
+     },
+     1, writingFailure("C:\\BBS\\DISP"), nullptr},
+    {"EmptyConfigurationFile", [](const BoardFolder& f) { f.write("AREALIST.CFG", ""); }, 1,
+     readingFailure(2, "Test Board", kFormatError, ""), nullptr},
+    {"EmptyBoardFile", [](const BoardFolder& f) { f.write("MAKEWILD.DAT", ""); }, 1,
+     readingFailure(1, "", "Unable to determine maximum conference number.", ""), nullptr},
+    {"EmptyDescriptionFile", [](const BoardFolder& f) { f.write("CONFDESC.DAT", ""); }, 0,
+     completeRun(), emptyGroupFiles},
+    {"DescriptionFileOfOneByte", [](const BoardFolder& f) { f.write("CONFDESC.DAT", "\x0A"); }, 0,
+     completeRun(), emptyGroupFiles},
+    {"EmptyTopHeaderFile", [](const BoardFolder& f) { f.write("AREALIST.TOP", ""); }, 0,
+     completeRun(),
+     [](const Written& sound) {
+       // The header takes the board name's place and adds no line.
+       return Written{joined(dosLines(sound.plain), 3), joined(dosLines(sound.colour), 3)};
+     }},
+    {"ConfigurationFileOfControlBytes",
+     [](const BoardFolder& f) {
+       std::string bytes;
+       for (int c = 0; c < 32; ++c) {
+         bytes += static_cast<char>(c);
+       }
+       // LF and CR end lines and Ctrl-Z ends the file: the last line is 14 to 25.
+       f.write("AREALIST.CFG", bytes);
+     },
+     1,
+     readingFailure(2, "Test Board", kFormatError,
+                    cp437ToUtf8("\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19")),
+     nullptr},
+    {"CommentLineOf100000Characters",
+     [](const BoardFolder& f) {
+       f.write("AREALIST.CFG", "; " + kLongLine + "\r\n" + kSoundConfiguration);
+     },
+     0, completeRun(), [](const Written& sound) { return sound; }},
+    {"IncludeListOf100000Characters",
+     [](const BoardFolder& f) {
+       std::string list;
+       while (list.size() < 100000) {
+         list += "1 ,";
+       }
+       f.write("AREALIST.CFG", configuration("GROUP=All Conferences /INCLUDE=" + list));
+     },
+     0, completeRun(),
+     [](const Written& sound) {
+       std::vector<std::string> plain = dosLines(sound.plain);
+       std::vector<std::string> colour = dosLines(sound.colour);
+       plain.resize(8);
+       colour.resize(8);
+       plain.push_back(" Conference 0001" + std::string(10, ' ') + " - # 001 \xB3 ");
+       colour.push_back("@0B@ Conference 0001" + std::string(10, ' ') + "@0F@ - # 001@0C@ \xB3 ");
+       plain.push_back("");
+       colour.push_back("");
+       return Written{joined(plain), joined(colour)};
+     }},
+    {"TitleOf300Characters",
+     [](const BoardFolder& f) {
+       f.write("AREALIST.CFG", configuration("GROUP=" + kLongTitle + " /INCLUDE=0-20"));
+     },
+     0, completeRun(),
+     [](const Written& sound) {
+       // Written whole, after the least indent of one blank.
+       std::vector<std::string> plain = dosLines(sound.plain);
+       std::vector<std::string> colour = dosLines(sound.colour);
+       plain[5] = " " + kLongTitle;
+       colour[5] = "@0E@ " + kLongTitle;
+       return Written{joined(plain), joined(colour)};
+     }},
+    {"OutfileThroughAMissingDirectory",
+     [](const BoardFolder& f) {
+       f.write("AREALIST.CFG", "OUTFILE=C:\\NOWHERE\\LIST.TXT\r\nGROUP=All /INCLUDE=0-20\r\n");
+     },
+     1, writingFailure("C:\\NOWHERE\\LIST.TXT"), nullptr},
+    {"TopHeaderOf10Megabytes",
+     [](const BoardFolder& f) { f.write("AREALIST.TOP", headerOf10Megabytes(true)); }, 0,
+     completeRun(),
+     [](const Written& sound) {
+       return Written{headerOf10Megabytes(false) + joined(dosLines(sound.plain), 3),
+                      headerOf10Megabytes(true) + joined(dosLines(sound.colour), 3)};
+     }},
+    {"GroupHeaderOf10Megabytes",
+     [](const BoardFolder& f) {
+       f.write("AREALIST.H", headerOf10Megabytes(true));
+       f.write("AREALIST.CFG", configuration("GROUP=All Conferences /HEADER=H /INCLUDE=0-20"));
+     },
+     0, completeRun(),
+     [](const Written& sound) {
+       std::vector<std::string> plain = dosLines(sound.plain);
+       std::vector<std::string> colour = dosLines(sound.colour);
+       std::vector<std::string> head(plain.begin(), plain.begin() + 8);
+       std::vector<std::string> colourHead(colour.begin(), colour.begin() + 8);
+       return Written{joined(head) + headerOf10Megabytes(false) + joined(plain, 8),
+                      joined(colourHead) + headerOf10Megabytes(true) + joined(colour, 8)};
+     }},
+};
+
+class BadInputRun : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInputRun, ReportsOrWritesASoundResult) {
+  const BadInputCase& bad = GetParam();
+  BoardFolder folder;
+  writeSoundBoard(folder);
+  fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+  bad.spoil(folder);
+
+  RunResult run = folder.run();
+  ASSERT_LT(run.status, 124) << "the run crashed or hung";
+  EXPECT_EQ(run.status, bad.status);
+  EXPECT_EQ(run.errors, "");
+  ExpectedScreen screen;
+  bad.screen(screen);
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+
+  std::map<std::string, std::string> files = folder.displayFiles();
+  if (bad.status != 0) {
+    ASSERT_EQ(files.size(), 1u) << "a display file or a temporary file was left behind";
+    EXPECT_EQ(files["LIST.TXT"], kOldList) << "the old display file was changed";
+    EXPECT_FALSE(fs::exists(folder.driveC() / "NOWHERE"));
+    return;
+  }
+  Written expected = bad.written(soundFiles());
+  ASSERT_EQ(files.size(), 2u) << "a temporary file was left behind";
+  EXPECT_TRUE(sameDisplayFile("LIST.TXT", expected.plain, files["LIST.TXT"]));
+  EXPECT_TRUE(sameDisplayFile("LIST.BBS", expected.colour, files["LIST.BBS"]));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCase, BadInputRun, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BadInputCase>& info) {
+                           return info.param.name;
+                         });
+
+// A group line of 100,000 characters without "/INCLUDE=": the bad line is shown whole
+// from row 14 on, so it runs past the frame; the report above it stays.
+TEST(BadInputLongLine, FormatErrorInALineOf100000CharactersShowsTheWholeLine) {
+  BoardFolder folder;
+  writeSoundBoard(folder);
+  fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+  folder.write("AREALIST.CFG", configuration("GROUP=All " + kLongLine));
+
+  RunResult run = folder.run();
+  EXPECT_EQ(run.status, 1);
+  ExpectedScreen screen;
+  readingFailure(2, "Test Board", kFormatError, "")(screen);
+  std::string expectedTop = screen.text();
+  expectedTop.resize(expectedTop.find("BAD LINE:"));
+  EXPECT_TRUE(
+      sameLines("screen", expectedTop, run.screen.substr(0, expectedTop.size()), "\n", false));
+  std::string shown = run.screen.substr(expectedTop.size());
+  std::erase(shown, '\n');
+  EXPECT_EQ(shown.rfind("BAD LINE: GROUP=All " + kLongLine, 0), 0u) << "the bad line is not whole";
+  EXPECT_EQ(folder.displayFiles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace arealist::e2e
