@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fakes.h"
@@ -45,7 +48,7 @@ class RecordStoreTest : public ::testing::Test {
 
   // The element's whole text, read through a buffer larger than any text here.
   std::string get(std::int16_t element, std::int16_t number = kConferenceStore) {
-    std::string buffer(8000, '?');
+    std::string buffer(30000, '?');
     std::int16_t length = -1;
     std::int16_t eCode = -1;
     store.storeGet(length, number, element, buffer, eCode);
@@ -361,6 +364,257 @@ TEST_F(RecordStoreTest, SortThenCompactionFindsTheRightElements) {
   for (const auto& [e, t] : expected) {
     ASSERT_EQ(get(static_cast<std::int16_t>(e)), t) << e;
   }
+}
+
+// A model of the store that knows nothing of its bytes: each segment's size, the end of
+// its used part, the bytes of the cells still in use and its freed flag, and each
+// element's text and segment.
+class StoreModel {
+ public:
+  explicit StoreModel(std::vector<std::size_t> sizes, std::size_t elements)
+      : sizes_(std::move(sizes)), elements_(elements) {
+    reset();
+  }
+
+  void reset() {
+    segments_.assign(sizes_.size(), Segment{});
+    for (std::size_t k = 0; k < sizes_.size(); ++k) {
+      segments_[k].size = sizes_[k];
+    }
+    elements_.assign(elements_.size(), Element{});
+  }
+
+  std::int32_t available() const {
+    std::int32_t sum = 0;
+    for (const Segment& segment : segments_) {
+      sum += static_cast<std::int32_t>(segment.size - 10);
+    }
+    return sum;
+  }
+
+  // The ECode a put should give, with the model updated.
+  std::int16_t put(std::size_t element, const std::string& text) {
+    Element& e = elements_[element];
+    if (!e.text.empty()) {
+      segments_[e.segment].live -= e.text.size() + 3;
+      segments_[e.segment].freed = true;
+    }
+    e = Element{};
+    if (text.empty()) {
+      return 0;
+    }
+    std::size_t cell = text.size() + 3;
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      if (segments_[k].size - segments_[k].end > cell) {
+        return take(k, element, text);
+      }
+    }
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      if (segments_[k].freed) {
+        ++compactions;
+        segments_[k].end = 10 + segments_[k].live;
+        segments_[k].freed = false;
+        if (segments_[k].size - segments_[k].end > cell) {
+          return take(k, element, text);
+        }
+      }
+    }
+    ++refusals;
+    return 10;
+  }
+
+  const std::string& text(std::size_t element) const { return elements_[element].text; }
+
+  // Elements 1..count now hold these texts, each one moved from another element.
+  void reorder(const std::vector<std::string>& texts) {
+    std::vector<Element> moved;
+    for (const std::string& t : texts) {
+      Element found;
+      for (std::size_t e = 1; e <= texts.size() && !t.empty(); ++e) {
+        if (elements_[e].text == t) {
+          found = elements_[e];
+        }
+      }
+      moved.push_back(found);
+    }
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      elements_[k + 1] = moved[k];
+    }
+  }
+
+  bool holds(const std::string& text) const {
+    for (const Element& e : elements_) {
+      if (e.text == text) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int compactions = 0;
+  int refusals = 0;
+
+ private:
+  struct Segment {
+    std::size_t size = 0;
+    std::size_t end = 10;
+    std::size_t live = 0;
+    bool freed = false;
+  };
+  struct Element {
+    std::string text;
+    std::size_t segment = 0;
+  };
+
+  std::int16_t take(std::size_t k, std::size_t element, const std::string& text) {
+    segments_[k].end += text.size() + 3;
+    segments_[k].live += text.size() + 3;
+    elements_[element] = Element{text, k};
+    return 0;
+  }
+
+  std::vector<std::size_t> sizes_;
+  std::vector<Segment> segments_;
+  std::vector<Element> elements_;
+};
+
+// The key a sort orders by: the bytes from the key start, the given number of them or
+// all the rest; a key that ends first sorts first.
+std::string keyOf(const std::string& text, std::int16_t keyStart, std::int16_t keyLength) {
+  std::size_t first = static_cast<std::size_t>(keyStart == 0 ? 0 : keyStart - 1);
+  if (first >= text.size()) {
+    return {};
+  }
+  return text.substr(first,
+                     keyLength == 0 ? std::string::npos : static_cast<std::size_t>(keyLength));
+}
+
+TEST_F(RecordStoreTest, AgreesWithAModelOverRandomRequests) {
+  // Highest element 60 (index area 576 bytes) and 140,000 bytes: two full segments
+  // and one of 8,352 bytes.
+  constexpr std::int16_t kHighest = 60;
+  StoreModel model({65535, 65535, 8352}, kHighest + 1);
+  SetUpResult result = setUp(140000, kHighest);
+  ASSERT_EQ(result.eCode, 0);
+  ASSERT_EQ(result.budget, model.available());
+
+  std::mt19937 random(20261223);
+  auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const char alphabet[] = {'a', 'b', 'B', ' ', '\xe9', '\0'};
+  auto randomText = [&]() {
+    std::size_t size;
+    switch (below(10)) {
+      case 0:
+        size = 0;
+        break;
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        size = 1 + below(50);
+        break;
+      case 8:
+      case 9:
+        size = 3000 + below(20000);
+        break;
+      default:
+        size = 51 + below(3000);
+        break;
+    }
+    std::string text;
+    do {
+      text.clear();
+      for (std::size_t k = 0; k < size; ++k) {
+        text.push_back(alphabet[below(sizeof alphabet)]);
+      }
+    } while (!text.empty() && model.holds(text));
+    return text;
+  };
+  auto checkAll = [&](int step) {
+    for (std::int16_t e = 0; e <= kHighest; ++e) {
+      ASSERT_EQ(get(e), model.text(static_cast<std::size_t>(e)))
+          << "element " << e << " after step " << step;
+    }
+  };
+
+  int sorts = 0;
+  for (int step = 0; step < 4000; ++step) {
+    std::size_t kind = below(100);
+    if (kind < 55) {
+      std::int16_t element = static_cast<std::int16_t>(below(kHighest + 3)) - 1;
+      std::string text = randomText();
+      std::int16_t expected = element < 0 || element > kHighest
+                                  ? 8
+                                  : model.put(static_cast<std::size_t>(element), text);
+      ASSERT_EQ(put(element, text), expected) << "put " << element << " at step " << step;
+    } else if (kind < 85) {
+      std::int16_t element = static_cast<std::int16_t>(below(kHighest + 3)) - 1;
+      const std::size_t sizes[] = {0, 1, 25, 33, 40, 5000, 25000};
+      std::size_t size = sizes[below(std::size(sizes))];
+      std::string buffer(size, '*');
+      std::int16_t length = -1;
+      std::int16_t eCode = -1;
+      store.storeGet(length, kConferenceStore, element, buffer, eCode);
+      if (element < 0 || element > kHighest) {
+        ASSERT_EQ(eCode, 8);
+        continue;
+      }
+      ASSERT_EQ(eCode, 0);
+      const std::string& text = model.text(static_cast<std::size_t>(element));
+      std::string expected = text.substr(0, size);
+      expected.resize(size, ' ');
+      ASSERT_EQ(buffer, expected) << "get " << element << " at step " << step;
+      ASSERT_EQ(length, size == 0 ? text.size() : std::min(size, text.size()));
+    } else if (kind < 99) {
+      ++sorts;
+      std::int16_t count = static_cast<std::int16_t>(below(kHighest + 1));
+      std::int16_t order = below(2) == 0 ? 1 : 2;
+      const std::int16_t starts[] = {0, 1, 2, 5, 40};
+      const std::int16_t lengths[] = {0, 1, 3, 25, 100};
+      std::int16_t keyStart = starts[below(std::size(starts))];
+      std::int16_t keyLength = lengths[below(std::size(lengths))];
+      std::vector<std::string> before;
+      for (std::int16_t e = 1; e <= count; ++e) {
+        before.push_back(model.text(static_cast<std::size_t>(e)));
+      }
+      std::int16_t eCode = -1;
+      store.storeSort(count, kConferenceStore, order, keyStart, keyLength, eCode);
+      ASSERT_EQ(eCode, 0);
+      std::vector<std::string> after;
+      for (std::int16_t e = 1; e <= count; ++e) {
+        after.push_back(get(e));
+      }
+      for (std::size_t k = 1; k < after.size(); ++k) {
+        std::string left = keyOf(after[k - 1], keyStart, keyLength);
+        std::string right = keyOf(after[k], keyStart, keyLength);
+        ASSERT_TRUE(order == 2 ? left >= right : left <= right)
+            << "sort of " << count << " order " << order << " key " << keyStart << "/" << keyLength
+            << " at step " << step << ", position " << k;
+      }
+      std::vector<std::string> sortedBefore = before;
+      std::vector<std::string> sortedAfter = after;
+      std::sort(sortedBefore.begin(), sortedBefore.end());
+      std::sort(sortedAfter.begin(), sortedAfter.end());
+      ASSERT_EQ(sortedAfter, sortedBefore) << "the sort lost or made texts at step " << step;
+      model.reorder(after);
+    } else {
+      SetUpResult again = setUp(140000, kHighest);
+      ASSERT_EQ(again.eCode, 0);
+      ASSERT_EQ(again.budget, model.available());
+      model.reset();
+    }
+    if (step % 50 == 0) {
+      checkAll(step);
+    }
+  }
+  checkAll(4000);
+  EXPECT_EQ(pool.allocations, 1);
+  // The sequence must have reached the cases it is here for.
+  EXPECT_GT(model.compactions, 100);
+  EXPECT_GT(model.refusals, 50);
+  EXPECT_GT(sorts, 300);
 }
 
 }  // namespace

@@ -154,6 +154,28 @@ TEST_F(StoreSortTest, SmallCounts) {
   }
 }
 
+// Two elements that compare equal stay; so do two that compare before, in either order.
+TEST_F(StoreSortTest, TwoElementRule) {
+  struct Case {
+    std::int16_t order;
+    std::int16_t keyLength;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {1, 4, {"Chatter", "Chat"}, {"Chatter", "Chat"}},  // equal: the key is B's length
+      {2, 4, {"Chatter", "Chat"}, {"Chatter", "Chat"}},
+      {1, 5, {"Chatter", "Chat"}, {"Chat", "Chatter"}},  // greater
+      {2, 5, {"Chatter", "Chat"}, {"Chatter", "Chat"}},
+      {2, 5, {"Chat", "Chatter"}, {"Chatter", "Chat"}},
+  };
+  for (const Case& c : cases) {
+    fill(c.before);
+    ASSERT_EQ(sort(2, c.order, 1, c.keyLength), 0);
+    EXPECT_EQ(texts(2), c.after) << "order " << c.order << " key length " << c.keyLength;
+  }
+}
+
 TEST_F(StoreSortTest, SortedListStaysAsItIs) {
   std::vector<std::string> lines;
   for (int n = 0; n < 300; ++n) {
