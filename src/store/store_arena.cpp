@@ -8,17 +8,10 @@
 namespace arealist {
 namespace {
 
-constexpr std::size_t kEntryBytes = 5;
 constexpr std::int32_t kWorkAreaBytes = 256;
-constexpr std::size_t kSegmentSpan = 65536;
 constexpr std::uint16_t kFullSegmentSize = 65535;
 constexpr std::uint16_t kSegmentHeader = 10;
 constexpr std::size_t kCellHeader = 3;
-
-// StoreEntry fields.
-constexpr std::size_t kEntrySegment = 0;
-constexpr std::size_t kEntryOffset = 1;
-constexpr std::size_t kEntryLength = 3;
 
 // StoreSegment header fields.
 constexpr std::size_t kSegmentSize = 0;
@@ -32,11 +25,6 @@ constexpr std::size_t kCellFlag = 0;
 constexpr std::size_t kCellOwner = 1;
 constexpr std::byte kCellInUse{0};
 constexpr std::byte kCellFreed{1};
-
-std::uint16_t load16(const std::byte* at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) |
-                                    (std::to_integer<unsigned>(at[1]) << 8));
-}
 
 void store16(std::byte* at, std::uint16_t value) {
   at[0] = static_cast<std::byte>(value & 0xFFu);
@@ -92,18 +80,6 @@ std::uint16_t StoreArena::segmentFree(std::uint16_t number) const {
   return load16(segment(number) + kSegmentFree);
 }
 
-std::uint16_t StoreArena::length(std::uint16_t element) const {
-  return load16(entry(element) + kEntryLength);
-}
-
-const std::byte* StoreArena::text(std::uint16_t element) const {
-  const std::byte* at = entry(element);
-  if (load16(at + kEntryLength) == 0) {
-    return nullptr;
-  }
-  return segment(std::to_integer<std::uint16_t>(at[kEntrySegment])) + load16(at + kEntryOffset);
-}
-
 void StoreArena::clear(std::uint16_t element) {
   std::byte* at = entry(element);
   std::uint16_t length = load16(at + kEntryLength);
@@ -153,14 +129,6 @@ void StoreArena::swap(std::uint16_t x, std::uint16_t y) {
       store16(cell + kCellOwner, static_cast<std::uint16_t>(element * kEntryBytes));
     }
   }
-}
-
-std::byte* StoreArena::entry(std::uint16_t element) const {
-  return block_ + static_cast<std::size_t>(element) * kEntryBytes;
-}
-
-std::byte* StoreArena::segment(std::uint16_t number) const {
-  return block_ + indexArea_ + static_cast<std::size_t>(number) * kSegmentSpan;
 }
 
 bool StoreArena::appendCell(std::uint16_t number, std::uint16_t element, std::string_view text) {

@@ -38,9 +38,18 @@ class StoreArena {
   // The free bytes of segment `segment` (0-based).
   std::uint16_t segmentFree(std::uint16_t segment) const;
 
-  // The stored length of an element's text, and its bytes (nullptr when empty).
-  std::uint16_t length(std::uint16_t element) const;
-  const std::byte* text(std::uint16_t element) const;
+  // The stored length of an element's text, and its bytes (nullptr when empty). The
+  // sort reads them for every comparison, so they are kept inline.
+  std::uint16_t length(std::uint16_t element) const {
+    return load16(entry(element) + kEntryLength);
+  }
+  const std::byte* text(std::uint16_t element) const {
+    const std::byte* at = entry(element);
+    if (load16(at + kEntryLength) == 0) {
+      return nullptr;
+    }
+    return segment(std::to_integer<std::uint16_t>(at[kEntrySegment])) + load16(at + kEntryOffset);
+  }
 
   // Frees the element's cell, if it has one; the element is empty afterwards.
   void clear(std::uint16_t element);
@@ -53,8 +62,24 @@ class StoreArena {
   void swap(std::uint16_t x, std::uint16_t y);
 
  private:
-  std::byte* entry(std::uint16_t element) const;
-  std::byte* segment(std::uint16_t number) const;
+  // StoreEntry: its size and the positions of its fields.
+  static constexpr std::size_t kEntryBytes = 5;
+  static constexpr std::size_t kEntrySegment = 0;
+  static constexpr std::size_t kEntryOffset = 1;
+  static constexpr std::size_t kEntryLength = 3;
+  // The span of one StoreSegment inside the block.
+  static constexpr std::size_t kSegmentSpan = 65536;
+
+  static std::uint16_t load16(const std::byte* at) {
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) |
+                                      (std::to_integer<unsigned>(at[1]) << 8));
+  }
+  std::byte* entry(std::uint16_t element) const {
+    return block_ + static_cast<std::size_t>(element) * kEntryBytes;
+  }
+  std::byte* segment(std::uint16_t number) const {
+    return block_ + indexArea_ + static_cast<std::size_t>(number) * kSegmentSpan;
+  }
   bool appendCell(std::uint16_t number, std::uint16_t element, std::string_view text);
   void compactSegment(std::uint16_t number);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fakes.h"
@@ -211,6 +213,126 @@ TEST_F(StoreSortTest, TwoThousandEqualKeysFinish) {
   EXPECT_EQ(after, lines);
 }
 
+// The steps of the sort written out plainly over a list of texts, positions 1..count:
+// the order of equal keys must come out exactly as these steps give it.
+class SortSteps {
+ public:
+  SortSteps(std::vector<std::string> texts, bool descending, SortKey key)
+      : texts_(std::move(texts)), key_(key) {
+    texts_.insert(texts_.begin(), std::string());
+    before_ = descending ? Comparison::greater : Comparison::less;
+    after_ = descending ? Comparison::less : Comparison::greater;
+  }
+
+  std::vector<std::string> sorted() {
+    std::vector<unsigned> pending = {static_cast<unsigned>(texts_.size())};
+    unsigned lo = 1;
+    while (!pending.empty()) {
+      unsigned hi = pending.back();
+      if (hi - lo >= 3) {
+        pending.push_back(partition(lo, hi));
+        continue;
+      }
+      if (hi - lo == 2 && compare(lo, lo + 1) == after_) {
+        std::swap(texts_[lo], texts_[lo + 1]);
+      }
+      lo = pending.back() + 1;
+      pending.pop_back();
+    }
+    return {texts_.begin() + 1, texts_.end()};
+  }
+
+ private:
+  unsigned partition(unsigned lo, unsigned hi) {
+    unsigned i = lo - 1;
+    unsigned j = hi;
+    unsigned p = (i + j) / 2;
+    for (;;) {
+      do {
+        ++i;
+      } while (i != j && compare(i, p) != after_);
+      if (i == j) {
+        break;
+      }
+      do {
+        --j;
+      } while (j != i && compare(j, p) != before_);
+      if (j == i) {
+        break;
+      }
+      std::swap(texts_[i], texts_[j]);
+    }
+    unsigned m = i > p ? i - 1 : i;
+    std::swap(texts_[p], texts_[m]);
+    return m;
+  }
+
+  // A byte of a text, or -1 past its end.
+  static int byteAt(const std::string& text, std::size_t at) {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : -1;
+  }
+
+  Comparison compare(unsigned a, unsigned b) const {
+    if (a == b) {
+      return Comparison::equal;
+    }
+    const std::string& textA = texts_[a];
+    const std::string& textB = texts_[b];
+    std::size_t k = key_.length == 0 ? textA.size() : key_.length;
+    std::size_t first = key_.start == 0 ? 0 : key_.start - 1u;
+    for (std::size_t n = 0; n < std::min(k, textB.size()); ++n) {
+      int x = byteAt(textA, first + n);
+      int y = byteAt(textB, first + n);
+      if (x != y) {
+        return x < y ? Comparison::less : Comparison::greater;
+      }
+    }
+    if (k > textB.size()) {
+      return Comparison::greater;
+    }
+    return k == textB.size() ? Comparison::equal : Comparison::less;
+  }
+
+  std::vector<std::string> texts_;
+  SortKey key_;
+  Comparison before_;
+  Comparison after_;
+};
+
+TEST_F(StoreSortTest, OrderFollowsTheStepsOfTheSort) {
+  std::mt19937 random(4242);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  // Few different names, so that most keys have equals; some keys and texts shorter
+  // than the key.
+  const std::vector<std::string> names = {"Amiga", "Chat", "Chatter", "Zmodem", "amiga", "Chat"};
+  struct Key {
+    std::int16_t start;
+    std::int16_t length;
+  };
+  const Key keys[] = {{1, 25}, {1, 25}, {0, 25}, {1, 0}, {3, 4}, {27, 0}, {1, 50}};
+  for (int round = 0; round < 60; ++round) {
+    int count = round < 2 ? 999 : 1 + below(round < 30 ? 12 : 300);
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) {
+      std::string text = line(names[static_cast<std::size_t>(below(6))], n % 1000);
+      if (below(10) == 0) {
+        text.resize(static_cast<std::size_t>(below(30)));
+      }
+      lines.push_back(text);
+    }
+    fill(lines);
+    std::int16_t order = below(2) == 0 ? 1 : 2;
+    Key key = keys[below(7)];
+    ASSERT_EQ(sort(count, order, key.start, key.length), 0);
+    SortSteps steps(
+        lines, order == 2,
+        {static_cast<std::uint16_t>(key.start), static_cast<std::uint16_t>(key.length)});
+    ASSERT_EQ(texts(count), steps.sorted())
+        << "round " << round << ": " << count << " texts, order " << order << ", key " << key.start
+        << "/" << key.length;
+  }
+}
+
 // Keys that run past the end of a text: the missing bytes are lower than any byte, so
 // a text that ends first sorts first.
 TEST_F(StoreSortTest, KeysPastTheEndOfATextSortShortFirst) {
@@ -293,6 +415,24 @@ TEST_F(CompareElementsTest, Rules) {
   for (const Case& c : cases) {
     EXPECT_EQ(compare(c.a, c.b, c.key), c.result)
         << '"' << c.a << "\" vs \"" << c.b << "\" key " << c.key.start << "/" << c.key.length;
+  }
+}
+
+// Every byte of the key decides, wherever it lies in the key and whatever its value;
+// the bytes after the key never do.
+TEST_F(CompareElementsTest, EveryByteOfTheKeyCounts) {
+  const std::string base = line("Conference Of The Sysop", 123);
+  for (std::size_t at = 0; at < base.size(); ++at) {
+    std::string low = base;
+    std::string high = base;
+    low[at] = 'a';
+    high[at] = '\xe9';
+    // Keys that agree compare as less, in either order: the key is shorter than B.
+    EXPECT_EQ(compare(low, high, {1, 25}), Comparison::less) << "byte " << at;
+    EXPECT_EQ(compare(high, low, {1, 25}), at < 25 ? Comparison::greater : Comparison::less)
+        << "byte " << at;
+    EXPECT_EQ(compare(low, high, {1, 0}), Comparison::less) << "whole text, byte " << at;
+    EXPECT_EQ(compare(high, low, {1, 0}), Comparison::greater) << "whole text, byte " << at;
   }
 }
 
