@@ -216,6 +216,9 @@ TEST(StartUp, TheStoreIsReservedAtTheStartAndReleasedByTheEnding) {
   EXPECT_EQ(f.memory.allocations, 1);
   EXPECT_EQ(f.memory.releases, 1);
   EXPECT_TRUE(f.memory.blocks.empty());
+  // The store's accounting of the run's 589,824 bytes: an index area of 10,272 bytes,
+  // eight full segments and one of 55,264 bytes.
+  EXPECT_EQ(f.state.StoreBudget, 8 * 65525 + 55254);
 }
 
 TEST(StartUp, MemoryRefusedToTheStoreIsAServiceFailure) {

@@ -153,6 +153,24 @@ TEST_F(RecordStoreTest, SetUpAgainReusesTheBlockAndEmptiesEveryElement) {
   EXPECT_EQ(pool.allocations, 1);
 }
 
+// A set-up refused with 6 or 1 leaves a store that was set up as it was; one refused
+// with 7 has emptied it and leaves it unusable until the release.
+TEST_F(RecordStoreTest, RefusedSetUpOfAStoreInUse) {
+  ASSERT_EQ(setUp(200000).eCode, 0);
+  ASSERT_EQ(put(1000, "General"), 0);
+  EXPECT_EQ(setUp(0).eCode, 6);
+  EXPECT_EQ(get(1000), "General");
+  EXPECT_EQ(setUp(300000).eCode, 1);
+  EXPECT_EQ(get(1000), "General");
+
+  EXPECT_EQ(setUp(200000, 13050).eCode, 7);
+  EXPECT_EQ(getCode(1000), 3);
+  EXPECT_EQ(put(1000, "General"), 3);
+  EXPECT_EQ(release(), 0);
+  EXPECT_EQ(pool.releases, 1);
+  EXPECT_TRUE(pool.blocks.empty());
+}
+
 TEST_F(RecordStoreTest, Release) {
   EXPECT_EQ(release(), 0) << "a store never set up";
   EXPECT_EQ(release(20), 3);
