@@ -98,6 +98,6 @@ f=$(best "${floor_times[@]}")
 rss=$( (cd "$work/C/BBS" && /usr/bin/time -v "$program" </dev/null >/dev/null) 2>&1 |
   awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
 printf 'display files: %d bytes in %d files\n' "$bytes" "$(ls "$work/C/BBS/DISP" | wc -l)"
-printf 'program: %.4f s   floor (cat + cp + sync -d): %.4f s   ratio: %.2f\n' \
+printf 'program: %.4f s   floor (cat + cp + sync -d): %.4f s   ratio: %.2f (target at most 2)\n' \
   "$p" "$f" "$(echo "$p / $f" | bc -l)"
 printf 'peak resident memory: %s KiB (target below 8192)\n' "$rss"

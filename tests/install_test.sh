@@ -1,0 +1,42 @@
+#!/bin/sh
+# `cmake --install` into a fresh prefix P puts the two programs in P/bin and their
+# manual pages in P/share/man/man1; the installed program runs (in an empty folder it
+# reports AREALIST.CFG not found, exit status 1), and man renders the pages without
+# a warning.
+#
+#   install_test.sh BUILD-DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+  echo "FAIL: $1"
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
+  { cat "$prefix/install.log"; fail "cmake --install failed"; }
+for program in arealist arealist-view; do
+  [ -x "$prefix/bin/$program" ] || fail "no program $prefix/bin/$program"
+done
+for page in arealist.1 arealist-view.1; do
+  [ -f "$prefix/share/man/man1/$page" ] || fail "no manual page share/man/man1/$page"
+done
+
+mkdir "$prefix/empty"
+status=0
+(cd "$prefix/empty" && env -i PATH=/usr/bin:/bin AREALIST_DRIVE_C="$prefix/empty" \
+  "$prefix/bin/arealist" >"$prefix/screen.txt" 2>&1 </dev/null) || status=$?
+[ "$status" = 1 ] || fail "the installed program ended with exit status $status, expected 1"
+grep -q 'ERROR! AREALIST.CFG not found.  Is it in the DOS PATH?' "$prefix/screen.txt" ||
+  { cat "$prefix/screen.txt"; fail "the installed program did not report the missing file"; }
+
+if command -v man >/dev/null 2>&1; then
+  for page in arealist.1 arealist-view.1; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$warnings"; fail "man warns about $page"; }
+  done
+else
+  echo "man is not installed: the pages were not rendered"
+fi
+echo "passed: programs and manual pages installed under the prefix"
