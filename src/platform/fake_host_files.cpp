@@ -232,20 +232,36 @@ void FakeFileSystem::clearFaults() {
   faults_.clear();
 }
 
-int FakeFileSystem::countCall(HostCall call) {
+int FakeFileSystem::countCall(HostCall call, std::string subject) {
   ++calls_;
   long& ofKind = callsOf_[static_cast<std::size_t>(call)];
   ++ofKind;
+  int error = 0;
   for (const Fault& fault : faults_) {
     if (fault.call.has_value() && *fault.call != call) {
       continue;
     }
     long count = fault.call.has_value() ? ofKind : calls_;
     if (count == fault.nth || (fault.andLater && count > fault.nth)) {
-      return fault.error;
+      error = fault.error;
+      break;
     }
   }
-  return 0;
+  callLog_.push_back(CallRecord{call, std::move(subject), error});
+  return error;
+}
+
+std::string FakeFileSystem::handlePath(int handle) const {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? std::string() : it->second.path;
+}
+
+std::vector<std::string> FakeFileSystem::openHandlePaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [handle, file] : handles_) {
+    paths.push_back(file.path);
+  }
+  return paths;
 }
 
 std::optional<std::string> FakeFileSystem::environment(const std::string& name) {
@@ -258,7 +274,7 @@ std::optional<std::string> FakeFileSystem::environment(const std::string& name) 
 
 HostValue<std::string> FakeFileSystem::workingDirectory() {
   HostValue<std::string> result;
-  result.error = countCall(HostCall::kWorkingDirectory);
+  result.error = countCall(HostCall::kWorkingDirectory, std::string());
   if (result.ok()) {
     result.value = cwd_;
   }
@@ -267,7 +283,7 @@ HostValue<std::string> FakeFileSystem::workingDirectory() {
 
 HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
   HostValue<std::vector<std::string>> result;
-  if ((result.error = countCall(HostCall::kListDirectory)) != 0) {
+  if ((result.error = countCall(HostCall::kListDirectory, path)) != 0) {
     return result;
   }
   std::string treePath = locate(path, true, result.error);
@@ -307,7 +323,7 @@ HostValue<HostEntryInfo> FakeFileSystem::linkStatus(const std::string& path) {
 HostValue<HostEntryInfo> FakeFileSystem::entryStatus(const std::string& path, HostCall call,
                                                      bool followLast) {
   HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(call)) != 0) {
+  if ((result.error = countCall(call, path)) != 0) {
     return result;
   }
   std::string treePath = locate(path, followLast, result.error);
@@ -327,7 +343,7 @@ HostValue<HostEntryInfo> FakeFileSystem::entryStatus(const std::string& path, Ho
 
 HostValue<std::string> FakeFileSystem::readLink(const std::string& path) {
   HostValue<std::string> result;
-  if ((result.error = countCall(HostCall::kReadLink)) != 0) {
+  if ((result.error = countCall(HostCall::kReadLink, path)) != 0) {
     return result;
   }
   std::string treePath = locate(path, false, result.error);
@@ -348,7 +364,7 @@ HostValue<std::string> FakeFileSystem::readLink(const std::string& path) {
 HostValue<int> FakeFileSystem::open(const std::string& path, OpenIntent intent,
                                     std::uint32_t createMode) {
   HostValue<int> result;
-  if ((result.error = countCall(HostCall::kOpen)) != 0) {
+  if ((result.error = countCall(HostCall::kOpen, path)) != 0) {
     return result;
   }
   bool create = intent == OpenIntent::kCreateNew;
@@ -391,14 +407,14 @@ HostValue<int> FakeFileSystem::open(const std::string& path, OpenIntent intent,
   while (handles_.count(handle) != 0) {
     ++handle;
   }
-  handles_[handle] = OpenFile{node, 0, intent};
+  handles_[handle] = OpenFile{node, 0, intent, path};
   result.value = handle;
   return result;
 }
 
 HostValue<HostEntryInfo> FakeFileSystem::handleStatus(int handle) {
   HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(HostCall::kHandleStatus)) != 0) {
+  if ((result.error = countCall(HostCall::kHandleStatus, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -414,7 +430,7 @@ HostValue<HostEntryInfo> FakeFileSystem::handleStatus(int handle) {
 
 HostValue<std::int64_t> FakeFileSystem::read(int handle, char* buffer, std::size_t count) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kRead)) != 0) {
+  if ((result.error = countCall(HostCall::kRead, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -442,7 +458,7 @@ HostValue<std::int64_t> FakeFileSystem::read(int handle, char* buffer, std::size
 
 HostValue<std::int64_t> FakeFileSystem::write(int handle, const char* data, std::size_t count) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kWrite)) != 0) {
+  if ((result.error = countCall(HostCall::kWrite, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -464,7 +480,7 @@ HostValue<std::int64_t> FakeFileSystem::write(int handle, const char* data, std:
 
 HostValue<std::int64_t> FakeFileSystem::seek(int handle, std::int64_t offset, SeekFrom from) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kSeek)) != 0) {
+  if ((result.error = countCall(HostCall::kSeek, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -488,7 +504,8 @@ HostValue<std::int64_t> FakeFileSystem::seek(int handle, std::int64_t offset, Se
 
 HostResult FakeFileSystem::sync(int handle) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kSync)) == 0 && handles_.count(handle) == 0) {
+  if ((result.error = countCall(HostCall::kSync, handlePath(handle))) == 0 &&
+      handles_.count(handle) == 0) {
     result.error = EBADF;
   }
   return result;
@@ -496,7 +513,7 @@ HostResult FakeFileSystem::sync(int handle) {
 
 HostResult FakeFileSystem::changeMode(int handle, std::uint32_t mode) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kChangeMode)) != 0) {
+  if ((result.error = countCall(HostCall::kChangeMode, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -512,7 +529,7 @@ HostResult FakeFileSystem::changeMode(int handle, std::uint32_t mode) {
 
 HostResult FakeFileSystem::changeOwner(int handle, std::uint32_t owner, std::uint32_t group) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kChangeOwner)) != 0) {
+  if ((result.error = countCall(HostCall::kChangeOwner, handlePath(handle))) != 0) {
     return result;
   }
   auto it = handles_.find(handle);
@@ -530,7 +547,7 @@ HostResult FakeFileSystem::changeOwner(int handle, std::uint32_t owner, std::uin
 HostResult FakeFileSystem::close(int handle) {
   HostResult result;
   // A failing close still releases the handle, as close(2) does.
-  result.error = countCall(HostCall::kClose);
+  result.error = countCall(HostCall::kClose, handlePath(handle));
   if (handles_.erase(handle) == 0 && result.ok()) {
     result.error = EBADF;
   }
@@ -539,7 +556,7 @@ HostResult FakeFileSystem::close(int handle) {
 
 HostResult FakeFileSystem::rename(const std::string& from, const std::string& to) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kRename)) != 0) {
+  if ((result.error = countCall(HostCall::kRename, from)) != 0) {
     return result;
   }
   std::string fromPath = locate(from, false, result.error);
@@ -586,7 +603,7 @@ HostResult FakeFileSystem::rename(const std::string& from, const std::string& to
 
 HostResult FakeFileSystem::unlink(const std::string& path) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kUnlink)) != 0) {
+  if ((result.error = countCall(HostCall::kUnlink, path)) != 0) {
     return result;
   }
   std::string treePath = locate(path, false, result.error);

@@ -50,9 +50,21 @@ class FakeFileSystem : public HostFileSystem {
   void failOperation(HostCall call, int error, long nth = 1, bool andLater = false);
   void clearFaults();
 
+  // One counted host call: its kind, the path it named (for a call on a handle, the
+  // path the handle was opened by) and the errno it was failed with (0: none).
+  struct CallRecord {
+    HostCall call;
+    std::string subject;
+    int error = 0;
+  };
+
   long calls() const { return calls_; }
+  // Every counted call so far, in order: entry n - 1 is call n.
+  const std::vector<CallRecord>& callLog() const { return callLog_; }
   long callsOf(HostCall call) const { return callsOf_[static_cast<std::size_t>(call)]; }
   int openHandles() const { return static_cast<int>(handles_.size()); }
+  // The paths by which the open handles were opened.
+  std::vector<std::string> openHandlePaths() const;
   // The paths noted as pending temporary files and not yet forgotten.
   const std::vector<std::string>& pendingTemps() const { return pending_; }
 
@@ -94,6 +106,7 @@ class FakeFileSystem : public HostFileSystem {
     std::shared_ptr<Node> node;
     std::int64_t position = 0;
     OpenIntent intent = OpenIntent::kRead;
+    std::string path;
   };
   struct Fault {
     std::optional<HostCall> call;  // nullopt: any call
@@ -102,8 +115,9 @@ class FakeFileSystem : public HostFileSystem {
     int error = 0;
   };
 
-  // The error to fail this call with (0: none); counts the call.
-  int countCall(HostCall call);
+  // The error to fail this call with (0: none); counts and logs the call.
+  int countCall(HostCall call, std::string subject);
+  std::string handlePath(int handle) const;
   HostValue<HostEntryInfo> entryStatus(const std::string& path, HostCall call, bool followLast);
   std::string absolute(const std::string& path) const;
   // The tree path of the entry `path` names, links followed on the way (and at the
@@ -120,6 +134,7 @@ class FakeFileSystem : public HostFileSystem {
   std::map<int, OpenFile> handles_;
   std::vector<Fault> faults_;
   std::vector<std::string> pending_;
+  std::vector<CallRecord> callLog_;
   long calls_ = 0;
   std::array<long, kHostCallKinds> callsOf_{};
 };

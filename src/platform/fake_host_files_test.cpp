@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace arealist {
 namespace {
@@ -105,6 +107,30 @@ TEST(FakeFileSystem, FailsTheNthCallOfAChosenKind) {
   fs.failOperation(HostCall::kSync, EIO, 1, true);
   EXPECT_EQ(fs.sync(handle.value).error, EIO);
   EXPECT_EQ(fs.sync(handle.value).error, EIO);
+}
+
+TEST(FakeFileSystem, LogsEachCallWithItsPathAndFaultAndListsOpenHandles) {
+  FakeFileSystem fs;
+  fs.addFile("/d/f", "x");
+  fs.failCall(3, EIO);
+  int handle = fs.open("/d/f", OpenIntent::kRead).value;
+  char byte;
+  EXPECT_TRUE(fs.read(handle, &byte, 1).ok());
+  EXPECT_EQ(fs.status("/d/g").error, EIO);
+  EXPECT_EQ(fs.openHandlePaths(), std::vector<std::string>{"/d/f"});
+  EXPECT_TRUE(fs.close(handle).ok());
+  EXPECT_TRUE(fs.openHandlePaths().empty());
+
+  const auto& log = fs.callLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].call, HostCall::kOpen);
+  EXPECT_EQ(log[0].subject, "/d/f");
+  EXPECT_EQ(log[1].call, HostCall::kRead);
+  EXPECT_EQ(log[1].subject, "/d/f");  // a handle's call names the path it was opened by
+  EXPECT_EQ(log[2].call, HostCall::kStatus);
+  EXPECT_EQ(log[2].error, EIO);
+  EXPECT_EQ(log[3].call, HostCall::kClose);
+  EXPECT_EQ(log[3].error, 0);
 }
 
 TEST(FakeFileSystem, SeeksAndReadsPastTheEnd) {
