@@ -31,9 +31,10 @@ std::string runEnvironment(const fs::path& driveC, const std::vector<std::string
 std::string plainRunScript(const fs::path& program, const std::string& environment,
                            const fs::path& workingDirectory, const fs::path& out) {
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + environment +
-         " timeout " + kRunLimitSeconds + " " + shellQuoted(program.string()) + " < /dev/null > " +
-         shellQuoted((out / "screen").string()) + " 2> " + shellQuoted((out / "errors").string()) +
-         "\necho $? > " + shellQuoted((out / "status").string()) + "\n";
+         " /usr/bin/timeout " + kRunLimitSeconds + " " + shellQuoted(program.string()) +
+         " < /dev/null > " + shellQuoted((out / "screen").string()) + " 2> " +
+         shellQuoted((out / "errors").string()) + "\necho $? > " +
+         shellQuoted((out / "status").string()) + "\n";
 }
 
 // The shell commands of a run in a terminal of 40 x 10 (script's): the key is typed

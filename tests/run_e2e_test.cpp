@@ -367,6 +367,53 @@ INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
                            return std::string(info.param.file).substr(0, 8);
                          });
 
+// The program started in C:\ with the board's files on a DOS-style PATH (run by
+// plain runs only: the PATH of such a run names DOS directories, so the run's
+// commands are given by their full names).
+struct PathCase {
+  const char* name;
+  const char* path;
+  bool found;
+};
+
+void PrintTo(const PathCase& path, std::ostream* out) {
+  *out << path.path;
+}
+
+class PathRun : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
+  FailingRun board;
+  RunResult run = runProgram(programPath(), board.folder.driveC(), board.folder.driveC(),
+                             RunMode::kPlain, {std::string("PATH=") + GetParam().path});
+  ExpectedScreen screen;
+  if (!GetParam().found) {
+    EXPECT_EQ(run.status, 1);
+    screen.at(12, 3, "ERROR! AREALIST.CFG not found.  Is it in the DOS PATH?")
+        .at(14, 3, "BAD LINE: ");
+    EXPECT_TRUE(sameScreen(screen, run.screen));
+    EXPECT_TRUE(board.displayFolderUntouched());
+    return;
+  }
+  EXPECT_EQ(run.status, 0);
+  screen.reading("Test Board", 3)
+      .writing({"C:\\BBS\\DISP\\LIST.TXT", "C:\\BBS\\DISP\\LIST.BBS"})
+      .centred(15, "Output files are complete");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  // The same files as a run in the board's own folder (there is no header file).
+  std::map<std::string, std::string> fromPath = board.folder.displayFiles();
+  ASSERT_EQ(board.folder.run().status, 0);
+  EXPECT_EQ(fromPath, board.folder.displayFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPath, PathRun,
+    testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
+                    PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
+                    PathCase{"WithoutDrive", "\\BBS", true},
+                    PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
+    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
 // A disk that fills while the second display file is written; the file system is a
 // small tmpfs, so the test needs root. The run-time report (ErrorNumber 61) pauses for
 // 5 seconds or a key; the key is typed before the start.
