@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,18 +49,18 @@ class InputFile : public TextInput {
  public:
   InputFile(HostFileSystem& host, int handle) : host_(host), handle_(handle) {}
 
-  bool atEnd() override { return !fill() || buffer_[position_] == kCtrlZ; }
+  bool atEnd() override { return !fill() || chunk_[position_] == kCtrlZ; }
 
   std::string readLine() override {
     std::string line;
     while (fill()) {
       // Copy the run of bytes up to the next CR, LF or Ctrl-Z at once.
-      const char* data = buffer_.data();
+      const char* data = chunk_.get();
       std::size_t end =
           std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
       line.append(data + position_, end - position_);
       position_ = end;
-      if (position_ == buffer_.size()) {
+      if (position_ == filled_) {
         continue;
       }
       char c = data[position_];
@@ -72,7 +73,7 @@ class InputFile : public TextInput {
         return line;
       }
       if (c == '\r') {
-        if (fill() && buffer_[position_] == '\n') {
+        if (fill() && chunk_[position_] == '\n') {
           ++position_;
         }
         return line;
@@ -97,30 +98,33 @@ class InputFile : public TextInput {
   // none), found once per occurrence and kept in `cache`.
   std::size_t next(std::size_t& cache, char c) {
     if (cache < position_ || cache == kUnknown) {
-      const void* found = std::memchr(buffer_.data() + position_, c, buffer_.size() - position_);
+      const void* found = std::memchr(chunk_.get() + position_, c, filled_ - position_);
       cache = found == nullptr
-                  ? buffer_.size()
-                  : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+                  ? filled_
+                  : static_cast<std::size_t>(static_cast<const char*>(found) - chunk_.get());
     }
     return cache;
   }
 
   // Makes sure an unread byte is in the buffer; false at the end of the file.
   bool fill() {
-    if (position_ < buffer_.size()) {
+    if (position_ < filled_) {
       return true;
     }
     if (ended_ || handle_ < 0) {
       return false;
     }
-    buffer_.resize(kReadChunk);
-    HostValue<std::int64_t> got = host_.read(handle_, buffer_.data(), buffer_.size());
+    if (!chunk_) {
+      // Left uninitialised: only the bytes read are ever looked at.
+      chunk_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    }
+    filled_ = 0;
+    HostValue<std::int64_t> got = host_.read(handle_, chunk_.get(), kReadChunk);
     if (!got.ok()) {
-      buffer_.clear();
       position_ = 0;
       fail(got.error);
     }
-    buffer_.resize(static_cast<std::size_t>(got.value));
+    filled_ = static_cast<std::size_t>(got.value);
     position_ = 0;
     nextLf_ = nextCr_ = nextCtrlZ_ = kUnknown;
     if (got.value == 0) {
@@ -132,7 +136,8 @@ class InputFile : public TextInput {
 
   HostFileSystem& host_;
   int handle_;
-  std::string buffer_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t filled_ = 0;
   std::size_t position_ = 0;
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
   std::size_t nextLf_ = kUnknown;

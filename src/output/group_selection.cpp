@@ -1,6 +1,9 @@
 #include "output/group_selection.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/report.h"
@@ -73,8 +76,9 @@ RecordStore& GroupSelection::store() {
   return inWorkingStore_ ? *working_ : state_.store;
 }
 
-void GroupSelection::moveToWorkingStore() {
-  if (!working_) {
+void GroupSelection::holdInWorkingStore(bool working) {
+  inWorkingStore_ = working;
+  if (working && !working_) {
     memory_ = std::make_unique<WorkingMemory>();
     working_ = std::make_unique<RecordStore>(*memory_);
     std::int32_t budget = kWorkingBudget;
@@ -82,17 +86,6 @@ void GroupSelection::moveToWorkingStore() {
                            state_.ECode);
     check(state_);
   }
-  std::string line(kSelectedLineLength, ' ');
-  std::int16_t length = 0;
-  for (std::int16_t element = 1; element <= kWorkingElements; ++element) {
-    state_.store.storeGet(length, kConferenceStore, element, line, state_.ECode);
-    check(state_);
-    working_->storePut(kConferenceStore, element, line, state_.ECode);
-    check(state_);
-    state_.store.storePut(kConferenceStore, element, "", state_.ECode);
-    check(state_);
-  }
-  inWorkingStore_ = true;
 }
 
 int conferenceNumberOf(const std::string& line) {
@@ -105,30 +98,125 @@ int conferenceNumberOf(const std::string& line) {
   return number;
 }
 
-void selectGroupLines(RunState& state, GroupSelection& selection) {
-  state.SelectionCount = 0;
-  selection.useConferenceStore();
-  std::string buffer(kSelectedLineLength, ' ');
+namespace {
+
+// Reads the element of conference n into `buffer`; true when it holds a line whose
+// conference the current group includes.
+bool readGroupLine(RunState& state, int n, std::string& buffer) {
   std::int16_t length = 0;
+  state.store.storeGet(length, kConferenceStore,
+                       static_cast<std::int16_t>(n + kConferenceElementBase), buffer, state.ECode);
+  check(state);
+  return length >= kShortestLine &&
+         state.Config.Includes(conferenceNumberOf(buffer), state.CurrentGroup) != kFalse;
+}
+
+// Whether the current group has more lines than the working elements hold. Each line
+// carries the number of the conference whose element holds it, so the lines are
+// counted by their data lengths alone, and only for a group that includes more than
+// 999 of the conferences 0 to MaxConference: a smaller one always fits.
+bool outgrowsTheWorkingElements(RunState& state) {
+  int included = 0;
   for (int n = 0; n <= state.MaxConference; ++n) {
+    if (state.Config.Includes(n, state.CurrentGroup) != kFalse) {
+      ++included;
+    }
+  }
+  if (included <= kWorkingElements) {
+    return false;
+  }
+  std::string lengthOnly;
+  int lines = 0;
+  for (int n = 0; n <= state.MaxConference; ++n) {
+    if (state.Config.Includes(n, state.CurrentGroup) == kFalse) {
+      continue;
+    }
+    std::int16_t length = 0;
     state.store.storeGet(length, kConferenceStore,
-                         static_cast<std::int16_t>(n + kConferenceElementBase), buffer,
+                         static_cast<std::int16_t>(n + kConferenceElementBase), lengthOnly,
                          state.ECode);
     check(state);
-    if (length < kShortestLine) {
-      continue;
+    if (length >= kShortestLine) {
+      ++lines;
     }
-    if (state.Config.Includes(conferenceNumberOf(buffer), state.CurrentGroup) == kFalse) {
-      continue;
+  }
+  return lines > kWorkingElements;
+}
+
+// The name field of line i of `lines` (40 characters each).
+std::string_view nameOf(const std::string& lines, std::uint16_t i) {
+  return std::string_view(lines).substr(i * kSelectedLineLength,
+                                        static_cast<std::size_t>(kNameKeyLength));
+}
+
+// Orders the lines held in `lines` by name when no two names are equal: a sort whose
+// keys all differ has only that one outcome, so this is the order the store's own
+// sort gives, found without its exchanges. With a name that occurs twice the order
+// is left as it was, for the store's sort; false then.
+bool orderByDistinctNames(const std::string& lines, std::vector<std::uint16_t>& order) {
+  std::vector<std::uint16_t> byName = order;
+  std::sort(byName.begin(), byName.end(),
+            [&](std::uint16_t x, std::uint16_t y) { return nameOf(lines, x) < nameOf(lines, y); });
+  auto sameName = [&](std::uint16_t x, std::uint16_t y) {
+    return nameOf(lines, x) == nameOf(lines, y);
+  };
+  if (std::adjacent_find(byName.begin(), byName.end(), sameName) != byName.end()) {
+    return false;
+  }
+  order = std::move(byName);
+  return true;
+}
+
+// A group too large for the working elements: its lines are gathered first and put in
+// the working store in display order. Returns whether the store's sort is still to
+// order them.
+bool selectIntoWorkingStore(RunState& state, GroupSelection& selection, bool sortByName) {
+  std::string buffer(kSelectedLineLength, ' ');
+  std::string lines;
+  std::vector<std::uint16_t> order;
+  for (int n = 0; n <= state.MaxConference; ++n) {
+    if (readGroupLine(state, n, buffer)) {
+      order.push_back(static_cast<std::uint16_t>(order.size()));
+      lines += buffer;
     }
-    if (state.SelectionCount == kWorkingElements && !selection.inWorkingStore()) {
-      selection.moveToWorkingStore();
+  }
+  bool ordered = sortByName && orderByDistinctNames(lines, order);
+  for (std::uint16_t i : order) {
+    ++state.SelectionCount;
+    selection.store().storePut(
+        selection.storeNumber(), state.SelectionCount,
+        std::string_view(lines).substr(i * kSelectedLineLength, kSelectedLineLength), state.ECode);
+    check(state);
+  }
+  return sortByName && !ordered;
+}
+
+// A group within the working elements, as the lines come.
+void selectIntoWorkingElements(RunState& state, GroupSelection& selection) {
+  std::string buffer(kSelectedLineLength, ' ');
+  for (int n = 0; n <= state.MaxConference; ++n) {
+    if (!readGroupLine(state, n, buffer)) {
+      continue;
     }
     ++state.SelectionCount;
     selection.store().storePut(selection.storeNumber(), state.SelectionCount, buffer, state.ECode);
     check(state);
   }
-  if (state.Config.GroupSpecs[static_cast<std::size_t>(state.CurrentGroup)].sortFlag == kTrue) {
+}
+
+}  // namespace
+
+void selectGroupLines(RunState& state, GroupSelection& selection) {
+  state.SelectionCount = 0;
+  selection.holdInWorkingStore(outgrowsTheWorkingElements(state));
+  bool sortByName =
+      state.Config.GroupSpecs[static_cast<std::size_t>(state.CurrentGroup)].sortFlag == kTrue;
+  if (selection.inWorkingStore()) {
+    sortByName = selectIntoWorkingStore(state, selection, sortByName);
+  } else {
+    selectIntoWorkingElements(state, selection);
+  }
+  if (sortByName) {
     selection.store().storeSort(state.SelectionCount, selection.storeNumber(), kAscending,
                                 kNameKeyStart, kNameKeyLength, state.ECode);
     check(state);

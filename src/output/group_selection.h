@@ -4,11 +4,15 @@
 //
 // The working elements are elements 1 to 999 of the ConferenceStore, below the
 // conference lines at 1000 and up. A group of 1000 lines or more (every conference
-// 0 to 1000 named and included) does not fit there; such a group is held whole in a
-// working store of its own, set up when the first group needs it, so the conference
-// lines are never overwritten. Groups of up to 999 lines always stay in the
-// ConferenceStore. The writer reads and empties the lines through `store()` and
-// `storeNumber()`, wherever they are.
+// 0 to 1000 named and included) does not fit there; such a group is found out before
+// its first line is copied (its lines are counted ahead, which only a group that
+// includes 1000 conferences or more needs) and is held whole in a working store of
+// its own, set up when the first group needs it, so the conference lines are never
+// overwritten; a sorted one of distinct names is put there already in name order
+// (the one outcome the store's sort could give), one with equal names is sorted by
+// the store. Groups of up to 999 lines always stay in the ConferenceStore. The
+// writer reads and empties the lines through `store()` and `storeNumber()`, wherever
+// they are.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +44,9 @@ class GroupSelection {
  private:
   friend void selectGroupLines(RunState& state, GroupSelection& selection);
 
-  // Back to the ConferenceStore, for a new group.
-  void useConferenceStore() { inWorkingStore_ = false; }
-  // Moves working elements 1..kWorkingElements of the ConferenceStore into the
-  // working store (setting it up on first use) and empties them there; the group
-  // goes on in the working store. A failing ECode ends the run.
-  void moveToWorkingStore();
+  // Where the next group goes: the working store (set up on first use; a failing
+  // ECode ends the run) or the ConferenceStore.
+  void holdInWorkingStore(bool working);
 
   struct WorkingMemory;
   RunState& state_;

@@ -104,38 +104,72 @@ TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
   }
 }
 
-TEST(SelectGroupLines, AThousandLinesMoveToTheWorkingStore) {
+// Groups of `size` named conferences, included alone or with every other conference
+// 0 to 1000 (which have no line): only 1000 lines or more go to the working store.
+TEST(SelectGroupLines, AThousandLinesGoToTheWorkingStore) {
   for (int size : {999, 1000, 1001}) {
-    OutputRun run;
-    std::vector<int> all;
-    for (int n = 0; n < size; ++n) {
-      run.name(n, "C" + std::to_string(n));
-      all.push_back(n);
+    for (bool includeUnnamed : {false, true}) {
+      OutputRun run;
+      std::vector<int> all;
+      for (int n = 0; n <= 1000; ++n) {
+        if (n < size) {
+          run.name(n, "C" + std::to_string(n));
+        }
+        if (n < size || includeUnnamed) {
+          all.push_back(n);
+        }
+      }
+      run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
+      GroupSelection selection(run.state);
+      selectGroupLines(run.state, selection);
+      ASSERT_EQ(run.state.SelectionCount, size);
+      EXPECT_EQ(selection.inWorkingStore(), size > 999) << size << " " << includeUnnamed;
+      auto held = elements(selection.store(), size);
+      for (int i = 1; i < size; ++i) {
+        ASSERT_LT(held[static_cast<std::size_t>(i - 1)].second.substr(0, 25),
+                  held[static_cast<std::size_t>(i)].second.substr(0, 25));
+      }
+      // The conference lines are untouched, and nothing stays in the working elements
+      // of the ConferenceStore when the group went to the working store.
+      auto conferenceStore = elements(run.state.store, 2000);
+      for (int e = 1; e <= 2000; ++e) {
+        const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
+        if (e >= 1000) {
+          int n = e - 1000;
+          ASSERT_EQ(text, n < size ? formConferenceLine("C" + std::to_string(n), n) : "") << e;
+        } else if (size > 999) {
+          ASSERT_EQ(length, 0) << e;
+        } else {
+          ASSERT_EQ(length, 40) << e;
+        }
+      }
     }
+  }
+}
+
+// A sorted group of 1001 lines, with names that occur once or several times: the
+// lines come out in the order the store's own sort gives them, ties included.
+TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
+  for (int kinds : {1001, 300, 1}) {
+    OutputRun run;
+    OutputRun reference;
+    std::vector<int> all;
+    for (int n = 0; n <= 1000; ++n) {
+      std::string name = "Name " + std::to_string((7919 * n) % kinds);
+      run.name(n, name);
+      all.push_back(n);
+      reference.state.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
+                                     formConferenceLine(name, n) + "       ",
+                                     reference.state.ECode);
+    }
+    reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
+    ASSERT_EQ(reference.state.ECode, 0);
     run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
     GroupSelection selection(run.state);
     selectGroupLines(run.state, selection);
-    ASSERT_EQ(run.state.SelectionCount, size);
-    EXPECT_EQ(selection.inWorkingStore(), size > 999) << size;
-    auto held = elements(selection.store(), size);
-    for (int i = 1; i < size; ++i) {
-      ASSERT_LT(held[static_cast<std::size_t>(i - 1)].second.substr(0, 25),
-                held[static_cast<std::size_t>(i)].second.substr(0, 25));
-    }
-    // The conference lines are untouched, and nothing stays in the working elements
-    // of the ConferenceStore when the group went to the working store.
-    auto conferenceStore = elements(run.state.store, 2000);
-    for (int e = 1; e <= 2000; ++e) {
-      const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
-      if (e >= 1000) {
-        int n = e - 1000;
-        ASSERT_EQ(text, n < size ? formConferenceLine("C" + std::to_string(n), n) : "") << e;
-      } else if (size > 999) {
-        ASSERT_EQ(length, 0) << e;
-      } else {
-        ASSERT_EQ(length, 40) << e;
-      }
-    }
+    ASSERT_TRUE(selection.inWorkingStore());
+    EXPECT_EQ(elements(selection.store(), 1001), elements(reference.state.store, 1001))
+        << kinds << " different names";
   }
 }
 
