@@ -1,7 +1,9 @@
 #include "output/display_files.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -96,26 +98,61 @@ std::string_view entryDigits(std::string_view entry) {
   return entry[29] >= '0' && entry[29] <= '9' ? entry.substr(29, 4) : entry.substr(30, 3);
 }
 
-// One entry as the file shows it: `lead` after EntryColour (a blank for the first
-// entry of a row; in RIP the second has none), then the name and number parts.
-void appendEntry(std::string& row, std::string_view entry, const DisplayCodes& codes, bool ripMode,
+// An entry row, built in place: two entries and the separator between them, with
+// their codes, never need more than kRoom bytes. The fixed-width parts are copied by
+// their constant widths.
+class EntryRow {
+ public:
+  void clear() { size_ = 0; }
+  void add(char c) { bytes_[size_++] = c; }
+  // A display code: empty in plain files, else 4 characters.
+  void addCode(std::string_view code) {
+    if (code.size() == 4) {
+      addFixed<4>(code.data());
+    }
+  }
+  template <std::size_t Width>
+  void addFixed(const char* from) {
+    std::memcpy(bytes_.data() + size_, from, Width);
+    size_ += Width;
+  }
+  std::string_view text() const { return {bytes_.data(), size_}; }
+
+ private:
+  static constexpr std::size_t kRoom = 160;
+  std::array<char, kRoom> bytes_;
+  std::size_t size_ = 0;
+};
+
+// One entry as the file shows it: EntryColour, a blank (not before the second entry
+// of a RIP row), in RIP the field of DC2 "3" and the digits, then the name part,
+// NumberColour and the number part (8 characters after a 33-character read, 15 after
+// a 40-character one), and in RIP a closing DC2.
+void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& codes, bool ripMode,
                  bool firstOfRow) {
-  std::string_view name = entry.substr(0, kNameLength);
-  std::string_view number = entry.substr(kNameLength);
-  row += codes.EntryColour;
+  row.addCode(codes.EntryColour);
   if (firstOfRow || !ripMode) {
-    row += ' ';
+    row.add(' ');
   }
   if (ripMode) {
-    row += kRipField;
-    row += '3';
-    row += entryDigits(entry);
+    row.add(kRipField);
+    row.add('3');
+    std::string_view digits = entryDigits(entry);
+    if (digits.size() == 4) {
+      row.addFixed<4>(digits.data());
+    } else {
+      row.addFixed<3>(digits.data());
+    }
   }
-  row += name;
-  row += codes.NumberColour;
-  row += number;
+  row.addFixed<kNameLength>(entry.data());
+  row.addCode(codes.NumberColour);
+  if (entry.size() == kFirstEntryWidth) {
+    row.addFixed<kFirstEntryWidth - kNameLength>(entry.data() + kNameLength);
+  } else {
+    row.addFixed<kSecondEntryWidth - kNameLength>(entry.data() + kNameLength);
+  }
   if (ripMode) {
-    row += kRipField;
+    row.add(kRipField);
   }
 }
 
@@ -127,7 +164,7 @@ void writeEntryRows(RunState& state, GroupSelection& selection, TextOutput& out,
   std::int16_t count = state.SelectionCount;
   std::string first(kFirstEntryWidth, ' ');
   std::string second(kSecondEntryWidth, ' ');
-  std::string row;
+  EntryRow row;
   std::int16_t length = 0;
   for (std::int16_t element = 1; element <= count; element += 2) {
     row.clear();
@@ -135,14 +172,14 @@ void writeEntryRows(RunState& state, GroupSelection& selection, TextOutput& out,
     store.storeGet(length, number, element, first, state.ECode);
     check(state);
     appendEntry(row, first, codes, ripMode, true);
-    row += codes.RuleColour;
-    row += ' ';
-    row += kSeparator;
-    row += ' ';
+    row.addCode(codes.RuleColour);
+    row.add(' ');
+    row.add(kSeparator);
+    row.add(' ');
     store.storePut(number, element, "", state.ECode);
     check(state);
     if (element == count) {
-      out.writeLine(row);
+      out.writeLine(row.text());
       break;
     }
     std::int16_t next = static_cast<std::int16_t>(element + 1);
@@ -150,7 +187,7 @@ void writeEntryRows(RunState& state, GroupSelection& selection, TextOutput& out,
     store.storeGet(length, number, next, second, state.ECode);
     check(state);
     appendEntry(row, second, codes, ripMode, false);
-    out.writeLine(row);
+    out.writeLine(row.text());
     store.storePut(number, next, "", state.ECode);
     check(state);
   }

@@ -1,9 +1,11 @@
 #include "output/group_selection.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/report.h"
@@ -143,27 +145,48 @@ bool outgrowsTheWorkingElements(RunState& state) {
   return lines > kWorkingElements;
 }
 
-// The name field of line i of `lines` (40 characters each).
-std::string_view nameOf(const std::string& lines, std::uint16_t i) {
-  return std::string_view(lines).substr(i * kSelectedLineLength,
-                                        static_cast<std::size_t>(kNameKeyLength));
+// A name field as four numbers that compare as its 25 bytes do (unsigned, in order):
+// bytes 1-8, 9-16, 17-24 and 25, each a big-endian number.
+using NameKey = std::array<std::uint64_t, 4>;
+
+static_assert(kNameKeyLength == 25, "a name key holds 3 words of 8 bytes and 1 byte");
+
+NameKey nameKeyOf(std::string_view name) {
+  NameKey key{};
+  for (std::size_t word = 0; word < 3; ++word) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, name.data() + word * 8, 8);
+    key[word] = std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+  }
+  key[3] = static_cast<unsigned char>(name[24]);
+  return key;
 }
 
-// Orders the lines held in `lines` by name when no two names are equal: a sort whose
-// keys all differ has only that one outcome, so this is the order the store's own
-// sort gives, found without its exchanges. With a name that occurs twice the order
-// is left as it was, for the store's sort; false then.
+// Orders the lines held in `lines` (40 characters each) by name when no two names are
+// equal: a sort whose keys all differ has only that one outcome, so this is the order
+// the store's own sort gives, found without its exchanges. With a name that occurs
+// twice the order is left as it was, for the store's sort; false then.
 bool orderByDistinctNames(const std::string& lines, std::vector<std::uint16_t>& order) {
-  std::vector<std::uint16_t> byName = order;
-  std::sort(byName.begin(), byName.end(),
-            [&](std::uint16_t x, std::uint16_t y) { return nameOf(lines, x) < nameOf(lines, y); });
-  auto sameName = [&](std::uint16_t x, std::uint16_t y) {
-    return nameOf(lines, x) == nameOf(lines, y);
+  struct Named {
+    NameKey key;
+    std::uint16_t line;
   };
+  std::vector<Named> byName;
+  byName.reserve(order.size());
+  for (std::uint16_t line : order) {
+    byName.push_back({nameKeyOf(std::string_view(lines).substr(
+                          line * kSelectedLineLength, static_cast<std::size_t>(kNameKeyLength))),
+                      line});
+  }
+  std::sort(byName.begin(), byName.end(),
+            [](const Named& x, const Named& y) { return x.key < y.key; });
+  auto sameName = [](const Named& x, const Named& y) { return x.key == y.key; };
   if (std::adjacent_find(byName.begin(), byName.end(), sameName) != byName.end()) {
     return false;
   }
-  order = std::move(byName);
+  for (std::size_t i = 0; i < byName.size(); ++i) {
+    order[i] = byName[i].line;
+  }
   return true;
 }
 
