@@ -113,36 +113,17 @@ bool readGroupLine(RunState& state, int n, std::string& buffer) {
          state.Config.Includes(conferenceNumberOf(buffer), state.CurrentGroup) != kFalse;
 }
 
-// Whether the current group has more lines than the working elements hold. Each line
-// carries the number of the conference whose element holds it, so the lines are
-// counted by their data lengths alone, and only for a group that includes more than
-// 999 of the conferences 0 to MaxConference: a smaller one always fits.
-bool outgrowsTheWorkingElements(RunState& state) {
+// Whether the current group may have more lines than the working elements hold. Each
+// line carries the number of the conference whose element holds it, so a group that
+// includes at most 999 of the conferences 0 to MaxConference always fits.
+bool mayOutgrowTheWorkingElements(const RunState& state) {
   int included = 0;
   for (int n = 0; n <= state.MaxConference; ++n) {
     if (state.Config.Includes(n, state.CurrentGroup) != kFalse) {
       ++included;
     }
   }
-  if (included <= kWorkingElements) {
-    return false;
-  }
-  std::string lengthOnly;
-  int lines = 0;
-  for (int n = 0; n <= state.MaxConference; ++n) {
-    if (state.Config.Includes(n, state.CurrentGroup) == kFalse) {
-      continue;
-    }
-    std::int16_t length = 0;
-    state.store.storeGet(length, kConferenceStore,
-                         static_cast<std::int16_t>(n + kConferenceElementBase), lengthOnly,
-                         state.ECode);
-    check(state);
-    if (length >= kShortestLine) {
-      ++lines;
-    }
-  }
-  return lines > kWorkingElements;
+  return included > kWorkingElements;
 }
 
 // A name field as four numbers that compare as its 25 bytes do (unsigned, in order):
@@ -190,10 +171,10 @@ bool orderByDistinctNames(const std::string& lines, std::vector<std::uint16_t>& 
   return true;
 }
 
-// A group too large for the working elements: its lines are gathered first and put in
-// the working store in display order. Returns whether the store's sort is still to
-// order them.
-bool selectIntoWorkingStore(RunState& state, GroupSelection& selection, bool sortByName) {
+// A group that may be too large for the working elements: its lines are gathered
+// first, then put in display order in the working elements when they fit, else in
+// the working store. Returns whether the store's sort is still to order them.
+bool selectGathered(RunState& state, GroupSelection& selection, bool sortByName) {
   std::string buffer(kSelectedLineLength, ' ');
   std::string lines;
   std::vector<std::uint16_t> order;
@@ -203,7 +184,9 @@ bool selectIntoWorkingStore(RunState& state, GroupSelection& selection, bool sor
       lines += buffer;
     }
   }
-  bool ordered = sortByName && orderByDistinctNames(lines, order);
+  bool large = order.size() > static_cast<std::size_t>(kWorkingElements);
+  selection.holdInWorkingStore(large);
+  bool ordered = large && sortByName && orderByDistinctNames(lines, order);
   for (std::uint16_t i : order) {
     ++state.SelectionCount;
     selection.store().storePut(
@@ -231,12 +214,12 @@ void selectIntoWorkingElements(RunState& state, GroupSelection& selection) {
 
 void selectGroupLines(RunState& state, GroupSelection& selection) {
   state.SelectionCount = 0;
-  selection.holdInWorkingStore(outgrowsTheWorkingElements(state));
   bool sortByName =
       state.Config.GroupSpecs[static_cast<std::size_t>(state.CurrentGroup)].sortFlag == kTrue;
-  if (selection.inWorkingStore()) {
-    sortByName = selectIntoWorkingStore(state, selection, sortByName);
+  if (mayOutgrowTheWorkingElements(state)) {
+    sortByName = selectGathered(state, selection, sortByName);
   } else {
+    selection.holdInWorkingStore(false);
     selectIntoWorkingElements(state, selection);
   }
   if (sortByName) {

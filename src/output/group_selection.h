@@ -4,15 +4,14 @@
 //
 // The working elements are elements 1 to 999 of the ConferenceStore, below the
 // conference lines at 1000 and up. A group of 1000 lines or more (every conference
-// 0 to 1000 named and included) does not fit there; such a group is found out before
-// its first line is copied (its lines are counted ahead, which only a group that
-// includes 1000 conferences or more needs) and is held whole in a working store of
-// its own, set up when the first group needs it, so the conference lines are never
-// overwritten; a sorted one of distinct names is put there already in name order
-// (the one outcome the store's sort could give), one with equal names is sorted by
-// the store. Groups of up to 999 lines always stay in the ConferenceStore. The
-// writer reads and empties the lines through `store()` and `storeNumber()`, wherever
-// they are.
+// 0 to 1000 named and included) does not fit there. So a group that includes 1000
+// conferences or more has its lines gathered before any is stored: when there are
+// more than 999 they are held whole in a working store of their own (set up when the
+// first group needs it), so the conference lines are never overwritten, and a sorted
+// group of distinct names is put there already in name order (the one outcome the
+// store's sort could give), one with equal names is sorted by the store. Every other
+// group is copied, and sorted, in the ConferenceStore line by line. The writer reads
+// and empties the lines through `store()` and `storeNumber()`, wherever they are.
 #pragma once
 
 #include <cstdint>
@@ -40,14 +39,11 @@ class GroupSelection {
   std::int16_t storeNumber() const { return kConferenceStore; }
   // True while the current group is held in the working store.
   bool inWorkingStore() const { return inWorkingStore_; }
-
- private:
-  friend void selectGroupLines(RunState& state, GroupSelection& selection);
-
-  // Where the next group goes: the working store (set up on first use; a failing
-  // ECode ends the run) or the ConferenceStore.
+  // Where the next group goes, chosen by selectGroupLines: the working store (set up
+  // on first use; a failing ECode ends the run) or the ConferenceStore.
   void holdInWorkingStore(bool working);
 
+ private:
   struct WorkingMemory;
   RunState& state_;
   std::unique_ptr<WorkingMemory> memory_;
