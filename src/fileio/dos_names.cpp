@@ -178,13 +178,6 @@ ResolvedName DosNames::currentDirectory(std::int16_t drive) {
 
 ResolvedName DosNames::findEntry(const std::string& directory, std::string_view component) {
   ResolvedName result;
-  // An entry of exactly that name wins whatever else the directory holds, and one
-  // status call (of the entry itself, a symbolic link as such) finds it without
-  // listing the directory.
-  if (host_.linkStatus(joinHost(directory, component)).ok()) {
-    result.path = component;
-    return result;
-  }
   HostValue<std::vector<std::string>> listed = host_.listDirectory(directory);
   if (!listed.ok()) {
     result.error = listed.error;
