@@ -283,11 +283,11 @@ testing::AssertionResult sameLines(std::string_view what, std::string_view expec
             << "\n  expected: " << shown(want[line], cp437)
             << "\n  actual:   " << shown(got[line], cp437);
   } else if (line < want.size()) {
-    failure << " is missing (" << got.size() << " lines instead of " << want.size() << ")"
-            << "\n  expected: " << shown(want[line], cp437);
+    failure << " is missing (the text has " << got.size() << " of the " << want.size()
+            << " lines expected)\n  expected: " << shown(want[line], cp437);
   } else if (line < got.size()) {
-    failure << " is one too many (" << got.size() << " lines instead of " << want.size() << ")"
-            << "\n  actual:   " << shown(got[line], cp437);
+    failure << " is one too many (" << want.size() << " lines expected, " << got.size()
+            << " written)\n  actual:   " << shown(got[line], cp437);
   } else {
     failure << ": the lines agree, their line ends differ (" << expected.size()
             << " bytes expected, " << actual.size() << " written)";
