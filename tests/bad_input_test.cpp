@@ -17,6 +17,8 @@
 namespace arealist::e2e {
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kOldList = "the list of yesterday\r\n";
 const char* const kListPath = "C:\\BBS\\DISP\\LIST.TXT";
 const char* const kColourListPath = "C:\\BBS\\DISP\\LIST.BBS";
@@ -91,6 +93,8 @@ struct BadInputCase {
   std::function<void(ExpectedScreen&)> screen;
   // With status 0: the display files expected, from those of the sound board.
   std::function<Written(const Written&)> written;
+  // A report that pauses needs a key, typed before the start.
+  RunMode mode = RunMode::kPlain;
 };
 
 void PrintTo(const BadInputCase& bad, std::ostream* out) {
@@ -112,6 +116,20 @@ std::function<void(ExpectedScreen&)> readingFailure(int phases, const char* boar
 std::function<void(ExpectedScreen&)> writingFailure(const std::string& path) {
   return [=](ExpectedScreen& screen) {
     screen.reading("Test Board", 3).writing({path}).centred(20, "ERROR writing " + path);
+  };
+}
+
+// An unexpected failure with a number below 70 while the first display file is
+// written: context, traceback, the notice and its 5-second pause (cut short by a key).
+std::function<void(ExpectedScreen&)> writingFailureWithTraceback(const std::string& path,
+                                                                 const std::string& number) {
+  return [=](ExpectedScreen& screen) {
+    screen.reading("Test Board", 3)
+        .writing({path})
+        .centred(20, "ERROR writing " + path)
+        .centred(21, " ++ TRACEBACK: " + number)
+        .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
+        .centred(23, " Program will terminate in 5 seconds - or strike any key ");
   };
 }
 
@@ -235,6 +253,13 @@ const BadInputCase kCases[] = {
        f.write("AREALIST.CFG", "OUTFILE=C:\\NOWHERE\\LIST.TXT\r\nGROUP=All /INCLUDE=0-20\r\n");
      },
      1, writingFailure("C:\\NOWHERE\\LIST.TXT"), nullptr},
+    {"OutfilePathWithANulByte",
+     [](const BoardFolder& f) {
+       // Refused as a bad file name, not cut short at the NUL (which would write A).
+       f.write("AREALIST.CFG", "OUTFILE=C:\\BBS\\DISP\\A\0B.TXT\r\nGROUP=All /INCLUDE=0-20\r\n"s);
+     },
+     1, writingFailureWithTraceback("C:\\BBS\\DISP\\A B.TXT", "64"), nullptr,
+     RunMode::kSmallTerminalWithKey},
     {"TopHeaderOf10Megabytes",
      [](const BoardFolder& f) { f.write("AREALIST.TOP", headerOf10Megabytes(true)); }, 0,
      completeRun(),
@@ -267,7 +292,7 @@ TEST_P(BadInputRun, ReportsOrWritesASoundResult) {
   fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
   bad.spoil(folder);
 
-  RunResult run = folder.run();
+  RunResult run = folder.run(bad.mode);
   ASSERT_LT(run.status, 124) << "the run crashed or hung";
   EXPECT_EQ(run.status, bad.status);
   EXPECT_EQ(run.errors, "");

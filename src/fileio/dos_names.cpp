@@ -201,6 +201,12 @@ ResolvedName DosNames::findEntry(const std::string& directory, std::string_view 
 
 ResolvedParent DosNames::resolveParent(std::string_view dosName) {
   ResolvedParent result;
+  // A host name cannot hold a NUL byte: a name with one inside is refused, not cut
+  // short there, so that no file is opened or written under a name other than its own.
+  if (dosName.find('\0') != std::string_view::npos) {
+    result.error = EINVAL;
+    return result;
+  }
   char letter = 'C';
   bool hasDrive = false;
   std::string_view rest = dosName;

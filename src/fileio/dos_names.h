@@ -35,7 +35,8 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
 // A resolved name: `path` is the host path when `error` is 0. Otherwise `error` is the
 // errno met on the way, ENOENT or ENOTDIR when a directory of the name is missing or
-// is a file (the directory part), or the error of the host call that failed.
+// is a file (the directory part), EINVAL for a name with a NUL byte inside, or the
+// error of the host call that failed.
 struct ResolvedName {
   std::string path;
   int error = 0;

@@ -79,6 +79,13 @@ TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsAnError) {
   }
 }
 
+TEST_F(DosNamesTest, ANameWithANulByteInsideIsRefused) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(names.resolve("C:\\WILDCAT\\FILE\0.TXT"sv).error, EINVAL);
+  EXPECT_EQ(names.resolve("C:\\WILD\0CAT\\FILE.TXT"sv).error, EINVAL);
+  EXPECT_EQ(names.resolveParent("\0"sv).error, EINVAL);
+}
+
 TEST_F(DosNamesTest, OutsideDriveCTheWorkingDirectoryIsTheTop) {
   fs.addFile("/home/op/A.CFG", "");
   fs.setWorkingDirectory("/home/op");

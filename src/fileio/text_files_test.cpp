@@ -213,6 +213,10 @@ TEST_F(TextFilesTest, CreateFailuresCarryTheirErrorNumbers) {
   EXPECT_EQ(failureOf([&] { files.createOutput("LIST.BBS"); }), kErrorPathFileAccess);
   EXPECT_EQ(failureOf([&] { files.createOutput("C:\\RO\\LIST.BBS"); }), kErrorPermissionDenied);
   EXPECT_EQ(failureOf([&] { files.createOutput("C:\\NONE\\LIST.BBS"); }), kErrorPathNotFound);
+  // Not cut short at the NUL byte, which would write the file LIST.
+  EXPECT_EQ(failureOf([&] { files.createOutput(std::string("LIST\0.BBS", 9)); }),
+            kErrorBadFileName);
+  EXPECT_FALSE(fs.exists("/bbs/wc/LIST"));
   fs.failOperation(HostCall::kOpen, ENOSPC, fs.callsOf(HostCall::kOpen) + 1);
   EXPECT_EQ(failureOf([&] { files.createOutput("NEW.BBS"); }), kErrorDiskFull);
   fs.addFile("/bbs/wc/TAKEN.BBS.arealist-1", "someone else's");
