@@ -67,6 +67,10 @@ open(os.path.join(folder, "AREALIST.TOP"), "wb").write(
 open(os.path.join(folder, "AREALIST.RIP"), "wb").write(b"!|1K|#|#|#\r\n")
 EOF
 
+# A board's folders are old when its lists are made; folders changed in the last two
+# seconds are listed afresh on every look-up, so let the new ones settle first.
+sleep 3
+
 export AREALIST_DRIVE_C="$work/C"
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace arealist {
 namespace {
@@ -38,6 +39,29 @@ HostEntryInfo entryInfo(const struct stat& st) {
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
   return info;
+}
+
+// The names of a directory's entries, "." and ".." left out, read from the disk.
+HostValue<std::vector<std::string>> listAfresh(const std::string& path) {
+  HostValue<std::vector<std::string>> result;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    result.error = errno;
+    return result;
+  }
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      result.error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      result.value.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  return result;
 }
 
 HostResult resultOf(int rc) {
@@ -77,24 +101,30 @@ HostValue<std::string> PosixFileSystem::workingDirectory() {
 }
 
 HostValue<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
-  HostValue<std::vector<std::string>> result;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    result.error = errno;
-    return result;
-  }
-  for (;;) {
-    errno = 0;
-    struct dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      result.error = errno;
-      break;
+  struct stat st {};
+  bool settled = false;
+  DirectoryState state;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    state = {static_cast<std::uint64_t>(st.st_dev),        static_cast<std::uint64_t>(st.st_ino),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+             static_cast<std::int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t settledBefore = static_cast<std::int64_t>(now.tv_sec) - settledSeconds_;
+    settled = state.modifiedSeconds < settledBefore && state.changedSeconds < settledBefore;
+    auto kept = listings_.find(path);
+    if (settled && kept != listings_.end() && kept->second.state == state) {
+      HostValue<std::vector<std::string>> result;
+      result.value = kept->second.names;
+      return result;
     }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      result.value.emplace_back(entry->d_name);
-    }
   }
-  closedir(dir);
+  HostValue<std::vector<std::string>> result = listAfresh(path);
+  if (settled && result.ok()) {
+    listings_[path] = {state, result.value};
+  } else {
+    listings_.erase(path);
+  }
   return result;
 }
 

@@ -1,10 +1,25 @@
 // The host file system on POSIX: each call is the one system call it names, with
 // errno saved at once. Every handle is opened close-on-exec.
 //
+// One exception: a directory that has not changed for a while is listed once and its
+// names kept, with the identity and the modification and change times its status
+// showed then. A later listing takes the status again and gives the kept names only
+// while all of these are the same: any entry made, removed or renamed in it, and any
+// change of its permissions, moves its times on. A directory whose times are recent
+// is always listed afresh, since a change within one tick of the file system's clock
+// would leave them as they were. So a listing is always what the disk holds, and a
+// board's header files, looked up for every group of every display file, cost one
+// status call each time in place of a whole listing.
+//
 // The temporary files being written are also kept in fixed slots outside the heap,
 // so that a signal handler of the host layer can remove them with
 // removePendingTempFiles() before the process dies.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/host_files.h"
 
@@ -12,6 +27,10 @@ namespace arealist {
 
 class PosixFileSystem : public HostFileSystem {
  public:
+  // `settledSeconds`: how old both times of a directory must be before its listing is
+  // kept.
+  explicit PosixFileSystem(std::int64_t settledSeconds = 2) : settledSeconds_(settledSeconds) {}
+
   std::optional<std::string> environment(const std::string& name) override;
   bool runningAsRoot() override;
   HostValue<std::string> workingDirectory() override;
@@ -33,6 +52,25 @@ class PosixFileSystem : public HostFileSystem {
   HostResult unlink(const std::string& path) override;
   void notePendingTemp(const std::string& path) override;
   void forgetPendingTemp(const std::string& path) override;
+
+ private:
+  // What a directory's status showed when its names were listed.
+  struct DirectoryState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const DirectoryState&) const = default;
+  };
+  struct KeptListing {
+    DirectoryState state;
+    std::vector<std::string> names;
+  };
+
+  std::int64_t settledSeconds_;
+  std::map<std::string, KeptListing> listings_;
 };
 
 // Unlinks every temporary file still noted as pending. Async-signal-safe: it reads

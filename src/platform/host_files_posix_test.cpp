@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace arealist {
 namespace {
@@ -89,6 +92,54 @@ TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   unsetenv("AREALIST_HOST_TEST");
   EXPECT_EQ(fs.environment("AREALIST_HOST_TEST"), std::nullopt);
   EXPECT_EQ(fs.workingDirectory().value, std::filesystem::current_path().string());
+}
+
+std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
+  auto listed = fs.listDirectory(dir);
+  EXPECT_TRUE(listed.ok());
+  std::sort(listed.value.begin(), listed.value.end());
+  return listed.value;
+}
+
+// A directory just made has recent times: every listing reads it afresh, so changes
+// made within one tick of the file system's clock are seen too.
+TEST_F(PosixFileSystemTest, ARecentDirectoryIsListedAfreshEachTime) {
+  EXPECT_EQ(sortedListing(fs, dir), std::vector<std::string>{});
+  put("A", "");
+  EXPECT_EQ(sortedListing(fs, dir), std::vector<std::string>{"A"});
+  put("B", "");
+  std::filesystem::remove(dir + "/A");
+  EXPECT_EQ(sortedListing(fs, dir), std::vector<std::string>{"B"});
+}
+
+// With every directory counted as settled, a kept listing is given only while the
+// directory's times are those it had: entries made and removed (with times that
+// surely differ) are seen, and so is a directory that loses its read permission.
+TEST_F(PosixFileSystemTest, AKeptListingGoesWhenTheDirectoryChanges) {
+  PosixFileSystem settled(-1000000);
+  int tick = 0;
+  auto stampDirectory = [&] {
+    struct timespec times[2] = {{1000000 + ++tick, 0}, {1000000 + tick, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+  };
+  put("A", "");
+  stampDirectory();
+  EXPECT_EQ(sortedListing(settled, dir), std::vector<std::string>{"A"});
+  EXPECT_EQ(sortedListing(settled, dir), std::vector<std::string>{"A"});
+  put("B", "");
+  stampDirectory();
+  EXPECT_EQ(sortedListing(settled, dir), (std::vector<std::string>{"A", "B"}));
+  std::filesystem::remove(dir + "/A");
+  stampDirectory();
+  EXPECT_EQ(sortedListing(settled, dir), std::vector<std::string>{"B"});
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.c_str(), 0300), 0);
+    EXPECT_EQ(settled.listDirectory(dir).error, EACCES);
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(settled.listDirectory(dir).error, ENOENT);
+  std::filesystem::create_directory(dir);
 }
 
 }  // namespace
