@@ -1,7 +1,7 @@
 #!/bin/sh
-# A MAKEWILD.DAT that the run may read but not write cannot be opened, since both
-# Wildcat files are opened for reading and writing: the run shows the service error
-# with ECode 261 (access denied) and ends with exit status 1.
+# A MAKEWILD.DAT or a CONFDESC.DAT that the run may read but not write cannot be
+# opened, since both Wildcat files are opened for reading and writing: the run shows
+# the service error with ECode 261 (access denied) and ends with exit status 1.
 #
 #   read_only_board_test.sh AREALIST-PROGRAM BOARD-FILES-TOOL
 #
@@ -41,30 +41,32 @@ run_as_nobody() {
       "$scratch/arealist" >"$scratch/screen.txt" 2>"$scratch/errors.txt" </dev/null)
 }
 
-# Readable by everyone, writable by root only.
-chmod 444 "$scratch/WC30/MAKEWILD.DAT"
-chmod 666 "$scratch/WC30/CONFDESC.DAT"
-status=0
-run_as_nobody || status=$?
-if [ "$status" != 1 ]; then
-  echo "FAIL: exit status $status, expected 1"
-  cat "$scratch/screen.txt" "$scratch/errors.txt"
-  exit 1
-fi
-if ! grep -q 'ECode error: 261, Element: 2000' "$scratch/screen.txt"; then
-  echo "FAIL: the screen does not show \"ECode error: 261, Element: 2000\""
-  cat "$scratch/screen.txt" "$scratch/errors.txt"
-  exit 1
-fi
+# One of the two readable by everyone, writable by root only.
+for file in MAKEWILD.DAT CONFDESC.DAT; do
+  chmod 666 "$scratch/WC30/MAKEWILD.DAT" "$scratch/WC30/CONFDESC.DAT"
+  chmod 444 "$scratch/WC30/$file"
+  status=0
+  run_as_nobody || status=$?
+  if [ "$status" != 1 ]; then
+    echo "FAIL: read-only $file: exit status $status, expected 1"
+    cat "$scratch/screen.txt" "$scratch/errors.txt"
+    exit 1
+  fi
+  if ! grep -q 'ECode error: 261, Element: 2000' "$scratch/screen.txt"; then
+    echo "FAIL: read-only $file: the screen does not show \"ECode error: 261, Element: 2000\""
+    cat "$scratch/screen.txt" "$scratch/errors.txt"
+    exit 1
+  fi
+done
 
-# The same board with MAKEWILD.DAT writable: no access failure, so the one above came
-# from the file's permission bits.
-chmod 666 "$scratch/WC30/MAKEWILD.DAT"
+# The same board with both files writable: no access failure, so the ones above came
+# from the files' permission bits.
+chmod 666 "$scratch/WC30/MAKEWILD.DAT" "$scratch/WC30/CONFDESC.DAT"
 status=0
 run_as_nobody || status=$?
 if grep -q 'ECode error: 261' "$scratch/screen.txt"; then
-  echo "FAIL: ECode 261 with a writable MAKEWILD.DAT"
+  echo "FAIL: ECode 261 with writable board files"
   cat "$scratch/screen.txt"
   exit 1
 fi
-echo "passed: read-only MAKEWILD.DAT shows ECode 261, exit status 1"
+echo "passed: a read-only MAKEWILD.DAT or CONFDESC.DAT shows ECode 261, exit status 1"

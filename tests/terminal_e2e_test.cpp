@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,7 +105,10 @@ class TerminalPane {
 // terminal's modes before and after, the program's pid and exit status.
 class BoardRun {
  public:
-  explicit BoardRun(const std::string& configuration) : folder_("arealist-e2e") {
+  // `launcher`, when given, is a command (shell words) that runs the program as its
+  // arguments' last word, in the same process (it execs).
+  explicit BoardRun(const std::string& configuration, const std::string& launcher = "")
+      : folder_("arealist-e2e") {
     fixture::writeBoardFiles(folder_.path(), fixture::BoardConfigFile("Test Harbour BBS", 20),
                              fixture::ConferenceDescFile::numbered(21));
     fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
@@ -113,8 +117,8 @@ class BoardRun {
                               "export AREALIST_DRIVE_C=" + shellQuoted(folder_.path().string()) +
                                   "\n"
                                   "stty -g > stty.before\n"
-                                  "sh -c 'echo $$ > run.pid; exec \"$0\"' " +
-                                  shellQuoted(AREALIST_PROGRAM) +
+                                  "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
+                                  launcher + " " + shellQuoted(AREALIST_PROGRAM) +
                                   "\n"
                                   "echo $? > run.status\n"
                                   "stty -g > stty.after\n"
@@ -321,6 +325,313 @@ TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
                          ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
   EXPECT_TRUE(startsWith(at(lines, 0, 8, 28), ascii("Reading MAKEWILD.DAT info")));
 }
+
+// Runs cut short on a real system: a signal while the run pauses after a failure
+// report (5 seconds, or 15 for a refused display folder) or while a display file is
+// being written, and a refused display folder whose pause a key ends. Each case
+// waits for the screen (or the folder) to show the moment, then acts at once; none
+// sleeps through a pause.
+
+const char* const kDisplayFolderConfiguration =
+    "OUTFILE=C:\\DISP\\CONFLIST.TXT\r\n"
+    "GROUP=All Conferences /INCLUDE=0-20\r\n";
+const char* const kDisplayFolderHeaderConfiguration =
+    "OUTFILE=C:\\DISP\\CONFLIST.TXT\r\n"
+    "GROUP=All Conferences /HEADER=H /INCLUDE=0-20\r\n";
+const char* const kYesterdaysList = "the list of yesterday\r\n";
+
+const char* const kFiveSecondNotice = " Program will terminate in 5 seconds - or strike any key ";
+const char* const kFifteenSecondNotice = "Program will terminate in 15 seconds - or strike any key";
+
+enum class Moment {
+  // A group header that is listed but cannot be opened (53): a link to nothing is
+  // found by the directory search and gone when it is opened, like a file removed
+  // between the two.
+  kFiveSecondPause,
+  kFifteenSecondPause,  // the display folder refuses the new file (70)
+  kWriting,             // the top header is a pipe that gives nothing yet
+};
+
+enum class Refusal {
+  kReadOnlyMount,     // a read-only bind mount in a mount namespace of the run's own
+  kUnprivilegedUser,  // a folder without write permission, the run as user 65534
+};
+
+struct Interruption {
+  const char* name;
+  Moment moment;
+  int signal;  // 0: a key ends the pause
+  Refusal refusal = Refusal::kReadOnlyMount;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+  *out << interruption.name;
+}
+
+bool commandSucceeds(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The text of a screen row of the frame, from its column 2 on.
+std::string rowText(const std::vector<std::u32string>& lines, int top, int row) {
+  std::string text;
+  for (char32_t point : at(lines, top, row, 2)) {
+    text += point < 0x80 ? static_cast<char>(point) : '?';
+  }
+  return text;
+}
+
+// Whether a read-only bind mount can be made in a mount namespace of its own.
+bool canMountReadOnly() {
+  fixture::ScratchDirectory probe("arealist-mount");
+  const std::string folder = shellQuoted(probe.path().string());
+  return commandSucceeds("unshare -m sh -c 'mount --bind " + folder + " " + folder +
+                         " && mount -o remount,bind,ro " + folder + " " + folder + "'");
+}
+
+const fs::perms kEveryoneReads = fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec;
+const fs::perms kEveryoneWrites = fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write;
+
+class InterruptedRun : public testing::TestWithParam<Interruption> {
+ protected:
+  // Where the display folder is to refuse new files: the command that runs the
+  // program so (empty: none is needed), or nullopt when the machine cannot. Root is
+  // not bound by permission bits, so it needs a read-only mount, or another user.
+  static std::optional<std::string> refusingLauncher(Refusal refusal) {
+    if (!e2e::runningAsRoot()) {
+      return std::string();
+    }
+    if (refusal == Refusal::kUnprivilegedUser) {
+      if (!commandSucceeds("command -v setpriv")) {
+        return std::nullopt;
+      }
+      return std::string("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    }
+    if (!canMountReadOnly()) {
+      return std::nullopt;
+    }
+    // The script runs in the run's folder: it mounts DISP over itself, read-only.
+    return std::string("unshare -m sh readonly.sh DISP");
+  }
+
+  // Makes the display folder refuse new files, as the launcher expects; the folder
+  // whose modes are to be put back for its removal, or an empty path.
+  static fs::path refuse(const BoardRun& run, Refusal refusal) {
+    const fs::path display = run.folder() / "DISP";
+    if (!e2e::runningAsRoot()) {
+      fs::permissions(display, fs::perms::owner_read | fs::perms::owner_exec);
+      return display;
+    }
+    if (refusal == Refusal::kUnprivilegedUser) {
+      // Everyone may enter the folders and read them, and the board files (opened
+      // for reading and writing) are everyone's; the display folder is root's.
+      fs::permissions(run.folder(), kEveryoneReads);
+      fs::permissions(display, kEveryoneReads);
+      for (const char* name : {"MAKEWILD.DAT", "CONFDESC.DAT"}) {
+        fs::permissions(run.folder() / name, kEveryoneWrites);
+      }
+    } else {
+      fixture::writeFixtureFile(run.folder(), "readonly.sh",
+                                "mount --bind \"$1\" \"$1\" || exit 99\n"
+                                "mount -o remount,bind,ro \"$1\" \"$1\" || exit 99\n"
+                                "shift\n"
+                                "exec \"$@\"\n");
+    }
+    return {};
+  }
+};
+
+// Gives a folder its owner's full modes back, so that it can be removed.
+struct ModesBack {
+  fs::path folder;
+  ~ModesBack() {
+    std::error_code ignored;
+    if (!folder.empty()) {
+      fs::permissions(folder, fs::perms::owner_all, ignored);
+    }
+  }
+};
+
+TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
+  const Interruption& c = GetParam();
+  std::string launcher;
+  if (c.moment == Moment::kFifteenSecondPause) {
+    std::optional<std::string> refusing = refusingLauncher(c.refusal);
+    if (!refusing.has_value()) {
+      GTEST_SKIP() << "this machine cannot make the display folder refuse new files";
+    }
+    launcher = *refusing;
+  }
+  const bool header = c.moment == Moment::kFiveSecondPause;
+  BoardRun run(header ? kDisplayFolderHeaderConfiguration : kDisplayFolderConfiguration, launcher);
+  fs::create_directory(run.folder() / "DISP");
+  fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
+  ModesBack modesBack;
+  switch (c.moment) {
+    case Moment::kFiveSecondPause:
+      run.addLink("AREALIST.H", "no-such-file");
+      break;
+    case Moment::kFifteenSecondPause:
+      modesBack.folder = refuse(run, c.refusal);
+      break;
+    case Moment::kWriting:
+      ASSERT_TRUE(
+          commandSucceeds("mkfifo " + shellQuoted((run.folder() / "AREALIST.TOP").string())));
+      break;
+  }
+
+  TerminalPane pane(run.folder(), run.script());
+  auto rowShows = [&](int row, const std::string& text) {
+    std::vector<std::u32string> lines = pane.screen();
+    int top = frameTop(lines);
+    return top >= 0 && rowText(lines, top, row).find(text) != std::string::npos;
+  };
+  switch (c.moment) {
+    case Moment::kFiveSecondPause:
+      ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
+          << "no 5-second pause on the screen";
+      EXPECT_TRUE(rowShows(21, " ++ TRACEBACK: 53"));
+      break;
+    case Moment::kFifteenSecondPause:
+      ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFifteenSecondNotice); }))
+          << "no 15-second pause on the screen; exit status " << run.file("run.status");
+      EXPECT_TRUE(rowShows(20, "ERROR writing C:\\DISP\\CONFLIST.TXT"));
+      EXPECT_TRUE(rowShows(22, "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"));
+      break;
+    case Moment::kWriting:
+      // The new file stands beside the old one while the run waits for its header.
+      ASSERT_TRUE(waitUntil([&] {
+        return fs::exists(run.folder() / "DISP" / "CONFLIST.TXT.arealist-1");
+      })) << "no display file being written";
+      EXPECT_TRUE(rowShows(12, "Writing: C:\\DISP\\CONFLIST.TXT"));
+      break;
+  }
+  ASSERT_FALSE(run.ended());
+
+  if (c.signal == 0) {
+    pane.tmux("send-keys -t run x");
+  } else {
+    std::string pid = run.file("run.pid");
+    ASSERT_TRUE(commandSucceeds("kill -" + std::to_string(c.signal) + " " + pid));
+  }
+  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  const int status = c.signal == 0 ? 1 : 128 + c.signal;
+  EXPECT_EQ(run.file("run.status"), std::to_string(status) + "\n");
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+  // The cursor stands at the start of a fresh row below the frame.
+  EXPECT_EQ(pane.cursor(), "0,24\n");
+
+  // The old display file is as it was, and nothing is left beside it.
+  EXPECT_EQ(fileBytes(run.folder() / "DISP" / "CONFLIST.TXT"), kYesterdaysList);
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(run.folder() / "DISP")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"CONFLIST.TXT"});
+}
+
+// The number of the descriptor that `pid` holds open on `target`, or -1.
+int descriptorOn(const std::string& pid, const fs::path& target) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == target) {
+      return std::atoi(entry.path().filename().c_str());
+    }
+  }
+  return -1;
+}
+
+// The process runs out of file handles while it writes the first of two display
+// files: its top header is a pipe, held open by the test, so the run waits in the
+// middle of the file; meanwhile its limit of open files is lowered to the handles
+// it holds besides the pipe and the new file. The first file is still completed
+// (it needs no new handle), the second cannot be created: the run-time report with
+// 67, the old second file as it was, no temporary file.
+TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile) {
+  if (!commandSucceeds("command -v prlimit")) {
+    GTEST_SKIP() << "prlimit is not installed";
+  }
+  BoardRun run(
+      "OUTFILE=C:\\DISP\\LIST1.TXT\r\n"
+      "OUTFILE=C:\\DISP\\LIST2.TXT\r\n"
+      "GROUP=All Conferences /INCLUDE=0-20\r\n");
+  const fs::path display = run.folder() / "DISP";
+  fs::create_directory(display);
+  fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
+  fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
+  const fs::path pipe = run.folder() / "AREALIST.TOP";
+  ASSERT_TRUE(commandSucceeds("mkfifo " + shellQuoted(pipe.string())));
+  TerminalPane pane(run.folder(), run.script());
+  // Opened for reading and writing, the pipe never blocks the test; the run's open
+  // finds a writer and its read waits for the header's text. (Opened after the pane's
+  // server has started, which would otherwise inherit it and keep the pipe open.)
+  std::fstream header(pipe, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(header.is_open());
+  ASSERT_TRUE(waitUntil([&] { return run.complete("run.pid"); }));
+  std::string pid = run.file("run.pid");
+  pid.erase(pid.find_last_not_of('\n') + 1);
+  const fs::path temporary = display / "LIST1.TXT.arealist-1";
+  int newFile = -1;
+  ASSERT_TRUE(waitUntil([&] {
+    newFile = descriptorOn(pid, temporary);
+    return newFile >= 0 && descriptorOn(pid, pipe) >= 0;
+  })) << "the run does not wait in its header file";
+
+  // The lowest handle number free once the pipe and the new file are closed is the
+  // new file's: a limit of that number leaves no handle to open.
+  ASSERT_TRUE(
+      commandSucceeds("prlimit --pid " + pid + " --nofile=" + std::to_string(newFile) + ":"));
+  header << "Welcome to the harbour\r\n";
+  header.close();
+
+  const std::u32string notice = ascii(kFiveSecondNotice);
+  auto rowShows = [&](int row, const std::string& text) {
+    std::vector<std::u32string> lines = pane.screen();
+    int top = frameTop(lines);
+    return top >= 0 && rowText(lines, top, row).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
+      << "no 5-second pause on the screen";
+  EXPECT_TRUE(rowShows(20, "ERROR writing C:\\DISP\\LIST2.TXT"));
+  EXPECT_TRUE(rowShows(21, " ++ TRACEBACK: 67"));
+  pane.tmux("send-keys -t run x");  // a key ends the pause
+  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  EXPECT_EQ(run.file("run.status"), "1\n");
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+
+  std::string first = fileBytes(display / "LIST1.TXT");
+  EXPECT_EQ(first.rfind("Welcome to the harbour\r\n \r\n", 0), 0u) << first;
+  EXPECT_NE(first.find("Conference 0020"), std::string::npos) << "the first file is not complete";
+  EXPECT_EQ(fileBytes(display / "LIST2.TXT"), kYesterdaysList);
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(display)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"LIST1.TXT", "LIST2.TXT"}));
+}
+
+const Interruption kInterruptions[] = {
+    {"SigtermDuringTheFiveSecondPause", Moment::kFiveSecondPause, 15},
+    {"SigintDuringTheFiveSecondPause", Moment::kFiveSecondPause, 2},
+    {"SigtermDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, 15},
+    {"SigintDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, 2},
+    {"SigtermWhileWriting", Moment::kWriting, 15},
+    {"SigintWhileWriting", Moment::kWriting, 2},
+    {"AKeyEndsTheFiveSecondPauseOfAHeaderThatVanished", Moment::kFiveSecondPause, 0},
+    {"AKeyEndsTheFifteenSecondPauseOfAReadOnlyFolder", Moment::kFifteenSecondPause, 0},
+    {"AKeyEndsTheFifteenSecondPauseOfAFolderTheUserMayNotWrite", Moment::kFifteenSecondPause, 0,
+     Refusal::kUnprivilegedUser},
+};
+
+INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, InterruptedRun, testing::ValuesIn(kInterruptions),
+                         [](const testing::TestParamInfo<Interruption>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace arealist
