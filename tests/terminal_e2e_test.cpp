@@ -552,6 +552,10 @@ int descriptorOn(const std::string& pid, const fs::path& target) {
 // (it needs no new handle), the second cannot be created: the run-time report with
 // 67, the old second file as it was, no temporary file.
 TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile) {
+#ifdef AREALIST_SANITIZED_PROGRAM
+  GTEST_SKIP() << "the sanitizers' own checks need file handles (a pipe to probe memory), "
+                  "so a sanitized program cannot run out of them soundly";
+#endif
   if (!commandSucceeds("command -v prlimit")) {
     GTEST_SKIP() << "prlimit is not installed";
   }
@@ -595,7 +599,8 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
     return top >= 0 && rowText(lines, top, row).find(text) != std::string::npos;
   };
   ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
-      << "no 5-second pause on the screen";
+      << "no 5-second pause on the screen:\n"
+      << pane.tmux("capture-pane -p -t run");
   EXPECT_TRUE(rowShows(20, "ERROR writing C:\\DISP\\LIST2.TXT"));
   EXPECT_TRUE(rowShows(21, " ++ TRACEBACK: 67"));
   pane.tmux("send-keys -t run x");  // a key ends the pause
