@@ -174,13 +174,15 @@ class OutputFile : public TextOutput {
   void commit() {
     usable();
     flush();
-    check(host_.sync(handle_));
+    // The owner before the bits, since a change of owner clears the set-user and
+    // set-group bits; both before the flush, so they reach the disk with the bytes.
     if (old_.has_value()) {
-      check(host_.changeMode(handle_, old_->mode));
       if (host_.runningAsRoot()) {
         check(host_.changeOwner(handle_, old_->owner, old_->group));
       }
+      check(host_.changeMode(handle_, old_->mode));
     }
+    check(host_.sync(handle_));
     HostResult closed = host_.close(handle_);
     handle_ = -1;
     check(closed);

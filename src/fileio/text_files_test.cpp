@@ -1,6 +1,8 @@
 #include "fileio/text_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -288,6 +290,26 @@ TEST_F(RealTextFilesTest, ReplacesTheFileALinkNamesKeepingItsBits) {
   EXPECT_EQ(std::filesystem::status(dir / "real.bbs").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS", "real.bbs"}));
   EXPECT_EQ(readLines(files, "\\CONFS.BBS"), (std::vector<std::string>{"new"}));
+}
+
+// As root the replacement gets the old file's owner and then all of its bits: a
+// change of owner after the bits would take the set-user and set-group bits away.
+TEST_F(RealTextFilesTest, AsRootTheOwnerAndEveryBitAreKept) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a file another owner";
+  }
+  std::ofstream(dir / "CONFS.BBS") << "old";
+  ASSERT_EQ(chown((dir / "CONFS.BBS").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod((dir / "CONFS.BBS").c_str(), 06751), 0);
+  TextOutput& out = files.createOutput("C:\\CONFS.BBS");
+  out.writeLine("new");
+  files.commitOutput(out);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "CONFS.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06751u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(slurp(dir / "CONFS.BBS"), "new\r\n");
 }
 
 TEST_F(RealTextFilesTest, ThePendingTempFileCanBeRemovedBySignalHandlers) {
