@@ -41,7 +41,8 @@ CONFERENCES = {
 CONFIGURATION = """\
 ; AREALIST.CFG of the Harbour Lights sample board
 ; Display files: the colour list with a clear-screen code, a plain copy, the RIP
-; variant, and a second colour list of the echo and file areas.
+; variant, and a second colour copy without the clear-screen code (every display
+; file lists all the groups).
 OUTFILE=C:\\WC30\\DISP\\CONFLIST.BBS /COLOR /CLS
 OUTFILE=C:\\WC30\\DISP\\CONFLIST.TXT
 OUTFILE=C:\\WC30\\DISP\\CONFLIST.RIP /COLOR
