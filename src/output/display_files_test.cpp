@@ -217,6 +217,14 @@ TEST(WriteDisplayFile, EntryRowsForZeroOneAndThreeLines) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected)
         << c.rows.size() << " rows";
     EXPECT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.conferences.size()));
+    // Each entry's element is emptied once written; the conference lines stay.
+    for (int e : {1, 2, 3, 1000, 1001, 1002}) {
+      std::string buffer(40, ' ');
+      std::int16_t length = -1;
+      run.state.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), buffer,
+                               run.state.ECode);
+      EXPECT_EQ(length, e < 1000 ? 0 : 33) << "element " << e;
+    }
   }
 }
 
