@@ -78,8 +78,8 @@ BoardFiles boardFromInput(std::string_view input) {
   std::vector<std::string_view> parts = splitParts(input, 5);
   BoardFiles board;
   std::optional<std::string>* files[] = {&board.config, &board.boardConfig, &board.descriptions};
-  for (std::size_t i = 0; i < 3; ++i) {
-    *files[i] = i < parts.size() ? std::string(parts[i]) : std::string();
+  for (std::size_t i = 0; i < 3 && i < parts.size(); ++i) {
+    *files[i] = std::string(parts[i]);
   }
   if (parts.size() > 3) {
     board.headerExtension = headerExtensionFrom(parts[3]);

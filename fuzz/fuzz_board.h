@@ -2,8 +2,8 @@
 //
 // A board input is five parts joined by kPartSeparator: AREALIST.CFG, MAKEWILD.DAT,
 // CONFDESC.DAT, the extension of the header file ("TOP", "RIP" or a group's letter)
-// and the header file itself. Missing parts are empty; a part that is absent stays
-// out of the board (no header file when the last part is missing).
+// and the header file itself. A file whose part is absent (the input has fewer
+// separators) is not on the board; an absent extension is "TOP".
 #pragma once
 
 #include <cstddef>

@@ -165,6 +165,8 @@ Seeds boardRunSeeds() {
       {"missing-directory",
        joinParts({"OUTFILE=C:\\NOWHERE\\LIST.BBS\r\nGROUP=A /INCLUDE=1\r\n", board, descriptions})},
       {"empty-files", joinParts({"", "", ""})},
+      {"config-only", kBoardConfig},
+      {"no-descriptions", joinParts({kBoardConfig, board})},
   };
 }
 

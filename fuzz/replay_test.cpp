@@ -1,6 +1,8 @@
-// Replays every file of a fuzz target's corpus folder (FUZZ_CORPUS_DIRECTORY) through
-// its entry point (FUZZ_TARGET names it), one test per file, so that the seeds and every crash once
-// found run in each ordinary build. A file that breaks a rule of the run aborts its test.
+// Replays corpus files of a fuzz target (FUZZ_TARGET) through its entry point, one
+// test per file, so that the seeds and every crash once found run in each ordinary
+// build. The files are those named on the command line, or else every file of the
+// target's corpus folder (FUZZ_CORPUS_DIRECTORY). A file that breaks a rule of the
+// run aborts its test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 
 namespace {
 
+#define AREALIST_STRING(x) #x
+#define AREALIST_NAME_OF(x) AREALIST_STRING(x)
+
 std::vector<std::filesystem::path> corpusFiles() {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIRECTORY)) {
@@ -25,29 +30,34 @@ std::vector<std::filesystem::path> corpusFiles() {
   return files;
 }
 
-// A test name from the file name: letters and digits kept, everything else "_".
-std::string testName(const ::testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = info.param.filename().string();
-  for (char& c : name) {
-    const bool letterOrDigit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit) {
-      c = '_';
-    }
+class CorpusFile : public ::testing::Test {
+ public:
+  explicit CorpusFile(std::filesystem::path file) : file_(std::move(file)) {}
+  void TestBody() override {
+    std::ifstream in(file_, std::ios::binary);
+    ASSERT_TRUE(in) << file_;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        0);
   }
-  return name;
-}
 
-class CorpusFile : public ::testing::TestWithParam<std::filesystem::path> {};
-
-TEST_P(CorpusFile, RunsThroughTheTarget) {
-  std::ifstream in(GetParam(), std::ios::binary);
-  ASSERT_TRUE(in) << GetParam();
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(
-      LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(FUZZ_TARGET, CorpusFile, ::testing::ValuesIn(corpusFiles()), testName);
+ private:
+  std::filesystem::path file_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::vector<std::filesystem::path> files(argv + 1, argv + argc);
+  if (files.empty()) {
+    files = corpusFiles();
+  }
+  for (const std::filesystem::path& file : files) {
+    ::testing::RegisterTest(AREALIST_NAME_OF(FUZZ_TARGET), file.filename().c_str(), nullptr,
+                            nullptr, __FILE__, __LINE__,
+                            [file]() -> ::testing::Test* { return new CorpusFile(file); });
+  }
+  return RUN_ALL_TESTS();
+}
