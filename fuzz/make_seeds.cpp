@@ -166,6 +166,12 @@ Seeds boardRunSeeds() {
        joinParts({"OUTFILE=C:\\NOWHERE\\LIST.BBS\r\nGROUP=A /INCLUDE=1\r\n", board, descriptions})},
       {"empty-files", joinParts({"", "", ""})},
       {"config-only", kBoardConfig},
+      // Every conference named and listed: conference 1000, and more lines than the
+      // working elements of the store hold.
+      {"full-board",
+       joinParts({"OUTFILE=C:\\WC30\\DISP\\ALL.RIP /COLOR\r\nGROUP=All /SORT /INCLUDE=0-1000\r\n",
+                  boardConfigBytes(BoardConfigFile("Full Board", 1000)),
+                  conferenceDescBytes(ConferenceDescFile::numbered(1001))})},
       {"no-descriptions", joinParts({kBoardConfig, board})},
   };
 }
