@@ -1,11 +1,11 @@
 // The fault walk: a whole run on a representative board (three display files, two
-// of them replacing old ones; a top header and a group header; sorted groups; the
-// configuration found along PATH), failed at each host call it makes in turn, with
-// each errno that call can meet on a real system: first that one call alone, then
-// every call from it on. For every case the run must end through exactly one failure
-// report with the right text and number, exit status 1, the display files written
-// before complete, the one being written and the later ones as they were, no
-// temporary file left, no handle open and the screen restored.
+// of them replacing old ones, one of those through a symbolic link; a top header and
+// a group header; sorted groups; the configuration found along PATH), failed at each host call it
+// makes in turn, with each errno that call can meet on a real system: first that one call alone,
+// then every call from it on. For every case the run must end through exactly one failure report
+// with the right text and number, exit status 1, the display files written before complete, the one
+// being written and the later ones as they were, no temporary file left, no handle open and the
+// screen restored.
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a directory search for a header file (a failed search counts as
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,12 +50,17 @@ struct DisplayFile {
   std::string hostPath;
   std::optional<std::string> old;  // the file before the run, if there was one
   std::uint32_t oldMode = 0;
+  // A symbolic link (relative) to the file the path stands for, or empty.
+  std::string linkTarget;
 };
 
+// The plain list is a link into another folder: the file it names is replaced.
 const std::vector<DisplayFile> kDisplayFiles = {
-    {"C:\\WC30\\DISP\\CONFLIST.BBS", "/bbs/WC30/DISP/CONFLIST.BBS", "old colour list\r\n", 0640},
-    {"C:\\WC30\\DISP\\CONFLIST.TXT", "/bbs/WC30/DISP/CONFLIST.TXT", "old plain list\r\n", 0644},
-    {"C:\\WC30\\DISP\\CONFLIST.RIP", "/bbs/WC30/DISP/CONFLIST.RIP", std::nullopt, 0},
+    {"C:\\WC30\\DISP\\CONFLIST.BBS", "/bbs/WC30/DISP/CONFLIST.BBS", "old colour list\r\n", 0640,
+     ""},
+    {"C:\\WC30\\DISP\\CONFLIST.TXT", "/bbs/WC30/DISP/CONFLIST.TXT", "old plain list\r\n", 0644,
+     "../../LISTS/PLAIN.TXT"},
+    {"C:\\WC30\\DISP\\CONFLIST.RIP", "/bbs/WC30/DISP/CONFLIST.RIP", std::nullopt, 0, ""},
 };
 
 const char* const kTopHeader = "/bbs/NODE1/AREALIST.TOP";
@@ -577,7 +583,7 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
   // remove it.
   for (const CallRecord& record : run.files.callLog()) {
     if (record.call == HostCall::kUnlink && record.error != 0) {
-      expectedPaths.insert(record.subject);
+      expectedPaths.insert(std::filesystem::path(record.subject).lexically_normal().string());
     }
   }
   std::vector<std::string> after = run.files.allPaths();
