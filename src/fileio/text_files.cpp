@@ -335,6 +335,10 @@ TextOutput& TextFiles::createOutput(const std::string& dosName) {
     if (old.value.type == HostEntryType::kDirectory) {
       fail(EISDIR);
     }
+    // A device, FIFO or socket is never replaced by a display file.
+    if (old.value.type == HostEntryType::kOther) {
+      fail(EACCES);
+    }
     oldInfo = old.value;
   } else if (old.error != ENOENT) {
     fail(old.error);

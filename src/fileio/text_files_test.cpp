@@ -312,6 +312,14 @@ TEST_F(RealTextFilesTest, AsRootTheOwnerAndEveryBitAreKept) {
   EXPECT_EQ(slurp(dir / "CONFS.BBS"), "new\r\n");
 }
 
+// A display file path that names a FIFO (or a device) is refused, never replaced.
+TEST_F(RealTextFilesTest, AFifoAtTheDisplayFilePathIsLeftInPlace) {
+  ASSERT_EQ(mkfifo((dir / "CONFS.BBS").c_str(), 0644), 0);
+  EXPECT_EQ(failureOf([&] { files.createOutput("C:\\CONFS.BBS"); }), kErrorPermissionDenied);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "CONFS.BBS"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS"}));
+}
+
 TEST_F(RealTextFilesTest, ThePendingTempFileCanBeRemovedBySignalHandlers) {
   std::ofstream(dir / "CONFS.BBS") << "old";
   TextOutput& out = files.createOutput("C:\\CONFS.BBS");
