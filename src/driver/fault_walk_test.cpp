@@ -1,17 +1,19 @@
 // The fault walk: a whole run on a representative board (three display files, two
-// of them replacing old ones, one of those through a symbolic link; a top header and
-// a group header; sorted groups; the configuration found along PATH), failed at each host call it
-// makes in turn, with each errno that call can meet on a real system: first that one call alone,
-// then every call from it on. For every case the run must end through exactly one failure report
-// with the right text and number, exit status 1, the display files written before complete, the one
-// being written and the later ones as they were, no temporary file left, no handle open and the
+// of them replacing old ones, one of those through a symbolic link; a top header
+// and a group header; sorted groups; the configuration found along PATH), failed at
+// each host call it makes in turn, with each errno that call can meet on a real
+// system: first that one call alone, then every call from it on. For every case the
+// run must end through exactly one failure report with the right text and number,
+// exit status 1, the display files written before complete, the one being written
+// and the later ones as they were, no temporary file left, no handle open and the
 // screen restored.
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a directory search for a header file (a failed search counts as
 // no match, so the file is written without that header), the searches while the
-// input files are located (a failed probe is a probe that found nothing), and a
-// status call that says the display file is not there.
+// input files are located (a failed probe is a probe that found nothing), a
+// directory on the way to a file that cannot be listed (it is passed by its name),
+// and a status call that says the display file is not there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -352,7 +354,7 @@ struct Expected {
   std::string context;           // kRuntime
   std::int16_t errorNumber = 0;  // kRuntime; 0: any number of a file failure
   int output = 0;                // the display file being written (0: none yet)
-  int errno_ = 0;                // the errno of the failed call
+  int failedErrno = 0;           // the errno of the failed call
 };
 
 // Calls whose failure a sound run survives: a search for a header file (a failed
@@ -414,7 +416,7 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
   if (e.mayComplete && phase.kind != PhaseKind::kLocate) {
     e.road = Road::kComplete;
   }
-  e.errno_ = error;
+  e.failedErrno = error;
   return e;
 }
 
@@ -467,7 +469,7 @@ bool showsServiceReport(const GridTerminal& grid, const Expected& e) {
   }
   std::vector<std::int16_t> codes = {e.eCode};
   if (e.eCode == 0) {
-    codes = {expectedECode(e.errno_, false), expectedECode(e.errno_, true)};
+    codes = {expectedECode(e.failedErrno, false), expectedECode(e.failedErrno, true)};
   }
   for (std::int16_t code : codes) {
     if (rowOf(grid, 22) == centred("ECode error: " + std::to_string(code) + ", Element: 2000")) {
