@@ -202,10 +202,7 @@ std::optional<HostEntryInfo> FakeFileSystem::info(const std::string& path) const
   if (node == nullptr) {
     return std::nullopt;
   }
-  HostEntryInfo result = node->info;
-  result.type = node->type;
-  result.size = static_cast<std::int64_t>(node->data.size());
-  return result;
+  return describe(*node);
 }
 
 std::vector<std::string> FakeFileSystem::allPaths() const {
@@ -256,6 +253,33 @@ std::string FakeFileSystem::handlePath(int handle) const {
   return it == handles_.end() ? std::string() : it->second.path;
 }
 
+std::string FakeFileSystem::enterPath(HostCall call, const std::string& path, bool followLast,
+                                      int& error) {
+  if ((error = countCall(call, path)) != 0) {
+    return std::string();
+  }
+  return locate(path, followLast, error);
+}
+
+FakeFileSystem::OpenFile* FakeFileSystem::enterHandle(HostCall call, int handle, int& error) {
+  if ((error = countCall(call, handlePath(handle))) != 0) {
+    return nullptr;
+  }
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) {
+    error = EBADF;
+    return nullptr;
+  }
+  return &it->second;
+}
+
+HostEntryInfo FakeFileSystem::describe(const Node& node) {
+  HostEntryInfo result = node.info;
+  result.type = node.type;
+  result.size = static_cast<std::int64_t>(node.data.size());
+  return result;
+}
+
 std::vector<std::string> FakeFileSystem::openHandlePaths() const {
   std::vector<std::string> paths;
   for (const auto& [handle, file] : handles_) {
@@ -283,10 +307,7 @@ HostValue<std::string> FakeFileSystem::workingDirectory() {
 
 HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
   HostValue<std::vector<std::string>> result;
-  if ((result.error = countCall(HostCall::kListDirectory, path)) != 0) {
-    return result;
-  }
-  std::string treePath = locate(path, true, result.error);
+  std::string treePath = enterPath(HostCall::kListDirectory, path, true, result.error);
   if (result.error != 0) {
     return result;
   }
@@ -323,10 +344,7 @@ HostValue<HostEntryInfo> FakeFileSystem::linkStatus(const std::string& path) {
 HostValue<HostEntryInfo> FakeFileSystem::entryStatus(const std::string& path, HostCall call,
                                                      bool followLast) {
   HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(call, path)) != 0) {
-    return result;
-  }
-  std::string treePath = locate(path, followLast, result.error);
+  std::string treePath = enterPath(call, path, followLast, result.error);
   if (result.error != 0) {
     return result;
   }
@@ -335,18 +353,13 @@ HostValue<HostEntryInfo> FakeFileSystem::entryStatus(const std::string& path, Ho
     result.error = ENOENT;
     return result;
   }
-  result.value = node->info;
-  result.value.type = node->type;
-  result.value.size = static_cast<std::int64_t>(node->data.size());
+  result.value = describe(*node);
   return result;
 }
 
 HostValue<std::string> FakeFileSystem::readLink(const std::string& path) {
   HostValue<std::string> result;
-  if ((result.error = countCall(HostCall::kReadLink, path)) != 0) {
-    return result;
-  }
-  std::string treePath = locate(path, false, result.error);
+  std::string treePath = enterPath(HostCall::kReadLink, path, false, result.error);
   if (result.error != 0) {
     return result;
   }
@@ -364,11 +377,8 @@ HostValue<std::string> FakeFileSystem::readLink(const std::string& path) {
 HostValue<int> FakeFileSystem::open(const std::string& path, OpenIntent intent,
                                     std::uint32_t createMode) {
   HostValue<int> result;
-  if ((result.error = countCall(HostCall::kOpen, path)) != 0) {
-    return result;
-  }
   bool create = intent == OpenIntent::kCreateNew;
-  std::string treePath = locate(path, !create, result.error);
+  std::string treePath = enterPath(HostCall::kOpen, path, !create, result.error);
   if (result.error != 0) {
     return result;
   }
@@ -414,132 +424,111 @@ HostValue<int> FakeFileSystem::open(const std::string& path, OpenIntent intent,
 
 HostValue<HostEntryInfo> FakeFileSystem::handleStatus(int handle) {
   HostValue<HostEntryInfo> result;
-  if ((result.error = countCall(HostCall::kHandleStatus, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kHandleStatus, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    result.error = EBADF;
-    return result;
-  }
-  result.value = it->second.node->info;
-  result.value.type = it->second.node->type;
-  result.value.size = static_cast<std::int64_t>(it->second.node->data.size());
+  result.value = describe(*file->node);
   return result;
 }
 
 HostValue<std::int64_t> FakeFileSystem::read(int handle, char* buffer, std::size_t count) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kRead, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kRead, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.intent == OpenIntent::kWrite ||
-      it->second.intent == OpenIntent::kCreateNew) {
+  if (file->intent == OpenIntent::kWrite || file->intent == OpenIntent::kCreateNew) {
     result.error = EBADF;
     return result;
   }
-  OpenFile& file = it->second;
-  if (file.node->type == HostEntryType::kDirectory) {
+  if (file->node->type == HostEntryType::kDirectory) {
     result.error = EISDIR;
     return result;
   }
-  const std::string& data = file.node->data;
-  std::size_t position = static_cast<std::size_t>(file.position);
+  const std::string& data = file->node->data;
+  std::size_t position = static_cast<std::size_t>(file->position);
   std::size_t available = position < data.size() ? data.size() - position : 0;
   std::size_t got = std::min(available, count);
   if (got > 0) {
     std::memcpy(buffer, data.data() + position, got);
   }
-  file.position += static_cast<std::int64_t>(got);
+  file->position += static_cast<std::int64_t>(got);
   result.value = static_cast<std::int64_t>(got);
   return result;
 }
 
 HostValue<std::int64_t> FakeFileSystem::write(int handle, const char* data, std::size_t count) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kWrite, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kWrite, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.intent == OpenIntent::kRead) {
+  if (file->intent == OpenIntent::kRead) {
     result.error = EBADF;
     return result;
   }
-  OpenFile& file = it->second;
-  std::string& contents = file.node->data;
-  std::size_t position = static_cast<std::size_t>(file.position);
+  std::string& contents = file->node->data;
+  std::size_t position = static_cast<std::size_t>(file->position);
   if (contents.size() < position + count) {
     contents.resize(position + count, '\0');
   }
   contents.replace(position, count, data, count);
-  file.position += static_cast<std::int64_t>(count);
+  file->position += static_cast<std::int64_t>(count);
   result.value = static_cast<std::int64_t>(count);
   return result;
 }
 
 HostValue<std::int64_t> FakeFileSystem::seek(int handle, std::int64_t offset, SeekFrom from) {
   HostValue<std::int64_t> result;
-  if ((result.error = countCall(HostCall::kSeek, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kSeek, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    result.error = EBADF;
-    return result;
-  }
-  OpenFile& file = it->second;
   std::int64_t base = from == SeekFrom::kStart ? 0
                       : from == SeekFrom::kCurrent
-                          ? file.position
-                          : static_cast<std::int64_t>(file.node->data.size());
+                          ? file->position
+                          : static_cast<std::int64_t>(file->node->data.size());
   if (base + offset < 0) {
     result.error = EINVAL;
     return result;
   }
-  file.position = base + offset;
-  result.value = file.position;
+  file->position = base + offset;
+  result.value = file->position;
   return result;
 }
 
 HostResult FakeFileSystem::sync(int handle) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kSync, handlePath(handle))) == 0 &&
-      handles_.count(handle) == 0) {
-    result.error = EBADF;
-  }
+  enterHandle(HostCall::kSync, handle, result.error);
   return result;
 }
 
 HostResult FakeFileSystem::changeMode(int handle, std::uint32_t mode) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kChangeMode, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kChangeMode, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    result.error = EBADF;
-  } else if (!root && it->second.node->info.owner != user) {
+  if (!root && file->node->info.owner != user) {
     result.error = EPERM;
   } else {
-    it->second.node->info.mode = mode & 07777;
+    file->node->info.mode = mode & 07777;
   }
   return result;
 }
 
 HostResult FakeFileSystem::changeOwner(int handle, std::uint32_t owner, std::uint32_t group) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kChangeOwner, handlePath(handle))) != 0) {
+  OpenFile* file = enterHandle(HostCall::kChangeOwner, handle, result.error);
+  if (file == nullptr) {
     return result;
   }
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) {
-    result.error = EBADF;
-  } else if (!root) {
+  if (!root) {
     result.error = EPERM;
   } else {
-    it->second.node->info.owner = owner;
-    it->second.node->info.group = group;
+    file->node->info.owner = owner;
+    file->node->info.group = group;
   }
   return result;
 }
@@ -556,10 +545,7 @@ HostResult FakeFileSystem::close(int handle) {
 
 HostResult FakeFileSystem::rename(const std::string& from, const std::string& to) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kRename, from)) != 0) {
-    return result;
-  }
-  std::string fromPath = locate(from, false, result.error);
+  std::string fromPath = enterPath(HostCall::kRename, from, false, result.error);
   if (result.error != 0) {
     return result;
   }
@@ -603,10 +589,7 @@ HostResult FakeFileSystem::rename(const std::string& from, const std::string& to
 
 HostResult FakeFileSystem::unlink(const std::string& path) {
   HostResult result;
-  if ((result.error = countCall(HostCall::kUnlink, path)) != 0) {
-    return result;
-  }
-  std::string treePath = locate(path, false, result.error);
+  std::string treePath = enterPath(HostCall::kUnlink, path, false, result.error);
   if (result.error != 0) {
     return result;
   }

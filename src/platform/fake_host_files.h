@@ -118,6 +118,14 @@ class FakeFileSystem : public HostFileSystem {
   // The error to fail this call with (0: none); counts and logs the call.
   int countCall(HostCall call, std::string subject);
   std::string handlePath(int handle) const;
+  // Counts and logs a call on a path; unless the call is failed, the tree path it
+  // names (as `locate`). error: the fault's errno or locate's.
+  std::string enterPath(HostCall call, const std::string& path, bool followLast, int& error);
+  // Counts and logs a call on a handle; the open file, or nullptr with error set to the
+  // fault's errno or EBADF.
+  OpenFile* enterHandle(HostCall call, int handle, int& error);
+  // What status gives for an entry.
+  static HostEntryInfo describe(const Node& node);
   HostValue<HostEntryInfo> entryStatus(const std::string& path, HostCall call, bool followLast);
   std::string absolute(const std::string& path) const;
   // The tree path of the entry `path` names, links followed on the way (and at the
