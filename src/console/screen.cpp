@@ -3,19 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace arealist {
 
 namespace {
-
-// Code page 437 double-line frame characters.
-constexpr char kTopLeft = '\xC9';      // 201
-constexpr char kHorizontal = '\xCD';   // 205
-constexpr char kTopRight = '\xBB';     // 187
-constexpr char kVertical = '\xBA';     // 186
-constexpr char kBottomLeft = '\xC8';   // 200
-constexpr char kBottomRight = '\xBC';  // 188
-constexpr char kLeftJoin = '\xCC';     // 204
-constexpr char kRightJoin = '\xB9';    // 185
 
 constexpr int kFrameInside = 77;  // columns 2-78
 constexpr int kFrameRight = 79;   // the frame's right-hand column
@@ -24,7 +16,7 @@ constexpr std::int16_t kFallbackRows = 24;
 
 // One frame line across columns 1-79: a left end, 77 double lines, a right end.
 std::string frameLine(char left, char right) {
-  std::string line(kFrameInside + 2, kHorizontal);
+  std::string line(kFrameInside + 2, cp437::kHorizontal);
   line.front() = left;
   line.back() = right;
   return line;
@@ -48,10 +40,10 @@ void Screen::setupScreen() {
   terminal_.clearWindow();
 
   terminal_.moveTo(1, 1);
-  terminal_.writeText(frameLine(kTopLeft, kTopRight));
+  terminal_.writeText(frameLine(cp437::kTopLeft, cp437::kTopRight));
   terminal_.moveTo(ScreenRows, 1);
-  terminal_.writeText(frameLine(kBottomLeft, kBottomRight));
-  const std::string_view side(&kVertical, 1);
+  terminal_.writeText(frameLine(cp437::kBottomLeft, cp437::kBottomRight));
+  const std::string_view side(&cp437::kVertical, 1);
   for (int row = 2; row <= ScreenRows - 1; ++row) {
     terminal_.moveTo(row, 1);
     terminal_.writeText(side);
@@ -74,7 +66,7 @@ void Screen::setupScreen() {
   }
   if (separatorRow != 0) {
     terminal_.moveTo(separatorRow, 1);
-    terminal_.writeText(frameLine(kLeftJoin, kRightJoin));
+    terminal_.writeText(frameLine(cp437::kLeftJoin, cp437::kRightJoin));
   }
 }
 

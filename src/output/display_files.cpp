@@ -10,20 +10,15 @@
 #include "console/report.h"
 #include "driver/run_state.h"
 #include "output/group_selection.h"
+#include "platform/cp437.h"
 
 namespace arealist {
 
 namespace {
 
-// Code page 437 frame characters and the control characters of the file.
-constexpr char kTopLeft = '\xC9';      // 201
-constexpr char kTopRight = '\xBB';     // 187
-constexpr char kBottomLeft = '\xC8';   // 200
-constexpr char kBottomRight = '\xBC';  // 188
-constexpr char kVertical = '\xBA';     // 186
-constexpr char kHorizontal = '\xCD';   // 205
-constexpr char kSeparator = '\xB3';    // 179
-constexpr char kRipField = '\x12';     // DC2
+// The line between two entries of a row, and the control characters of the file.
+constexpr char kSeparator = cp437::kSingleVertical;
+constexpr char kRipField = '\x12';  // DC2
 constexpr char kFormFeed = '\x0C';
 
 constexpr int kScreenWidth = 80;
@@ -88,9 +83,11 @@ void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colou
     before = std::string(kFrameOutside) + indent + std::string(kFrameInside);
     after = kFrameOutside;
   }
-  out.writeLine(before + kTopLeft + std::string(width, kHorizontal) + kTopRight + after);
-  out.writeLine(before + kVertical + ' ' + boardName + ' ' + kVertical + after);
-  out.writeLine(before + kBottomLeft + std::string(width, kHorizontal) + kBottomRight + after);
+  out.writeLine(before + cp437::kTopLeft + std::string(width, cp437::kHorizontal) +
+                cp437::kTopRight + after);
+  out.writeLine(before + cp437::kVertical + ' ' + boardName + ' ' + cp437::kVertical + after);
+  out.writeLine(before + cp437::kBottomLeft + std::string(width, cp437::kHorizontal) +
+                cp437::kBottomRight + after);
 }
 
 // The digits of an entry: characters 31-33, or 30-33 for conference 1000.
@@ -239,7 +236,7 @@ void writeDisplayFile(RunState& state) {
   }
   out.writeLine(" ");
 
-  std::string rule = std::string(codes.RuleColour) + std::string(kRuleLength, kHorizontal);
+  std::string rule = std::string(codes.RuleColour) + std::string(kRuleLength, cp437::kHorizontal);
   GroupSelection selection(state);
   for (std::int16_t g = 1; g <= state.Config.GroupCount; ++g) {
     state.CurrentGroup = g;
