@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "console/report.h"
 #include "driver/run_state.h"
 #include "output/group_selection.h"
 #include "platform/cp437.h"
@@ -45,12 +44,6 @@ constexpr DisplayCodes kPlainCodes{"", "", "", "", std::string_view(&kFormFeed, 
 
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
-}
-
-void check(RunState& state) {
-  if (state.ECode > 0) {
-    reportServiceError(state);
-  }
 }
 
 bool headerFileExists(RunState& state, const std::string& name) {
@@ -156,37 +149,30 @@ void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& code
 // Writes the group's entries two to a row and empties each element once written.
 void writeEntryRows(RunState& state, GroupSelection& selection, TextOutput& out,
                     const DisplayCodes& codes, bool ripMode) {
-  RecordStore& store = selection.store();
-  std::int16_t number = selection.storeNumber();
   std::int16_t count = state.SelectionCount;
   std::string first(kFirstEntryWidth, ' ');
   std::string second(kSecondEntryWidth, ' ');
   EntryRow row;
-  std::int16_t length = 0;
   for (std::int16_t element = 1; element <= count; element += 2) {
     row.clear();
     first.assign(kFirstEntryWidth, ' ');
-    store.storeGet(length, number, element, first, state.ECode);
-    check(state);
+    selection.readLine(element, first);
     appendEntry(row, first, codes, ripMode, true);
     row.addCode(codes.RuleColour);
     row.add(' ');
     row.add(kSeparator);
     row.add(' ');
-    store.storePut(number, element, "", state.ECode);
-    check(state);
+    selection.emptyLine(element);
     if (element == count) {
       out.writeLine(row.text());
       break;
     }
     std::int16_t next = static_cast<std::int16_t>(element + 1);
     second.assign(kSecondEntryWidth, ' ');
-    store.storeGet(length, number, next, second, state.ECode);
-    check(state);
+    selection.readLine(next, second);
     appendEntry(row, second, codes, ripMode, false);
     out.writeLine(row.text());
-    store.storePut(number, next, "", state.ECode);
-    check(state);
+    selection.emptyLine(next);
   }
 }
 

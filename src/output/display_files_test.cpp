@@ -485,6 +485,33 @@ TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
   }
 }
 
+// A sorted group of 1001 lines whose names repeat is listed in the order of the
+// store's own sort, ties included, with every line once.
+TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
+  OutputRun run;
+  OutputRun reference;
+  std::vector<int> all;
+  for (int n = 0; n <= 1000; ++n) {
+    std::string name = "Name " + std::to_string(n % 7);
+    run.name(n, name);
+    all.push_back(n);
+    reference.state.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
+                                   formConferenceLine(name, n), reference.state.ECode);
+  }
+  reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
+  run.groupOf("Repeated names", all, true);
+  std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
+  ASSERT_EQ(lines.size(), 4u + 4 + 501 + 1);
+  for (int e = 1; e <= 1001; ++e) {
+    std::string expected(33, ' ');
+    std::int16_t length = 0;
+    reference.state.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), expected,
+                                   reference.state.ECode);
+    const std::string& row = lines[static_cast<std::size_t>(8 + (e - 1) / 2)];
+    ASSERT_EQ(row.substr(e % 2 == 1 ? 1 : 38, 33), expected) << "entry " << e;
+  }
+}
+
 // The fault-injecting file system fails each write, the flush and the rename of the
 // display file in turn: the run stops with the failure, and once the ending has
 // abandoned the output the old file is as it was and no temporary file is left.

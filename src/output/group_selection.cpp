@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/report.h"
 #include "driver/run_state.h"
+#include "platform/checked.h"
 #include "platform/memory_pool.h"
 
 namespace arealist {
@@ -75,12 +77,13 @@ GroupSelection::~GroupSelection() {
 }
 
 RecordStore& GroupSelection::store() {
-  return inWorkingStore_ ? *working_ : state_.store;
+  return holding_ == Holding::kWorkingStore ? *working_ : state_.store;
 }
 
-void GroupSelection::holdInWorkingStore(bool working) {
-  inWorkingStore_ = working;
-  if (working && !working_) {
+void GroupSelection::holdIn(Holding holding) {
+  holding_ = holding;
+  gathered_.clear();
+  if (holding == Holding::kWorkingStore && !working_) {
     memory_ = std::make_unique<WorkingMemory>();
     working_ = std::make_unique<RecordStore>(*memory_);
     std::int32_t budget = kWorkingBudget;
@@ -88,6 +91,28 @@ void GroupSelection::holdInWorkingStore(bool working) {
                            state_.ECode);
     check(state_);
   }
+}
+
+void GroupSelection::readLine(std::int16_t element, std::string& buffer) {
+  if (holding_ == Holding::kGathered) {
+    std::string_view line = std::string_view(gathered_).substr(
+        static_cast<std::size_t>(element - 1) * kSelectedLineLength, kSelectedLineLength);
+    std::size_t copied = std::min(line.size(), buffer.size());
+    std::memcpy(buffer.data(), line.data(), copied);
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied), buffer.end(), ' ');
+    return;
+  }
+  std::int16_t length = 0;
+  store().storeGet(length, kConferenceStore, element, buffer, state_.ECode);
+  check(state_);
+}
+
+void GroupSelection::emptyLine(std::int16_t element) {
+  if (holding_ == Holding::kGathered) {
+    return;
+  }
+  store().storePut(kConferenceStore, element, "", state_.ECode);
+  check(state_);
 }
 
 int conferenceNumberOf(const std::string& line) {
@@ -143,58 +168,85 @@ NameKey nameKeyOf(std::string_view name) {
   return key;
 }
 
-// Orders the lines held in `lines` (40 characters each) by name when no two names are
-// equal: a sort whose keys all differ has only that one outcome, so this is the order
-// the store's own sort gives, found without its exchanges. With a name that occurs
-// twice the order is left as it was, for the store's sort; false then.
-bool orderByDistinctNames(const std::string& lines, std::vector<std::uint16_t>& order) {
+// The order by name of the lines held in `lines` (40 characters each), when no two
+// names are equal: a sort whose keys all differ has only that one outcome, so this is
+// the order the store's own sort gives. Empty when a name occurs twice.
+std::vector<std::uint16_t> orderByDistinctNames(const std::string& lines) {
   struct Named {
     NameKey key;
     std::uint16_t line;
   };
   std::vector<Named> byName;
-  byName.reserve(order.size());
-  for (std::uint16_t line : order) {
+  std::size_t count = lines.size() / kSelectedLineLength;
+  byName.reserve(count);
+  for (std::size_t line = 0; line < count; ++line) {
     byName.push_back({nameKeyOf(std::string_view(lines).substr(
                           line * kSelectedLineLength, static_cast<std::size_t>(kNameKeyLength))),
-                      line});
+                      static_cast<std::uint16_t>(line)});
   }
   std::sort(byName.begin(), byName.end(),
             [](const Named& x, const Named& y) { return x.key < y.key; });
   auto sameName = [](const Named& x, const Named& y) { return x.key == y.key; };
-  if (std::adjacent_find(byName.begin(), byName.end(), sameName) != byName.end()) {
-    return false;
+  std::vector<std::uint16_t> order;
+  if (std::adjacent_find(byName.begin(), byName.end(), sameName) == byName.end()) {
+    for (const Named& named : byName) {
+      order.push_back(named.line);
+    }
   }
-  for (std::size_t i = 0; i < byName.size(); ++i) {
-    order[i] = byName[i].line;
+  return order;
+}
+
+// Stores the lines held in `lines` (40 characters each) in elements 1, 2, 3, ... of
+// the selection's store, in that order.
+void storeLines(RunState& state, GroupSelection& selection, const std::string& lines) {
+  for (std::size_t at = 0; at < lines.size(); at += kSelectedLineLength) {
+    ++state.SelectionCount;
+    selection.store().storePut(selection.storeNumber(), state.SelectionCount,
+                               std::string_view(lines).substr(at, kSelectedLineLength),
+                               state.ECode);
+    check(state);
   }
-  return true;
 }
 
 // A group that may be too large for the working elements: its lines are gathered
-// first, then put in display order in the working elements when they fit, else in
-// the working store. Returns whether the store's sort is still to order them.
+// first, then put in the working elements when they fit; else they stay gathered in
+// display order, or, sorted with equal names, go to the working store. Returns
+// whether the store's sort is still to order them.
 bool selectGathered(RunState& state, GroupSelection& selection, bool sortByName) {
   std::string buffer(kSelectedLineLength, ' ');
   std::string lines;
-  std::vector<std::uint16_t> order;
   for (int n = 0; n <= state.MaxConference; ++n) {
     if (readGroupLine(state, n, buffer)) {
-      order.push_back(static_cast<std::uint16_t>(order.size()));
       lines += buffer;
     }
   }
-  bool large = order.size() > static_cast<std::size_t>(kWorkingElements);
-  selection.holdInWorkingStore(large);
-  bool ordered = large && sortByName && orderByDistinctNames(lines, order);
-  for (std::uint16_t i : order) {
-    ++state.SelectionCount;
-    selection.store().storePut(
-        selection.storeNumber(), state.SelectionCount,
-        std::string_view(lines).substr(i * kSelectedLineLength, kSelectedLineLength), state.ECode);
-    check(state);
+  std::size_t count = lines.size() / kSelectedLineLength;
+  if (count <= static_cast<std::size_t>(kWorkingElements)) {
+    selection.holdIn(GroupSelection::Holding::kConferenceStore);
+    storeLines(state, selection, lines);
+    return sortByName;
   }
-  return sortByName && !ordered;
+  std::vector<std::uint16_t> order;
+  if (sortByName) {
+    order = orderByDistinctNames(lines);
+    if (order.empty()) {
+      selection.holdIn(GroupSelection::Holding::kWorkingStore);
+      storeLines(state, selection, lines);
+      return true;
+    }
+  }
+  selection.holdIn(GroupSelection::Holding::kGathered);
+  std::string& gathered = selection.gatheredLines();
+  if (order.empty()) {
+    gathered = std::move(lines);
+  } else {
+    gathered.reserve(lines.size());
+    for (std::uint16_t line : order) {
+      gathered.append(lines, line * kSelectedLineLength, kSelectedLineLength);
+    }
+  }
+  state.SelectionCount = checkedCast<std::int16_t>(count);
+  return false;
 }
 
 // A group within the working elements, as the lines come.
@@ -219,7 +271,7 @@ void selectGroupLines(RunState& state, GroupSelection& selection) {
   if (mayOutgrowTheWorkingElements(state)) {
     sortByName = selectGathered(state, selection, sortByName);
   } else {
-    selection.holdInWorkingStore(false);
+    selection.holdIn(GroupSelection::Holding::kConferenceStore);
     selectIntoWorkingElements(state, selection);
   }
   if (sortByName) {

@@ -5,13 +5,14 @@
 // The working elements are elements 1 to 999 of the ConferenceStore, below the
 // conference lines at 1000 and up. A group of 1000 lines or more (every conference
 // 0 to 1000 named and included) does not fit there. So a group that includes 1000
-// conferences or more has its lines gathered before any is stored: when there are
-// more than 999 they are held whole in a working store of their own (set up when the
-// first group needs it), so the conference lines are never overwritten, and a sorted
-// group of distinct names is put there already in name order (the one outcome the
-// store's sort could give), one with equal names is sorted by the store. Every other
-// group is copied, and sorted, in the ConferenceStore line by line. The writer reads
-// and empties the lines through `store()` and `storeNumber()`, wherever they are.
+// conferences or more has its lines gathered before any is stored; when there are
+// more than 999, the conference lines are never overwritten: the lines stay
+// gathered here, in number order or, for a sorted group of distinct names, in name
+// order (the one outcome the store's sort could give); a sorted group with equal
+// names goes to a working store of its own (set up when the first group needs it)
+// and is sorted there by the store. Every other group is copied, and sorted, in the
+// ConferenceStore line by line. The writer reads and empties the lines through
+// `readLine` and `emptyLine`, wherever they are.
 #pragma once
 
 #include <cstdint>
@@ -34,21 +35,35 @@ class GroupSelection {
   GroupSelection(const GroupSelection&) = delete;
   GroupSelection& operator=(const GroupSelection&) = delete;
 
-  // The store that holds the current group's lines in elements 1..SelectionCount.
+  // Where the current group's lines are: elements 1..SelectionCount of the
+  // ConferenceStore or of the working store, or gathered here in display order.
+  enum class Holding { kConferenceStore, kWorkingStore, kGathered };
+  Holding holding() const { return holding_; }
+
+  // Line `element` (1..SelectionCount) into `buffer`, which keeps its width: the line
+  // cut, or followed by blanks, as storeGet fills a buffer. A failing ECode ends the
+  // run.
+  void readLine(std::int16_t element, std::string& buffer);
+  // Empties line `element` once it is written (a gathered line simply goes with its
+  // group). A failing ECode ends the run.
+  void emptyLine(std::int16_t element);
+
+  // Where the next group goes, chosen by selectGroupLines; the working store is set
+  // up on first use (a failing ECode ends the run).
+  void holdIn(Holding holding);
+  // The store of the current group's lines, while they are in one.
   RecordStore& store();
   std::int16_t storeNumber() const { return kConferenceStore; }
-  // True while the current group is held in the working store.
-  bool inWorkingStore() const { return inWorkingStore_; }
-  // Where the next group goes, chosen by selectGroupLines: the working store (set up
-  // on first use; a failing ECode ends the run) or the ConferenceStore.
-  void holdInWorkingStore(bool working);
+  // The gathered lines, 40 characters each, in display order.
+  std::string& gatheredLines() { return gathered_; }
 
  private:
   struct WorkingMemory;
   RunState& state_;
   std::unique_ptr<WorkingMemory> memory_;
   std::unique_ptr<RecordStore> working_;
-  bool inWorkingStore_ = false;
+  Holding holding_ = Holding::kConferenceStore;
+  std::string gathered_;
 };
 
 // Gathers the lines of group state.CurrentGroup: scans the conference lines of

@@ -46,6 +46,19 @@ std::vector<std::pair<int, std::string>> elements(RecordStore& store, int count)
   return held;
 }
 
+// Lines 1..count of the current group, as the writer reads them.
+std::vector<std::string> selectedLines(GroupSelection& selection, int count) {
+  std::vector<std::string> lines;
+  for (int e = 1; e <= count; ++e) {
+    std::string buffer(40, '?');
+    selection.readLine(static_cast<std::int16_t>(e), buffer);
+    lines.push_back(buffer);
+  }
+  return lines;
+}
+
+using Holding = GroupSelection::Holding;
+
 TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
   OutputRun run;
   run.state.MaxConference = 30;
@@ -59,7 +72,7 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
   GroupSelection selection(run.state);
   selectGroupLines(run.state, selection);
   EXPECT_EQ(run.state.SelectionCount, 3);
-  EXPECT_FALSE(selection.inWorkingStore());
+  EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(elements(run.state.store, 4),
             (std::vector<std::pair<int, std::string>>{{40, lineOf("Three", " - # 003")},
                                                       {40, lineOf("Seven", " - # 007")},
@@ -105,8 +118,9 @@ TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
 }
 
 // Groups of `size` named conferences, included alone or with every other conference
-// 0 to 1000 (which have no line): only 1000 lines or more go to the working store.
-TEST(SelectGroupLines, AThousandLinesGoToTheWorkingStore) {
+// 0 to 1000 (which have no line): only 1000 lines or more are held outside the
+// ConferenceStore.
+TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
   for (int size : {999, 1000, 1001}) {
     for (bool includeUnnamed : {false, true}) {
       OutputRun run;
@@ -123,14 +137,15 @@ TEST(SelectGroupLines, AThousandLinesGoToTheWorkingStore) {
       GroupSelection selection(run.state);
       selectGroupLines(run.state, selection);
       ASSERT_EQ(run.state.SelectionCount, size);
-      EXPECT_EQ(selection.inWorkingStore(), size > 999) << size << " " << includeUnnamed;
-      auto held = elements(selection.store(), size);
+      EXPECT_EQ(selection.holding(), size > 999 ? Holding::kGathered : Holding::kConferenceStore)
+          << size << " " << includeUnnamed;
+      auto held = selectedLines(selection, size);
       for (int i = 1; i < size; ++i) {
-        ASSERT_LT(held[static_cast<std::size_t>(i - 1)].second.substr(0, 25),
-                  held[static_cast<std::size_t>(i)].second.substr(0, 25));
+        ASSERT_LT(held[static_cast<std::size_t>(i - 1)].substr(0, 25),
+                  held[static_cast<std::size_t>(i)].substr(0, 25));
       }
-      // The conference lines are untouched, and nothing stays in the working elements
-      // of the ConferenceStore when the group went to the working store.
+      // The conference lines are untouched, and nothing is in the working elements of
+      // the ConferenceStore when the group is held outside it.
       auto conferenceStore = elements(run.state.store, 2000);
       for (int e = 1; e <= 2000; ++e) {
         const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
@@ -167,9 +182,12 @@ TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
     run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
     GroupSelection selection(run.state);
     selectGroupLines(run.state, selection);
-    ASSERT_TRUE(selection.inWorkingStore());
-    EXPECT_EQ(elements(selection.store(), 1001), elements(reference.state.store, 1001))
-        << kinds << " different names";
+    EXPECT_EQ(selection.holding(), kinds == 1001 ? Holding::kGathered : Holding::kWorkingStore);
+    std::vector<std::string> expected;
+    for (const auto& [length, text] : elements(reference.state.store, 1001)) {
+      expected.push_back(text);
+    }
+    EXPECT_EQ(selectedLines(selection, 1001), expected) << kinds << " different names";
   }
 }
 
@@ -185,10 +203,11 @@ TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
   GroupSelection selection(run.state);
   run.state.CurrentGroup = 1;
   selectGroupLines(run.state, selection);
-  EXPECT_TRUE(selection.inWorkingStore());
+  EXPECT_EQ(selection.holding(), Holding::kGathered);
+  EXPECT_EQ(selectedLines(selection, 2)[1], formConferenceLine("C1", 1) + "       ");
   run.state.CurrentGroup = 2;
   selectGroupLines(run.state, selection);
-  EXPECT_FALSE(selection.inWorkingStore());
+  EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(run.state.SelectionCount, 1);
   EXPECT_EQ(elements(run.state.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");
 }
