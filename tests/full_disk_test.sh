@@ -67,7 +67,7 @@ run() {
     exec env -i PATH=/usr/bin:/bin TERM=vt100 AREALIST_DRIVE_C="$scratch" AREALIST_DRIVE_D="$1" \
       script -qec "$program" /dev/null <"$scratch/keys" >"$scratch/screen.txt" 2>&1) &
   pid=$!
-  exec 3>"$scratch/keys"
+  exec 3<>"$scratch/keys"  # read-write: never waits for the reader
   printf x >&3
   code=0
   wait $pid || code=$?
