@@ -44,14 +44,30 @@ struct RecordStore::Impl {
 
   explicit Impl(MemoryPool& memory) : memory(memory) {}
 
+  static bool numbered(std::int16_t store) { return store >= 0 && store < kStoreCount; }
+
   // The store for a put, get or sort: null when the number is outside 0 to 19 or the
   // store is not set up.
   Store* usable(std::int16_t store) {
-    if (store < 0 || store >= kStoreCount) {
+    if (!numbered(store)) {
       return nullptr;
     }
     Store& s = stores[static_cast<std::size_t>(store)];
     return s.setUp ? &s : nullptr;
+  }
+
+  // The store for a put or get of `element`: null with eCode set when the store is not
+  // usable (3) or the element is above the store's highest (8). A negative element
+  // number counts as above the highest element.
+  Store* holding(std::int16_t store, std::int16_t element, std::int16_t& eCode) {
+    Store* s = usable(store);
+    if (s == nullptr) {
+      eCode = kBadStore;
+    } else if (static_cast<std::uint16_t>(element) > s->arena.highest()) {
+      eCode = kBadElement;
+      s = nullptr;
+    }
+    return s;
   }
 
   void setUp(std::int16_t store, std::int32_t& budget, std::int16_t highestElement,
@@ -68,7 +84,7 @@ void RecordStore::Impl::setUp(std::int16_t store, std::int32_t& budget, std::int
     eCode = kNoBudget;
     return;
   }
-  if (store < 0 || store >= kStoreCount) {
+  if (!numbered(store)) {
     eCode = kBadStore;
     return;
   }
@@ -113,7 +129,7 @@ void RecordStore::Impl::setUp(std::int16_t store, std::int32_t& budget, std::int
 }
 
 void RecordStore::Impl::release(std::int16_t store, std::int16_t& eCode) {
-  if (store < 0 || store >= kStoreCount) {
+  if (!numbered(store)) {
     eCode = kBadStore;
     return;
   }
@@ -149,17 +165,11 @@ void RecordStore::storeControl(std::int16_t function, std::int16_t store, std::i
 
 void RecordStore::storePut(std::int16_t store, std::int16_t element, std::string_view text,
                            std::int16_t& eCode) {
-  Impl::Store* s = impl_->usable(store);
+  Impl::Store* s = impl_->holding(store, element, eCode);
   if (s == nullptr) {
-    eCode = kBadStore;
     return;
   }
-  // A negative element number counts as above the highest element.
   std::uint16_t number = static_cast<std::uint16_t>(element);
-  if (number > s->arena.highest()) {
-    eCode = kBadElement;
-    return;
-  }
   // The old text goes first: the element is empty from here on, even when the new
   // text then finds no room.
   s->arena.clear(number);
@@ -172,16 +182,11 @@ void RecordStore::storePut(std::int16_t store, std::int16_t element, std::string
 
 void RecordStore::storeGet(std::int16_t& length, std::int16_t store, std::int16_t element,
                            std::string& buffer, std::int16_t& eCode) {
-  Impl::Store* s = impl_->usable(store);
+  Impl::Store* s = impl_->holding(store, element, eCode);
   if (s == nullptr) {
-    eCode = kBadStore;
     return;
   }
   std::uint16_t number = static_cast<std::uint16_t>(element);
-  if (number > s->arena.highest()) {
-    eCode = kBadElement;
-    return;
-  }
   std::size_t stored = s->arena.length(number);
   std::size_t size = buffer.size();
   if (size == 0) {
