@@ -7,16 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "console/screen_rows.h"
 #include "driver/run_state.h"
+#include "platform/fake_host_files.h"
 #include "platform/fakes.h"
 #include "platform/grid_terminal.h"
-#include "platform/fake_host_files.h"
 #include "platform/unexpected_failure.h"
 
 namespace arealist {
 namespace {
 
 using TestFileSystem = FakeFileSystem;
+using testing::centred;
+using testing::kBlank;
 
 constexpr DisplayProbe kMono{24, 0};
 constexpr DisplayProbe kColour{24, kColourDisplayBit};
@@ -46,29 +49,6 @@ class TestTerminal : public GridTerminal {
   bool failResetWindow = false;
   bool failLineBreak = false;
 };
-
-class TestSpeaker : public FakeSpeaker {
- public:
-  void tone(int frequency, int ticks) override {
-    FakeSpeaker::tone(frequency, ticks);
-    if (fail) {
-      throw UnexpectedFailure(kErrorDeviceIo);
-    }
-  }
-  bool fail = false;
-};
-
-// The 77 columns 2-78 of a row showing `text` centred.
-std::string centred(const std::string& text) {
-  std::string row(77, ' ');
-  if (!text.empty()) {
-    row.replace(static_cast<std::size_t>(38 - static_cast<int>(text.size()) / 2), text.size(),
-                text);
-  }
-  return row;
-}
-
-const std::string kBlank(77, ' ');
 
 // A run in the middle of its phases: the frame drawn, phase rows shown, the colour
 // in force the active pair.
@@ -106,7 +86,7 @@ struct ReportFixture {
   TestTerminal grid;
   FakeKeyboard keyboard;
   FakeClock clock;
-  TestSpeaker speaker;
+  FakeSpeaker speaker;
   FakeMemoryPool memory;
   TestFileSystem files;
   RunState state;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/report.h"
+#include "console/screen_rows.h"
 #include "input/board_fixture.h"
 #include "platform/fake_host_files.h"
 #include "platform/fakes.h"
@@ -19,9 +20,10 @@ namespace arealist {
 namespace {
 
 using TestFileSystem = FakeFileSystem;
+using testing::centred;
+using testing::kBlank;
 
 constexpr DisplayProbe kColour{24, kColourDisplayBit};
-const std::string kBlank(77, ' ');
 
 class CountingTerminal : public GridTerminal {
  public:
@@ -32,26 +34,6 @@ class CountingTerminal : public GridTerminal {
   }
   int finishes = 0;
 };
-
-class FailingSpeaker : public FakeSpeaker {
- public:
-  void tone(int frequency, int ticks) override {
-    FakeSpeaker::tone(frequency, ticks);
-    if (fail) {
-      throw UnexpectedFailure(kErrorDeviceIo);
-    }
-  }
-  bool fail = false;
-};
-
-std::string centred(const std::string& text) {
-  std::string row(77, ' ');
-  if (!text.empty()) {
-    row.replace(static_cast<std::size_t>(38 - static_cast<int>(text.size()) / 2), text.size(),
-                text);
-  }
-  return row;
-}
 
 // A whole run against fakes: the phases only record what they were given and fill
 // what the driver reads back (the output count and paths).
@@ -104,7 +86,7 @@ struct DriverFixture {
   CountingTerminal grid;
   FakeKeyboard keyboard;
   FakeClock clock;
-  FailingSpeaker speaker;
+  FakeSpeaker speaker;
   FakeMemoryPool memory;
   TestFileSystem files;
   RunState state;

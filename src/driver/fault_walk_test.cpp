@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_rows.h"
 #include "driver/driver.h"
 #include "input/board_fixture.h"
 #include "platform/fake_host_files.h"
@@ -36,6 +37,8 @@ namespace arealist {
 namespace {
 
 using CallRecord = FakeFileSystem::CallRecord;
+using testing::centred;
+using testing::kBlank;
 
 constexpr DisplayProbe kColour{24, kColourDisplayBit};
 
@@ -419,14 +422,6 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
   e.failedErrno = error;
   return e;
 }
-
-std::string centred(const std::string& text) {
-  std::string row(77, ' ');
-  row.replace(static_cast<std::size_t>(38 - static_cast<int>(text.size()) / 2), text.size(), text);
-  return row;
-}
-
-const std::string kBlank(77, ' ');
 
 std::string rowOf(const GridTerminal& grid, int row) {
   return grid.rowText(row, 2, 78);

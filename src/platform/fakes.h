@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/speaker.h"
+#include "platform/unexpected_failure.h"
 
 namespace arealist {
 
@@ -51,10 +52,17 @@ class FakeClock : public Clock {
   std::function<void(long)> onReading;
 };
 
+// Records each tone; told to `fail`, it then fails as a speaker whose device broke.
 class FakeSpeaker : public Speaker {
  public:
-  void tone(int frequency, int ticks) override { tones.emplace_back(frequency, ticks); }
+  void tone(int frequency, int ticks) override {
+    tones.emplace_back(frequency, ticks);
+    if (fail) {
+      throw UnexpectedFailure(kErrorDeviceIo);
+    }
+  }
   std::vector<std::pair<int, int>> tones;
+  bool fail = false;
 };
 
 // A pool of `poolBytes` that gives memory back exactly, unless told to keep some.
