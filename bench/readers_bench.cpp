@@ -10,12 +10,11 @@
 #include <string>
 
 #include "console/report.h"
+#include "driver/fake_console.h"
 #include "driver/run_state.h"
 #include "input/board_fixture.h"
 #include "input/input_files.h"
 #include "input/reader_harness.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
 #include "platform/host_files_posix.h"
 
 namespace arealist {
@@ -41,13 +40,9 @@ Board& board() {
 
 void BM_ReadConferenceDescriptions(benchmark::State& bench) {
   testing::DriveBoundHost host(board().scratch.path().string());
-  GridTerminal terminal(24, {24, kColourDisplayBit});
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
-  memory.systemBytes = 1 << 20;
-  RunState state(Platform{terminal, keyboard, clock, speaker, memory, host});
+  testing::FakeConsole console;
+  console.memory.systemBytes = 1 << 20;
+  RunState state(console.platformOn(host));
   std::int32_t budget = 589824;
   state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
   if (state.ECode != 0) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/report.h"
+#include "driver/fake_console.h"
 #include "driver/run_state.h"
 #include "input/board_fixture.h"
 #include "platform/fake_host_files.h"
@@ -35,20 +36,6 @@ class DriveBoundHost : public PosixFileSystem {
 
  private:
   std::string driveC_;
-};
-
-// The console of a run on fakes: a 24-row grid screen, a keyboard, clock and speaker
-// that never wait, and a simulated memory pool.
-struct FakeConsole {
-  Platform platformOn(HostFileSystem& files) {
-    return Platform{terminal, keyboard, clock, speaker, memory, files};
-  }
-
-  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
 };
 
 // A run state on the real host, drive C a scratch directory, the store set up.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fake_console.h"
 #include "driver/run_state.h"
 #include "input/input_files.h"
 #include "output/display_files.h"
@@ -21,7 +22,7 @@ namespace arealist::output_test {
 // The directory that C:\BBS resolves to, and the working directory of the run.
 inline constexpr const char* kBoardDirectory = "/BBS";
 
-struct OutputRun {
+struct OutputRun : testing::FakeConsole {
   OutputRun() {
     files.addDirectory(kBoardDirectory);
     files.setWorkingDirectory(kBoardDirectory);
@@ -87,13 +88,8 @@ struct OutputRun {
     return files.contents(std::string(kBoardDirectory) + "/" + file).value_or("");
   }
 
-  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
   FakeFileSystem files;
-  RunState state{Platform{terminal, keyboard, clock, speaker, memory, files}};
+  RunState state{platformOn(files)};
 };
 
 // Splits a file into its CR LF lines; a file that does not end in CR LF gives a last
