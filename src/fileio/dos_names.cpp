@@ -66,6 +66,14 @@ char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+std::string_view withoutNul(const std::string& name) {
+  std::string_view view(name);
+  if (!view.empty() && view.back() == '\0') {
+    view.remove_suffix(1);
+  }
+  return view;
+}
+
 std::string upperAscii(std::string_view text) {
   std::string result(text);
   for (char& c : result) {

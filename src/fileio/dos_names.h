@@ -22,6 +22,10 @@ namespace arealist {
 
 class HostFileSystem;
 
+// A name as the callers pass it: the text without its terminating NUL byte (when it
+// has one).
+std::string_view withoutNul(const std::string& name);
+
 // ASCII a-z to A-Z only, whatever the C library's locale.
 char upperAscii(char c);
 std::string upperAscii(std::string_view text);

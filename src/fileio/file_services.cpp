@@ -29,15 +29,6 @@ constexpr std::int16_t kTooManyOpenFiles = 4;
 constexpr std::int16_t kFirstHandle = 5;
 constexpr unsigned kAttributeDirectory = 0x10;
 
-// A name as the callers pass it: the text without its terminating NUL byte.
-std::string_view withoutNul(const std::string& name) {
-  std::string_view view(name);
-  if (!view.empty() && view.back() == '\0') {
-    view.remove_suffix(1);
-  }
-  return view;
-}
-
 // A directory part that is missing is "path not found" to DOS, not "file not found".
 int directoryPartError(int error) {
   return error == ENOENT ? ENOTDIR : error;

@@ -27,14 +27,6 @@ constexpr int kTempNames = 100;
   throw UnexpectedFailure(errorNumberFromErrno(error, where));
 }
 
-std::string_view withoutNul(const std::string& name) {
-  std::string_view view(name);
-  if (!view.empty() && view.back() == '\0') {
-    view.remove_suffix(1);
-  }
-  return view;
-}
-
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
