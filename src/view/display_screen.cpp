@@ -42,12 +42,7 @@ class ScreenBuilder {
 
   // A clear ends the screen shown so far, its unfinished line included.
   void clear() {
-    if (!line_.empty()) {
-      endLine();
-    }
-    if (!current_.lines.empty()) {
-      result_.screens.push_back(std::move(current_));
-    }
+    endScreen();
     current_ = Screen{};
     current_.cleared = true;
   }
@@ -55,16 +50,22 @@ class ScreenBuilder {
   void setAttribute(const TextAttribute& attribute) { attribute_ = attribute; }
 
   DisplayScreen finish() {
+    endScreen();
+    return std::move(result_);
+  }
+
+ private:
+  // Ends the current screen, its unfinished line included; a screen with no line
+  // is left out.
+  void endScreen() {
     if (!line_.empty()) {
       endLine();
     }
     if (!current_.lines.empty()) {
       result_.screens.push_back(std::move(current_));
     }
-    return std::move(result_);
   }
 
- private:
   DisplayScreen result_;
   Screen current_;
   ScreenLine line_;
