@@ -27,6 +27,14 @@ void showCentred(Screen& screen, int row, std::string text) {
   screen.printCentred();
 }
 
+// A failure display begins: a failure inside it no longer starts a report, and the
+// run ends as failed.
+Screen& beginReport(RunState& state) {
+  state.Reporting = true;
+  state.FailureReported = true;
+  return state.screen;
+}
+
 // Runs one step of the ending; a failure inside it is ignored so the ending always
 // completes and the terminal is always restored.
 template <class Step>
@@ -71,9 +79,7 @@ void endingStep(Step&& step) noexcept {
 }  // namespace
 
 void reportRuntimeError(RunState& state, std::int16_t errorNumber) {
-  state.Reporting = true;
-  state.FailureReported = true;
-  Screen& screen = state.screen;
+  Screen& screen = beginReport(state);
   screen.blankRows(20, 23);
   screen.terminal().moveToRow(20);
   playAlarm(state);
@@ -95,9 +101,7 @@ void reportRuntimeError(RunState& state, std::int16_t errorNumber) {
 }
 
 void reportServiceError(RunState& state) {
-  state.Reporting = true;
-  state.FailureReported = true;
-  Screen& screen = state.screen;
+  Screen& screen = beginReport(state);
   screen.blankRows(21, 23);
   showCentred(
       screen, 22,
@@ -106,9 +110,7 @@ void reportServiceError(RunState& state) {
 }
 
 void reportFatal(RunState& state) {
-  state.Reporting = true;
-  state.FailureReported = true;
-  Screen& screen = state.screen;
+  Screen& screen = beginReport(state);
   Terminal& terminal = screen.terminal();
   screen.blankRows(11, 23);
   playAlarm(state);
