@@ -14,7 +14,9 @@ struct FakeConsole {
     return Platform{terminal, keyboard, clock, speaker, memory, files};
   }
 
-  GridTerminal terminal{24, DisplayProbe{24, kColourDisplayBit}};
+  // One row below the 24 the display reports, where the ending leaves the cursor, so
+  // that the rows of a failure report stay where they were shown.
+  GridTerminal terminal{25, DisplayProbe{24, kColourDisplayBit}};
   FakeKeyboard keyboard;
   FakeClock clock;
   FakeSpeaker speaker;

@@ -29,6 +29,19 @@ constexpr std::int16_t kTooManyOpenFiles = 4;
 constexpr std::int16_t kFirstHandle = 5;
 constexpr unsigned kAttributeDirectory = 0x10;
 
+// The outcome of a directory search: the number of matching entries, and the errno
+// of the directory listing when it could not be made (0 when it was).
+struct MatchSearch {
+  int matches = 0;
+  int listingError = 0;
+};
+
+// A directory that is not there (or is a file) holds no match; any other failure to
+// list it means the entries it holds are unknown.
+bool isAbsence(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
 // A directory part that is missing is "path not found" to DOS, not "file not found".
 int directoryPartError(int error) {
   return error == ENOENT ? ENOTDIR : error;
@@ -39,18 +52,20 @@ int directoryPartError(int error) {
 struct FileServices::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
-  // The entries that a DOS pattern matches; directories only when asked. nullopt when
-  // the search cannot be made.
-  std::optional<int> countMatches(std::string_view pattern, bool directoriesToo) {
+  // The entries that a DOS pattern matches; directories only when asked. A search
+  // that cannot be made (a name that does not resolve) matches nothing; a directory
+  // that cannot be listed gives the listing's errno.
+  MatchSearch countMatches(std::string_view pattern, bool directoriesToo) {
+    MatchSearch search;
     ResolvedParent parent = names.resolveParent(pattern);
     if (parent.error != 0 || parent.lastComponent.empty()) {
-      return std::nullopt;
+      return search;
     }
     HostValue<std::vector<std::string>> listed = host.listDirectory(parent.directory);
     if (!listed.ok()) {
-      return std::nullopt;
+      search.listingError = listed.error;
+      return search;
     }
-    int count = 0;
     for (const std::string& name : listed.value) {
       if (!matchesDosPattern(parent.lastComponent, name)) {
         continue;
@@ -65,16 +80,17 @@ struct FileServices::Impl {
           continue;
         }
       }
-      ++count;
+      ++search.matches;
     }
-    return count;
+    return search;
   }
 
-  // DOS find first: whether anything matches, with the search attribute.
+  // DOS find first: whether anything matches, with the search attribute. A directory
+  // that cannot be listed is passed over like one that is not there, so the PATH walk
+  // goes on past a PATH directory it may not read.
   bool findFirst(std::string_view pattern, std::int16_t attribute) {
     bool directoriesToo = (static_cast<unsigned>(attribute) & kAttributeDirectory) != 0;
-    std::optional<int> count = countMatches(pattern, directoriesToo);
-    return count.has_value() && *count > 0;
+    return countMatches(pattern, directoriesToo).matches > 0;
   }
 
   std::optional<int> hostHandle(std::int16_t handle) const {
@@ -100,11 +116,16 @@ void FileServices::dosVersion(std::int16_t& version) {
 }
 
 void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& count) {
-  std::optional<int> found = impl_->countMatches(withoutNul(pattern), true);
-  int matches = found.value_or(0);
-  count = matches > std::numeric_limits<std::int16_t>::max()
+  MatchSearch search = impl_->countMatches(withoutNul(pattern), true);
+  if (search.listingError != 0 && !isAbsence(search.listingError)) {
+    // No file handle left, an I/O error or a directory that may be entered but not
+    // read: whether the file exists is unknown, and taking it as absent would write a
+    // display file without its header (or look for an input file elsewhere).
+    throw UnexpectedFailure(errorNumberFromErrno(search.listingError));
+  }
+  count = search.matches > std::numeric_limits<std::int16_t>::max()
               ? std::numeric_limits<std::int16_t>::max()
-              : static_cast<std::int16_t>(matches);
+              : static_cast<std::int16_t>(search.matches);
 }
 
 void FileServices::directoryService(std::int16_t function, std::int16_t& drive, std::string& path,

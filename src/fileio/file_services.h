@@ -6,9 +6,11 @@
 //
 // Every result comes back in the arguments; a failure is a number in `eCode`
 // (0 success, 256 + the DOS error code for the guarded operations, 258 for a failed
-// path search, the bare DOS code for fileClose), never an exception, never a prompt.
-// The one exception is a misuse by the caller: a transfer longer than its buffer is
-// an UnexpectedFailure with ErrorNumber 5, since nothing may be written past a buffer.
+// path search, the bare DOS code for fileClose), never a prompt. Two failures are an
+// UnexpectedFailure instead. A transfer longer than its buffer is a misuse by the
+// caller (ErrorNumber 5), since nothing may be written past a buffer. A match count
+// whose directory is there but cannot be listed carries the ErrorNumber of the host
+// error, since no count can be given for it.
 //
 // Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, opened
 // close-on-exec. A result field that a service cannot fill whole is never written
@@ -38,7 +40,10 @@ class FileServices {
   // DOS major version x 100 + minor: 500 on this host.
   void dosVersion(std::int16_t& version);
   // The number of directory entries (files of every kind and directories) that the
-  // pattern, which may hold * and ?, matches; 0 when the search cannot be made.
+  // pattern, which may hold * and ?, matches; 0 when the name does not resolve or its
+  // directory is not there. A directory that cannot be listed for another reason (no
+  // file handle left, I/O error, no read permission) is an UnexpectedFailure with the
+  // ErrorNumber of the host error.
   void fileMatchCount(const std::string& pattern, std::int16_t& count);
   // Function 1: the current directory of `drive` (0 = default) into `path` from its
   // first byte, without drive and leading backslash, NUL-terminated; `drive` gets

@@ -68,6 +68,62 @@ TEST_F(FileServicesTest, MatchCountCountsEveryKindOfEntry) {
   }
 }
 
+// A directory that is there but cannot be read gives no count: taking it as empty
+// would write a display file without its header. One that is not there matches
+// nothing.
+TEST_F(FileServicesTest, MatchCountInADirectoryThatCannotBeListedIsAFailure) {
+  struct Case {
+    int error;
+    std::int16_t errorNumber;  // 0: no failure, the count is 0
+  };
+  const Case cases[] = {
+      {EMFILE, kErrorTooManyFiles},
+      {ENFILE, kErrorTooManyFiles},
+      {EIO, kErrorDeviceIo},
+      {EACCES, kErrorPermissionDenied},
+      {ENOENT, 0},
+      {ENOTDIR, 0},
+  };
+  for (const Case& row : cases) {
+    fs.clearFaults();
+    fs.failOperation(HostCall::kListDirectory, row.error, fs.callsOf(HostCall::kListDirectory) + 1);
+    std::int16_t count = -1;
+    try {
+      services.fileMatchCount(nul("MAKEWILD.DAT"), count);
+      EXPECT_EQ(row.errorNumber, 0) << "no failure for errno " << row.error;
+      EXPECT_EQ(count, 0) << row.error;
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(failure.errorNumber(), row.errorNumber) << row.error;
+      EXPECT_EQ(count, -1) << row.error;
+    }
+  }
+  fs.clearFaults();
+
+  fs.addDirectory("/bbs/locked", 0311);
+  fs.addFile("/bbs/locked/AREALIST.TOP", "");
+  std::int16_t count = -1;
+  try {
+    services.fileMatchCount(nul("C:\\LOCKED\\AREALIST.TOP"), count);
+    FAIL() << "no failure";
+  } catch (const UnexpectedFailure& failure) {
+    EXPECT_EQ(failure.errorNumber(), kErrorPermissionDenied);
+  }
+}
+
+// The PATH walk passes over a directory it may not read, as over one that is not
+// there, and over a current directory whose listing fails.
+TEST_F(FileServicesTest, PathSearchPassesOverADirectoryThatCannotBeListed) {
+  fs.addDirectory("/bbs/locked", 0311);
+  fs.addFile("/bbs/locked/CONFDESC.DAT", "");
+  fs.setEnvironment("PATH", "C:\\LOCKED;C:\\UTIL");
+  std::string field(67, ' ');
+  std::int16_t eCode = -1;
+  fs.failOperation(HostCall::kListDirectory, EMFILE, fs.callsOf(HostCall::kListDirectory) + 1);
+  services.pathSearch(nul("CONFDESC.DAT"), 0, field, eCode);
+  EXPECT_EQ(eCode, 0);
+  EXPECT_EQ(field.substr(0, 8), std::string("C:\\UTIL\0", 8));
+}
+
 TEST_F(FileServicesTest, DirectoryServiceWritesTheCurrentDirectoryAndTheDrive) {
   std::string path(67, ' ');
   std::int16_t drive = 0x0100;
@@ -368,6 +424,22 @@ TEST_F(RealFileServicesTest, OpensReadsAndMatchesMixedCaseNames) {
   EXPECT_EQ(eCode, 0);
   services.fileOpen(kOpenExisting, nul("C:\\WILDCAT\\SUB"), 64, 0, handle, eCode);
   EXPECT_EQ(eCode, 261);
+}
+
+TEST_F(RealFileServicesTest, MatchCountInADirectoryWithoutReadPermissionIsAFailure) {
+  if (host.runningAsRoot()) {
+    GTEST_SKIP() << "root may read any directory";
+  }
+  std::filesystem::permissions(
+      root / "Wildcat", std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+  std::int16_t count = -1;
+  try {
+    services.fileMatchCount(nul("C:\\WILDCAT\\MAKEWILD.DAT"), count);
+    ADD_FAILURE() << "no failure";
+  } catch (const UnexpectedFailure& failure) {
+    EXPECT_EQ(failure.errorNumber(), kErrorPermissionDenied);
+  }
+  std::filesystem::permissions(root / "Wildcat", std::filesystem::perms::owner_all);
 }
 
 TEST_F(RealFileServicesTest, AReadOnlyFileCannotBeOpenedForReadAndWrite) {

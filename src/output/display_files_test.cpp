@@ -630,5 +630,127 @@ TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
   EXPECT_EQ(run.files.allPaths(), before);
 }
 
+// Writes display file `o` as the driver does, inside the run-time failure handler's
+// window, and returns the exit status the run ends with (0: it did not end).
+int writeInsideTheHandler(OutputRun& run, int o) {
+  run.state.RuntimeHandlerArmed = true;
+  try {
+    try {
+      run.write(o);
+    } catch (const UnexpectedFailure& failure) {
+      handleUnexpectedFailure(run.state, failure.errorNumber());
+    }
+  } catch (const ProgramEnded& ended) {
+    return ended.exitStatus;
+  }
+  return 0;
+}
+
+std::string trimmedRow(const OutputRun& run, int row) {
+  std::string text = run.terminal.rowText(row);
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    return "";
+  }
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+const char* const kOldList = "the old list\r\n";
+
+// A board with the operator's top header beside the old display file C:\BBS\LIST.TXT;
+// returns the display file's index.
+int prepareHeaderBoard(OutputRun& run) {
+  sampleBoard(run);
+  run.files.addFile("/BBS/AREALIST.TOP", "Our own header\r\n");
+  run.files.addFile("/BBS/LIST.TXT", kOldList, 0640);
+  return run.output("C:\\BBS\\LIST.TXT", "");
+}
+
+// Which directory listing of the write is the search for the top header: the first
+// after the new file is opened, in a clean run.
+long topHeaderSearchListing() {
+  OutputRun clean;
+  clean.write(prepareHeaderBoard(clean));
+  EXPECT_NE(clean.disk("LIST.TXT").find("Our own header"), std::string::npos);
+  long listings = 0;
+  bool opened = false;
+  for (const FakeFileSystem::CallRecord& record : clean.files.callLog()) {
+    opened = opened || (record.call == HostCall::kOpen &&
+                        record.subject.find(".arealist-") != std::string::npos);
+    if (record.call == HostCall::kListDirectory) {
+      ++listings;
+      if (opened) {
+        EXPECT_EQ(record.subject, "/BBS");
+        return listings;
+      }
+    }
+  }
+  ADD_FAILURE() << "no header search";
+  return 0;
+}
+
+// A directory that cannot be listed while a header file is looked for: whether the
+// operator's header is there is unknown, so the display file is not written without
+// it. The run ends through the failure report with the number of the host error, and
+// the old file stays as it was.
+TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
+  const long headerSearch = topHeaderSearchListing();
+  ASSERT_GT(headerSearch, 0);
+  const std::vector<std::string> traceback = {
+      ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<",
+      "Program will terminate in 5 seconds - or strike any key"};
+  struct Case {
+    const char* label;
+    int error;  // failing the header search's listing; 0: the directory may not be read
+    std::vector<std::string> rows;  // rows 21 to 23
+  };
+  const Case cases[] = {
+      {"EMFILE", EMFILE, {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
+      {"EIO", EIO, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
+      {"EACCES",
+       EACCES,
+       {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
+        "Program will terminate in 15 seconds - or strike any key"}},
+      {"mode 0311",
+       0,
+       {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
+        "Program will terminate in 15 seconds - or strike any key"}},
+  };
+  for (const Case& c : cases) {
+    OutputRun run;
+    int o = prepareHeaderBoard(run);
+    if (c.error != 0) {
+      run.files.failOperation(HostCall::kListDirectory, c.error, headerSearch);
+    } else {
+      run.files.addDirectory(output_test::kBoardDirectory, 0311);
+    }
+    std::vector<std::string> before = run.files.allPaths();
+    EXPECT_EQ(writeInsideTheHandler(run, o), 1) << c.label;
+    EXPECT_EQ(trimmedRow(run, 20), "ERROR writing C:\\BBS\\LIST.TXT") << c.label;
+    EXPECT_EQ(
+        (std::vector<std::string>{trimmedRow(run, 21), trimmedRow(run, 22), trimmedRow(run, 23)}),
+        c.rows)
+        << c.label;
+    EXPECT_EQ(run.speaker.tones.size(), 2u) << c.label;
+    EXPECT_EQ(run.disk("LIST.TXT"), kOldList) << c.label;
+    EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u) << c.label;
+    EXPECT_EQ(run.files.allPaths(), before) << c.label;
+    EXPECT_EQ(run.files.openHandles(), 0) << c.label;
+  }
+}
+
+// A header search whose directory has gone finds no header file: the frame is written.
+TEST(WriteDisplayFile, AHeaderSearchInAVanishedDirectoryFindsNoHeader) {
+  const long headerSearch = topHeaderSearchListing();
+  ASSERT_GT(headerSearch, 0);
+  OutputRun run;
+  int o = prepareHeaderBoard(run);
+  run.files.failOperation(HostCall::kListDirectory, ENOENT, headerSearch);
+  EXPECT_EQ(writeInsideTheHandler(run, o), 0);
+  std::string bytes = run.disk("LIST.TXT");
+  EXPECT_EQ(bytes.find("Our own header"), std::string::npos);
+  EXPECT_NE(bytes.find("\xBA Sample Board \xBA"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace arealist
