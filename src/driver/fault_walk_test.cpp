@@ -9,11 +9,17 @@
 // screen restored.
 //
 // A few calls are allowed to fail without ending the run, because the run does not
-// depend on them: a directory search for a header file (a failed search counts as
-// no match, so the file is written without that header), the searches while the
-// input files are located (a failed probe is a probe that found nothing), a
-// directory on the way to a file that cannot be listed (it is passed by its name),
-// and a status call that says the display file is not there.
+// depend on them: a search for a header file in a directory that is not there (no
+// match, so the file is written without that header), the searches of the PATH walk
+// while the input files are located (a failed probe is a probe that found nothing),
+// a directory on the way to a file that cannot be listed (it is passed by its name),
+// and a status call that says the display file is not there. A header search whose
+// directory is there but cannot be listed is no such call: it ends in the report.
+//
+// The probes of the current directory and of the composed name while an input file
+// is located are no such calls either when their directory cannot be listed; that
+// failure comes before the failure handler is armed, so the run ends with exit
+// status 1 and no report of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,7 +350,7 @@ std::int16_t expectedECode(int error, bool directoryPart) {
   }
 }
 
-enum class Road { kComplete, kNotFound, kService, kRuntime };
+enum class Road { kComplete, kNotFound, kService, kRuntime, kUnreported };
 
 struct Expected {
   Road road = Road::kComplete;
@@ -352,6 +358,9 @@ struct Expected {
   bool mayComplete = false;
   // The display file being written may lack a header file.
   bool headerMayBeMissing = false;
+  // The run may also end without a report (a probe of an input file that failed
+  // after the calls before it failed too).
+  bool mayEndUnreported = false;
   std::string inputName;         // kNotFound
   std::int16_t eCode = 0;        // kService
   std::string context;           // kRuntime
@@ -360,22 +369,61 @@ struct Expected {
   int failedErrno = 0;           // the errno of the failed call
 };
 
-// Calls whose failure a sound run survives: a search for a header file (a failed
-// search is no match, and the file is written without that header), a directory on
-// the way to a file that cannot be listed (it is passed through by its name, as
-// written in the configuration), and a status call that says a display file is not
-// there (a new one is written in its place).
+// Calls whose failure a sound run survives: a search for a header file in a
+// directory that is not there (no match, and the file is written without that
+// header) or whose working directory cannot be had, a directory on the way to a file
+// that cannot be listed (it is passed through by its name, as written in the
+// configuration), and a status call that says a display file is not there (a new
+// one is written in its place).
 bool survivable(const CleanRun& clean, long n, int error) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const std::size_t index = static_cast<std::size_t>(n - 1);
-  if (record.call == HostCall::kListDirectory && error != ENOENT) {
-    return true;
+  if (record.call == HostCall::kListDirectory) {
+    return resolvesAName(clean.log, index) ? error != ENOENT : error == ENOENT;
   }
-  if (isDirectorySearch(record.call) && !resolvesAName(clean.log, index)) {
+  if (record.call == HostCall::kWorkingDirectory && !resolvesAName(clean.log, index)) {
     return true;
   }
   return (record.call == HostCall::kStatus || record.call == HostCall::kLinkStatus) &&
          error == ENOENT;
+}
+
+// The last host call of the phase that call `n` belongs to.
+long phaseEnd(const CleanRun& clean, long n) {
+  for (const PhaseMark& m : clean.marks) {
+    if (m.callsBefore >= n) {
+      return m.callsBefore;
+    }
+  }
+  return static_cast<long>(clean.log.size());
+}
+
+// Whether call `n`, made while an input file is located, is the listing of one of
+// the probes that count the file's matches: the two of the current directory before
+// the PATH walk, and the one of the name composed from what the walk found (the last
+// listing of the location). The walk's own probes lie between them.
+bool isLocationProbe(const CleanRun& clean, long n) {
+  if (clean.log[static_cast<std::size_t>(n - 1)].call != HostCall::kListDirectory) {
+    return false;
+  }
+  // The location begins in the current directory: its first listing is of that one.
+  std::string currentDirectory;
+  int ofCurrentDirectory = 0;
+  long lastListing = 0;
+  for (long k = clean.phaseOf(n).callsBefore + 1; k <= phaseEnd(clean, n); ++k) {
+    const CallRecord& call = clean.log[static_cast<std::size_t>(k - 1)];
+    if (call.call != HostCall::kListDirectory) {
+      continue;
+    }
+    if (currentDirectory.empty()) {
+      currentDirectory = call.subject;
+    }
+    if (call.subject == currentDirectory && ++ofCurrentDirectory <= 2 && k == n) {
+      return true;
+    }
+    lastListing = k;
+  }
+  return n == lastListing;
 }
 
 // What a sound run does when host call `n` fails with `error`; with `andLater`
@@ -397,6 +445,11 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
       e.road = Road::kNotFound;
       e.inputName = phase.inputName;
       e.mayComplete = !andLater;
+      if (error != ENOENT && !andLater && isLocationProbe(clean, n)) {
+        e.road = Road::kUnreported;
+        e.mayComplete = false;
+      }
+      e.mayEndUnreported = error != ENOENT && andLater;
       break;
     case PhaseKind::kBoard:
     case PhaseKind::kDescriptions:
@@ -492,6 +545,16 @@ bool showsNotFoundReport(const GridTerminal& grid, const std::string& name) {
   return true;
 }
 
+// Nothing below the banner: no report and no phase row.
+bool showsNothingBelowTheBanner(const GridTerminal& grid) {
+  for (int row = 8; row <= 23; ++row) {
+    if (rowOf(grid, row) != kBlank) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool showsCompletion(const GridTerminal& grid) {
   return rowOf(grid, 16) == centred("Output files are complete");
 }
@@ -507,7 +570,9 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
   } else {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(showsCompletion(grid));
-    switch (e.road) {
+    const bool unreported =
+        e.road == Road::kUnreported || (e.mayEndUnreported && showsNothingBelowTheBanner(grid));
+    switch (unreported ? Road::kUnreported : e.road) {
       case Road::kComplete:
         ADD_FAILURE() << "the run failed; row 20-23:\n"
                       << rowOf(grid, 20) << "\n"
@@ -534,6 +599,12 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
             << rowOf(grid, 22) << "\n"
             << rowOf(grid, 23);
         EXPECT_EQ(run.speaker.tones.size(), 2u);
+        break;
+      case Road::kUnreported:
+        EXPECT_TRUE(showsNothingBelowTheBanner(grid))
+            << "row 12: " << grid.rowText(12) << "\nrow 20: " << grid.rowText(20)
+            << "\nrow 22: " << grid.rowText(22);
+        EXPECT_TRUE(run.speaker.tones.empty());
         break;
     }
   }
