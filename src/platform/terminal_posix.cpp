@@ -194,9 +194,11 @@ void PosixTerminal::afterLineAdvance(bool scrolled) {
 void PosixTerminal::paintBlankRow(int row) {
   emitCursor(row, 1);
   syncColour();
-  out_.append(static_cast<std::size_t>(kScreenColumns), ' ');
-  // After the last column an 80-column terminal holds a pending wrap: the position
-  // is no longer certain until the cursor is placed again.
+  // The terminal's whole width, so that on a wider terminal nothing shown before
+  // stays beside the screen.
+  out_.append(static_cast<std::size_t>(std::max(kScreenColumns, setup_.columns)), ' ');
+  // After the last column the terminal holds a pending wrap: the position is no
+  // longer certain until the cursor is placed again.
   realRow_ = 0;
   realColumn_ = 0;
 }

@@ -215,25 +215,43 @@ TEST(PosixTerminal, LineBreakAtTheWindowEndScrollsTheWindow) {
   EXPECT_EQ(terminal.model().rowText(4, 1, 4), "last");
   terminal.writeText("n");
   EXPECT_EQ(drain(terminal, output), "\x1b[5;1Hn");
+
+  // On a wider terminal the new row is painted across its whole width.
+  CapturedOutput wideOutput;
+  PosixTerminal wide(terminalOf(wideOutput.fd(), 132, 25));
+  wide.setColour(11, 1);
+  wide.setWindow(2, 5);
+  wide.moveTo(5, 1);
+  wide.writeLineBreak();
+  EXPECT_EQ(drain(wide, wideOutput),
+            "\x1b[2;5r\x1b[5;1H\x1b[0;96;44m\r\n\x1b[5;1H" + std::string(132, ' '));
 }
 
 TEST(PosixTerminal, ClearingAWindowPaintsItsRowsWithBlanks) {
-  CapturedOutput output;
-  PosixTerminal terminal(terminalOf(output.fd(), 80, 25));
-  terminal.setColour(11, 1);
-  terminal.setWindow(1, 24);
-  terminal.clearWindow();
-  std::string expected = "\x1b[1;24r";
-  for (int row = 1; row <= 24; ++row) {
-    expected += "\x1b[" + std::to_string(row) + ";1H";
-    if (row == 1) {
-      expected += "\x1b[0;96;44m";
+  // The whole width of each row: on a wider terminal nothing that was shown before
+  // the run stays beside the frame.
+  const struct {
+    int columns;
+    std::size_t blanks;
+  } cases[] = {{80, 80}, {132, 132}, {0, 80}};
+  for (const auto& c : cases) {
+    CapturedOutput output;
+    PosixTerminal terminal(terminalOf(output.fd(), c.columns, 25));
+    terminal.setColour(11, 1);
+    terminal.setWindow(1, 24);
+    terminal.clearWindow();
+    std::string expected = "\x1b[1;24r";
+    for (int row = 1; row <= 24; ++row) {
+      expected += "\x1b[" + std::to_string(row) + ";1H";
+      if (row == 1) {
+        expected += "\x1b[0;96;44m";
+      }
+      expected += std::string(c.blanks, ' ');
     }
-    expected += std::string(80, ' ');
+    EXPECT_EQ(drain(terminal, output), expected) << c.columns << " columns";
+    terminal.writeText("x");  // the cursor is placed again after the last column
+    EXPECT_EQ(drain(terminal, output), "\x1b[1;1Hx") << c.columns << " columns";
   }
-  EXPECT_EQ(drain(terminal, output), expected);
-  terminal.writeText("x");  // the cursor is placed again after the last column
-  EXPECT_EQ(drain(terminal, output), "\x1b[1;1Hx");
 }
 
 TEST(PosixTerminal, FinishResetsTheAttributesAndRunsTheHookOnce) {
