@@ -8,6 +8,7 @@
 # leak, sanitizer report or input that runs longer than the per-input timeout fails
 # the run; the input is kept as BUILD-DIR/fuzz-artifacts/<target>-crash-..., to be
 # added to fuzz/corpus/<target>/ once fixed so that it is replayed by every test run.
+# FUZZ_FLAGS adds libFuzzer flags (for instance -use_value_profile=1).
 set -uo pipefail
 build=$1
 seconds=$2
@@ -28,7 +29,7 @@ run_target() {
   timeout --kill-after=30 $((seconds + 300)) \
     "$build/fuzz/fuzz_$target" "$work" "$top/fuzz/corpus/$target" \
     -dict="$top/fuzz/arealist.dict" -max_total_time="$seconds" -timeout="$per_input_timeout" \
-    -rss_limit_mb=2048 -print_final_stats=1 \
+    -rss_limit_mb=2048 -print_final_stats=1 ${FUZZ_FLAGS:-} \
     -artifact_prefix="$build/fuzz-artifacts/$target-" >"$log" 2>&1
   local status=$?
   local summary
@@ -41,6 +42,6 @@ run_target() {
   echo "ok   $target: $summary"
 }
 export -f run_target
-export build seconds top per_input_timeout
+export build seconds top per_input_timeout FUZZ_FLAGS
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {}
