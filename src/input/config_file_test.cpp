@@ -198,11 +198,11 @@ TEST(ConfigurationFile, GoodFilesFillTheTables) {
     }
     ASSERT_EQ(config->GroupCount, static_cast<int>(file.groups.size()));
     for (std::size_t n = 0; n < file.groups.size(); ++n) {
-      const GroupSpec& spec = config->GroupSpecs[n + 1];
+      const GroupSpec& got = config->GroupSpecs[n + 1];
       const ExpectedGroup& want = file.groups[n];
-      EXPECT_EQ(spec.title, want.title) << "group " << n + 1;
-      EXPECT_EQ(spec.sortFlag, want.sortFlag) << "group " << n + 1;
-      EXPECT_EQ(spec.headerLetter, want.headerLetter) << "group " << n + 1;
+      EXPECT_EQ(got.title, want.title) << "group " << n + 1;
+      EXPECT_EQ(got.sortFlag, want.sortFlag) << "group " << n + 1;
+      EXPECT_EQ(got.headerLetter, want.headerLetter) << "group " << n + 1;
       EXPECT_EQ(markedIn(config->Includes, static_cast<int>(n) + 1),
                 conferencesOf(want.conferences))
           << "group " << n + 1;

@@ -198,16 +198,16 @@ std::string stripColourCodes(std::string line) {
 }
 
 void writeDisplayFile(RunState& state) {
-  const OutputSpec& spec = state.Config.OutputSpecs[static_cast<std::size_t>(state.CurrentOutput)];
+  const OutputSpec& file = state.Config.OutputSpecs[static_cast<std::size_t>(state.CurrentOutput)];
   // The new file stays beside the old one until commitOutput after the last line.
-  TextOutput& out = state.textFiles.createOutput(spec.path);
+  TextOutput& out = state.textFiles.createOutput(file.path);
 
-  std::size_t rip = spec.path.find(".RIP");
+  std::size_t rip = file.path.find(".RIP");
   bool ripMode = rip != std::string::npos && rip > 0;
-  bool colourMode = contains(spec.optionText, "/COLOR");
+  bool colourMode = contains(file.optionText, "/COLOR");
   const DisplayCodes& codes = colourMode ? kColourCodes : kPlainCodes;
 
-  if (contains(spec.optionText, "/CLS")) {
+  if (contains(file.optionText, "/CLS")) {
     out.write(codes.ClearScreenCode);
   }
 
