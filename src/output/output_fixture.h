@@ -51,10 +51,10 @@ struct OutputRun : testing::FakeConsole {
   int groupOf(const std::string& title, const std::vector<int>& conferences, bool sorted = false,
               const std::string& letter = {}) {
     int g = ++state.Config.GroupCount;
-    GroupSpec& spec = state.Config.GroupSpecs[static_cast<std::size_t>(g)];
-    spec.title = title;
-    spec.sortFlag = sorted ? kTrue : kFalse;
-    spec.headerLetter = letter;
+    GroupSpec& settings = state.Config.GroupSpecs[static_cast<std::size_t>(g)];
+    settings.title = title;
+    settings.sortFlag = sorted ? kTrue : kFalse;
+    settings.headerLetter = letter;
     for (int n : conferences) {
       state.Config.Includes(n, g) = kTrue;
     }
