@@ -3,9 +3,12 @@
 // scrolls off the top), the cursor, and the terminal's modes before and after.
 //
 // Each test has a tmux server of its own (its own socket), ended with the test.
-// Waiting is a bounded poll for a file or a screen text, never a fixed sleep that
-// the result depends on.
+// Waiting is for an event: the pane's output (copied to a log by tmux) or a change in
+// the run's folders wakes the test, which then looks again; nothing waits for a time.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +20,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -50,18 +52,6 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-// Polls `ready` until it holds or the run limit has passed.
-bool waitUntil(const std::function<bool()>& ready) {
-  auto deadline = steady_clock::now() + kRunLimit;
-  while (!ready()) {
-    if (steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::u32string ascii(const std::string& text) {
   return std::u32string(text.begin(), text.end());
 }
@@ -71,11 +61,60 @@ class TerminalPane {
  public:
   // The socket is named after the run's folder, which is unique.
   TerminalPane(const fs::path& directory, const fs::path& script, const char* shell = "sh")
-      : socket_(directory.filename().string()) {
+      : socket_(directory.filename().string()),
+        directory_(directory),
+        output_(directory.string() + ".pane") {
+    fs::create_directories(output_);
     tmux("-f /dev/null new-session -d -x 80 -y 25 -s run -c " + shellQuoted(directory.string()) +
          " " + shellQuoted(std::string(shell) + " " + shellQuoted(script.string())));
+    // tmux writes what the pane receives to the log after it has taken it onto the
+    // pane's screen, so a change of the log means a new screen to look at.
+    tmux("pipe-pane -O -t run " +
+         shellQuoted("exec cat >> " + shellQuoted((output_ / "output").string())));
   }
-  ~TerminalPane() { tmux("kill-server"); }
+  ~TerminalPane() {
+    tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(output_, ignored);
+  }
+
+  // Waits until `ready` holds, looking again at every change of the pane's screen or of
+  // the files in the run's folder and its folders (and at every open of `opened`), for
+  // the run limit at the most. Only the test's own reads are not changes.
+  bool waitUntil(const std::function<bool()>& ready, const fs::path& opened = {}) {
+    int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (changes < 0) {
+      return false;
+    }
+    constexpr std::uint32_t kWritten =
+        IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_ATTRIB;
+    inotify_add_watch(changes, output_.c_str(), kWritten);
+    inotify_add_watch(changes, directory_.c_str(), kWritten);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_, error)) {
+      if (entry.is_directory(error) && !entry.is_symlink(error)) {
+        inotify_add_watch(changes, entry.path().c_str(), kWritten);
+      }
+    }
+    if (!opened.empty()) {
+      inotify_add_watch(changes, opened.c_str(), IN_OPEN);
+    }
+    auto deadline = steady_clock::now() + kRunLimit;
+    bool held = ready();
+    while (!held && steady_clock::now() < deadline) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+      pollfd wake{changes, POLLIN, 0};
+      if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) {
+        char events[4096];
+        while (read(changes, events, sizeof events) > 0) {
+        }
+      }
+      held = ready();
+    }
+    close(changes);
+    return held;
+  }
 
   std::string tmux(const std::string& arguments) {
     return commandOutput("env -u TMUX tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
@@ -99,6 +138,9 @@ class TerminalPane {
 
  private:
   std::string socket_;
+  fs::path directory_;
+  // Where the log of the pane's output is kept: beside the run's folder, not in it.
+  fs::path output_;
 };
 
 // The run's folder: a small board, and the script that the pane runs: the
@@ -218,7 +260,7 @@ const char* const kVanishingHeaderConfiguration =
 TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
   BoardRun run(kBoardConfiguration);
   TerminalPane pane(run.folder(), run.script());
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
 
   std::vector<std::u32string> lines = pane.screen();
   int top = frameTop(lines);
@@ -252,7 +294,7 @@ TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
     int top = frameTop(lines);
     return top >= 0 && startsWith(at(lines, top, 23, 12), notice);
   };
-  ASSERT_TRUE(waitUntil(pausing)) << "no pause on the screen";
+  ASSERT_TRUE(pane.waitUntil(pausing)) << "no pause on the screen";
   ASSERT_FALSE(run.ended());
   // While the run waits for a key the terminal is in single-key mode.
   std::string during = pane.terminalModes();
@@ -260,7 +302,7 @@ TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
 
   std::string pid = run.file("run.pid");
   ASSERT_NE(std::system(("kill -TERM " + pid).c_str()), -1);
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   EXPECT_EQ(run.file("run.status"), "143\n");  // ended by SIGTERM
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 
@@ -286,19 +328,20 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     std::vector<std::u32string> lines = pane.screen(false);
     return lines.size() >= 23 && lines[0] == top && startsWith(at(lines, 0, 23, 12), notice);
   };
-  ASSERT_TRUE(waitUntil(pausing)) << "no pause on the screen";
+  ASSERT_TRUE(pane.waitUntil(pausing)) << "no pause on the screen";
 
   pane.tmux("send-keys -t run C-z");
-  ASSERT_TRUE(waitUntil([&] { return run.complete("stty.stopped"); })) << "the run did not stop";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.complete("stty.stopped"); }))
+      << "the run did not stop";
   EXPECT_EQ(run.file("stty.stopped"), run.file("stty.before"));
 
   // Brought back by fg: the single-key modes again, and the frame painted again
   // over what the shell wrote meanwhile.
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(pane.waitUntil([&] {
     return pausing() && pane.terminalModes() != run.file("stty.before");
   })) << "the screen was not painted again";
   pane.tmux("send-keys -t run x");  // a key ends the pause
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   EXPECT_EQ(run.file("run.status"), "1\n");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
@@ -492,19 +535,19 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
   };
   switch (c.moment) {
     case Moment::kFiveSecondPause:
-      ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
+      ASSERT_TRUE(pane.waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
           << "no 5-second pause on the screen";
       EXPECT_TRUE(rowShows(21, " ++ TRACEBACK: 53"));
       break;
     case Moment::kFifteenSecondPause:
-      ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFifteenSecondNotice); }))
+      ASSERT_TRUE(pane.waitUntil([&] { return rowShows(23, kFifteenSecondNotice); }))
           << "no 15-second pause on the screen; exit status " << run.file("run.status");
       EXPECT_TRUE(rowShows(20, "ERROR writing C:\\DISP\\CONFLIST.TXT"));
       EXPECT_TRUE(rowShows(22, "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"));
       break;
     case Moment::kWriting:
       // The new file stands beside the old one while the run waits for its header.
-      ASSERT_TRUE(waitUntil([&] {
+      ASSERT_TRUE(pane.waitUntil([&] {
         return fs::exists(run.folder() / "DISP" / "CONFLIST.TXT.arealist-1");
       })) << "no display file being written";
       EXPECT_TRUE(rowShows(12, "Writing: C:\\DISP\\CONFLIST.TXT"));
@@ -518,7 +561,7 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
     std::string pid = run.file("run.pid");
     ASSERT_TRUE(commandSucceeds("kill -" + std::to_string(c.signal) + " " + pid));
   }
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   const int status = c.signal == 0 ? 1 : 128 + c.signal;
   EXPECT_EQ(run.file("run.status"), std::to_string(status) + "\n");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
@@ -575,15 +618,18 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
   // server has started, which would otherwise inherit it and keep the pipe open.)
   std::fstream header(pipe, std::ios::in | std::ios::out | std::ios::binary);
   ASSERT_TRUE(header.is_open());
-  ASSERT_TRUE(waitUntil([&] { return run.complete("run.pid"); }));
+  ASSERT_TRUE(pane.waitUntil([&] { return run.complete("run.pid"); }));
   std::string pid = run.file("run.pid");
   pid.erase(pid.find_last_not_of('\n') + 1);
   const fs::path temporary = display / "LIST1.TXT.arealist-1";
   int newFile = -1;
-  ASSERT_TRUE(waitUntil([&] {
-    newFile = descriptorOn(pid, temporary);
-    return newFile >= 0 && descriptorOn(pid, pipe) >= 0;
-  })) << "the run does not wait in its header file";
+  ASSERT_TRUE(pane.waitUntil(
+      [&] {
+        newFile = descriptorOn(pid, temporary);
+        return newFile >= 0 && descriptorOn(pid, pipe) >= 0;
+      },
+      pipe))
+      << "the run does not wait in its header file";
 
   // The lowest handle number free once the pipe and the new file are closed is the
   // new file's: a limit of that number leaves no handle to open.
@@ -598,13 +644,13 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
     int top = frameTop(lines);
     return top >= 0 && rowText(lines, top, row).find(text) != std::string::npos;
   };
-  ASSERT_TRUE(waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
+  ASSERT_TRUE(pane.waitUntil([&] { return rowShows(23, kFiveSecondNotice); }))
       << "no 5-second pause on the screen:\n"
       << pane.tmux("capture-pane -p -t run");
   EXPECT_TRUE(rowShows(20, "ERROR writing C:\\DISP\\LIST2.TXT"));
   EXPECT_TRUE(rowShows(21, " ++ TRACEBACK: 67"));
   pane.tmux("send-keys -t run x");  // a key ends the pause
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); })) << "the run did not end";
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   EXPECT_EQ(run.file("run.status"), "1\n");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 
