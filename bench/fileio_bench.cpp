@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fileio/text_files.h"
-#include "platform/host_files_posix.h"
+#include "host/posix/host_files_posix.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "console/report.h"
-#include "driver/fake_console.h"
+#include "testing/fake_console.h"
 #include "driver/run_state.h"
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 #include "input/input_files.h"
-#include "input/reader_harness.h"
-#include "platform/host_files_posix.h"
+#include "testing/reader_harness.h"
+#include "host/posix/host_files_posix.h"
 
 namespace arealist {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "store/record_store.h"
 
 namespace arealist {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "view/display_sample.h"
+#include "testing/display_sample.h"
 #include "view/display_screen.h"
 #include "view/html_render.h"
 #include "view/terminal_render.h"

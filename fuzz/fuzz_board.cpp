@@ -5,9 +5,9 @@
 
 #include "driver/driver.h"
 #include "fuzz_target.h"
-#include "platform/fake_host_files.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
 
 namespace arealist::fuzz {
 

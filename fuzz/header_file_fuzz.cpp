@@ -12,7 +12,7 @@
 
 #include "fuzz_board.h"
 #include "fuzz_target.h"
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 #include "output/display_files.h"
 
 namespace {

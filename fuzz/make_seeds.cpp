@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_board.h"
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 
 namespace {
 

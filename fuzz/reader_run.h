@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "fuzz_target.h"
-#include "input/reader_harness.h"
-#include "platform/unexpected_failure.h"
+#include "testing/reader_harness.h"
+#include "base/failures.h"
 
 namespace arealist::fuzz {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace arealist::e2e {
 namespace {

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 
 int main(int argc, char** argv) {
   using namespace arealist::fixture;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "driver/driver.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace arealist::e2e {
 

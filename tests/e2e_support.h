@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 
 namespace arealist::e2e {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 
 namespace arealist {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/run_state.h"
-#include "platform/unexpected_failure.h"
+#include "base/failures.h"
 
 namespace arealist {
 

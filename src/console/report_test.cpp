@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen_rows.h"
+#include "testing/screen_rows.h"
 #include "driver/run_state.h"
-#include "platform/fake_host_files.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
-#include "platform/unexpected_failure.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

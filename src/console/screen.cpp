@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace arealist {
 

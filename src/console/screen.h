@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/terminal.h"
 
 namespace arealist {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
 
 namespace arealist {
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "console/report.h"
-#include "platform/unexpected_failure.h"
+#include "base/failures.h"
 
 namespace arealist {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "console/report.h"
-#include "console/screen_rows.h"
-#include "input/board_fixture.h"
-#include "platform/fake_host_files.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
-#include "platform/unexpected_failure.h"
+#include "testing/screen_rows.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

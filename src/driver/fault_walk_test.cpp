@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_rows.h"
+#include "testing/screen_rows.h"
 #include "driver/driver.h"
-#include "input/board_fixture.h"
-#include "platform/fake_host_files.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
 
 namespace arealist {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "platform/host_console_posix.h"
-#include "platform/host_files_posix.h"
+#include "host/posix/host_console_posix.h"
+#include "host/posix/host_files_posix.h"
 
 int main() {
   std::unique_ptr<arealist::HostConsole> console = arealist::openHostConsole();

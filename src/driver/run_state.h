@@ -10,11 +10,11 @@
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
 #include "input/config_tables.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/memory_pool.h"
-#include "platform/speaker.h"
-#include "platform/terminal.h"
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/memory_pool.h"
+#include "host/speaker.h"
+#include "host/terminal.h"
 #include "store/record_store.h"
 
 namespace arealist {

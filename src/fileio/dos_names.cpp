@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "host/file_system.h"
 
 namespace arealist {
 namespace {

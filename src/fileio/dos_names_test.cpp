@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/fake_host_files.h"
+#include "testing/fake_host_files.h"
 
 namespace arealist {
 namespace {

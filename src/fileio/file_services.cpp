@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "fileio/dos_names.h"
-#include "platform/host_errors.h"
-#include "platform/host_files.h"
-#include "platform/unexpected_failure.h"
+#include "host/host_errors.h"
+#include "host/file_system.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

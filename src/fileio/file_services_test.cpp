@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake_host_files.h"
-#include "platform/host_files_posix.h"
-#include "platform/unexpected_failure.h"
+#include "testing/fake_host_files.h"
+#include "host/posix/host_files_posix.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

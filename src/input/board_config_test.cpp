@@ -5,8 +5,8 @@
 #include <string>
 
 #include "input/input_files.h"
-#include "input/reader_harness.h"
-#include "platform/unexpected_failure.h"
+#include "testing/reader_harness.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

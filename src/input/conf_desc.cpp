@@ -12,7 +12,7 @@
 #include "driver/run_state.h"
 #include "input/config_tables.h"
 #include "input/input_files.h"
-#include "platform/unexpected_failure.h"
+#include "base/failures.h"
 
 namespace arealist {
 

@@ -16,13 +16,13 @@
 
 #include "console/report.h"
 #include "driver/run_state.h"
-#include "input/board_fixture.h"
+#include "testing/board_fixture.h"
 #include "input/input_files.h"
-#include "input/reader_harness.h"
-#include "platform/fake_host_files.h"
-#include "platform/fakes.h"
-#include "platform/grid_terminal.h"
-#include "platform/unexpected_failure.h"
+#include "testing/reader_harness.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "host/grid_terminal.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

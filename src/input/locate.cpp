@@ -5,7 +5,7 @@
 #include "driver/run_state.h"
 #include "fileio/dos_names.h"
 #include "input/input_files.h"
-#include "platform/host_files.h"
+#include "host/file_system.h"
 
 namespace arealist {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/input_files.h"
-#include "input/reader_harness.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {

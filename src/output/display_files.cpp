@@ -9,7 +9,7 @@
 
 #include "driver/run_state.h"
 #include "output/group_selection.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace arealist {
 

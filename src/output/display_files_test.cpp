@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/report.h"
-#include "output/output_fixture.h"
-#include "platform/unexpected_failure.h"
+#include "testing/output_fixture.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {

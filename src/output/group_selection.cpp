@@ -11,8 +11,8 @@
 
 #include "console/report.h"
 #include "driver/run_state.h"
-#include "platform/checked.h"
-#include "platform/memory_pool.h"
+#include "base/checked.h"
+#include "host/memory_pool.h"
 
 namespace arealist {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/output_fixture.h"
+#include "testing/output_fixture.h"
 
 namespace arealist {
 namespace {

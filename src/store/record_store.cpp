@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/checked.h"
-#include "platform/unexpected_failure.h"
+#include "base/checked.h"
+#include "base/failures.h"
 #include "store/store_arena.h"
 #include "store/store_sort.h"
 

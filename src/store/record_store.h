@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory_pool.h"
+#include "host/memory_pool.h"
 
 namespace arealist {
 

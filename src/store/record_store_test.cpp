@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 
 namespace arealist {
 namespace {

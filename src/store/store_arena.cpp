@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/checked.h"
+#include "base/checked.h"
 
 namespace arealist {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fakes.h"
-#include "platform/unexpected_failure.h"
+#include "testing/fakes.h"
+#include "base/failures.h"
 #include "store/record_store.h"
 
 namespace arealist {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "view/display_sample.h"
+#include "base/cp437.h"
+#include "testing/display_sample.h"
 
 namespace arealist {
 namespace {

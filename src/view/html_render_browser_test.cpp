@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "view/display_sample.h"
+#include "testing/display_sample.h"
 #include "view/html_render.h"
 
 namespace arealist {

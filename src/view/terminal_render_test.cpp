@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view/display_sample.h"
+#include "testing/display_sample.h"
 
 namespace arealist {
 namespace {

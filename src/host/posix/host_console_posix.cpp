@@ -1,0 +1,74 @@
+#include "host/posix/host_console_posix.h"
+
+#include <unistd.h>
+
+#include "host/posix/clock_posix.h"
+#include "host/posix/host_files_posix.h"
+#include "host/posix/keyboard_posix.h"
+#include "host/posix/signals_posix.h"
+#include "host/simulated_memory_pool.h"
+#include "host/posix/speaker_posix.h"
+#include "host/posix/terminal_posix.h"
+
+namespace arealist {
+namespace {
+
+class PosixHostConsole : public HostConsole {
+ public:
+  PosixHostConsole()
+      : setup_(probeTerminalSetup(STDOUT_FILENO)),
+        terminal_(setup_),
+        modes_(STDIN_FILENO),
+        keysOn_(setup_.isTerminal && modes_.available()),
+        keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.refresh(); }),
+        speaker_(terminal_) {
+    // A signal that ends the run leaves no half-written display file behind.
+    signals_.setCleanup(removePendingTempFiles);
+    SignalHandback handback;
+    handback.haveModes = keysOn_;
+    handback.inputFd = modes_.fd();
+    handback.saved = modes_.saved();
+    handback.keyMode = modes_.keyMode();
+    handback.outputFd = setup_.outputFd;
+    handback.sequence = terminal_.handBackSequence();
+    // Armed before the modes change, so no signal can leave them changed.
+    signals_.holdTerminal(handback);
+    if (keysOn_) {
+      modes_.enter();
+    }
+    // The modes go back before the handlers let go: a signal in between then only
+    // hands the terminal back once more, and never leaves single-key input behind.
+    terminal_.setFinishHook([this] {
+      modes_.restore();
+      signals_.releaseTerminal();
+    });
+    terminal_.setRepaintCheck([] { return ConsoleSignals::takeContinued(); });
+  }
+
+  ~PosixHostConsole() override { terminal_.finish(); }
+
+  Terminal& terminal() override { return terminal_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  Clock& clock() override { return clock_; }
+  Speaker& speaker() override { return speaker_; }
+  MemoryPool& memory() override { return memory_; }
+
+ private:
+  ConsoleSignals signals_;
+  TerminalSetup setup_;
+  PosixTerminal terminal_;
+  KeyboardModes modes_;
+  bool keysOn_;
+  PosixKeyboard keyboard_;
+  PosixClock clock_;
+  PosixSpeaker speaker_;
+  SimulatedMemoryPool memory_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostConsole> openHostConsole() {
+  return std::make_unique<PosixHostConsole>();
+}
+
+}  // namespace arealist

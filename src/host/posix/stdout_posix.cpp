@@ -1,0 +1,11 @@
+#include "host/posix/stdout_posix.h"
+
+#include <unistd.h>
+
+namespace arealist {
+
+bool standardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace arealist

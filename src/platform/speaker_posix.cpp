@@ -1,9 +1,0 @@
-#include "platform/speaker_posix.h"
-
-namespace arealist {
-
-void PosixSpeaker::tone(int, int) {
-  terminal_.bell();
-}
-
-}  // namespace arealist
