@@ -22,7 +22,8 @@ std::string runEnvironment(const fs::path& driveC, const std::vector<std::string
   std::string command =
       "env -i PATH=/usr/bin:/bin TERM=vt100 AREALIST_DRIVE_C=" + shellQuoted(driveC.string());
   for (const std::string& entry : added) {
-    command += " " + shellQuoted(entry);
+    command += ' ';
+    command += shellQuoted(entry);
   }
   return command;
 }
