@@ -1,14 +1,15 @@
 # Wraps CMake and its presets (CMakePresets.json): `make` builds everything in build,
 # `make run` builds the two programs and runs them on the sample board, `make test`
 # builds and runs the tests, `make asan` builds and tests with the sanitizers,
-# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
+# `make package` builds a Release of the programs alone in build-release and packs it.
 # PRESET is the configure preset of build (dev; CI uses ci, which needs every test tool).
 JOBS ?= $(shell nproc)
 PRESET ?= dev
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
 
-.PHONY: all configure build test run asan fuzz bench clean
+.PHONY: all configure build test run asan fuzz bench package clean
 
 all: build
 
@@ -37,6 +38,11 @@ fuzz:
 
 bench: build
 	sh bench/run.sh build
+
+package:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cd build-release && cpack
 
 clean:
 	rm -rf build build-asan build-fuzz build-release
