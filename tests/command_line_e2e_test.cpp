@@ -90,13 +90,15 @@ class WrittenBoard {
   RunResult run(RunMode mode, const std::vector<std::string>& arguments) const {
     return runProgram(programPath(), driveC(), driveC() / "WC30", mode, {}, arguments);
   }
-  // The program run by `wrapper` (its words before the program's path).
-  RunResult runWrapped(const std::vector<std::string>& wrapper,
-                       const std::vector<std::string>& arguments) const {
-    std::vector<std::string> words(wrapper.begin() + 1, wrapper.end());
+  // The program run by a tracer, `tracer` being its words before the program's path.
+  // (The leak check of a sanitizer build cannot work in a traced process.)
+  RunResult runTraced(const std::vector<std::string>& tracer,
+                      const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words(tracer.begin() + 1, tracer.end());
     words.push_back(programPath().string());
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return runProgram(wrapper.front(), driveC(), driveC() / "WC30", RunMode::kPlain, {}, words);
+    return runProgram(tracer.front(), driveC(), driveC() / "WC30", RunMode::kPlain,
+                      {"ASAN_OPTIONS=detect_leaks=0"}, words);
   }
 
   // What changed on drive C since the board was written; empty when nothing did.
@@ -211,7 +213,7 @@ TEST(CommandLineEndToEnd, AnOptionOrARefusedArgumentOpensNoFile) {
     ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
     fixture::ScratchDirectory trace("arealist-trace");
     const std::string log = (trace.path() / "opened").string();
-    RunResult run = board.runWrapped(
+    RunResult run = board.runTraced(
         {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,creat", "-o", log}, {argument});
     EXPECT_EQ(run.status, status);
     const std::string opened = fileBytes(log);
