@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   board.boardConfig = fixture::boardConfigBytes(fixture::BoardConfigFile("Fuzz Board", 9));
   board.descriptions = fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(10));
   board.header = std::string(header);
-  board.headerExtension = (options & 8) != 0 ? "RIP" : "TOP";
-  arealist::fuzz::runBoard(board);
-  board.headerExtension = "H";
-  arealist::fuzz::runBoard(board);
+  // The header as the top header, then as group H's.
+  for (const char* extension : {(options & 8) != 0 ? "RIP" : "TOP", "H"}) {
+    board.headerExtension = extension;
+    arealist::fuzz::runBoard(board);
+  }
   return 0;
 }

@@ -22,30 +22,39 @@ std::string runEnvironment(const fs::path& driveC, const std::vector<std::string
   std::string command =
       "env -i PATH=/usr/bin:/bin TERM=vt100 AREALIST_DRIVE_C=" + shellQuoted(driveC.string());
   for (const std::string& entry : added) {
-    command += " " + shellQuoted(entry);
+    command += ' ';
+    command += shellQuoted(entry);
   }
   return command;
 }
 
+// The program and its arguments, each quoted for the shell.
+std::string commandWords(const fs::path& program, const std::vector<std::string>& arguments) {
+  std::string words = shellQuoted(program.string());
+  for (const std::string& argument : arguments) {
+    words += ' ';
+    words += shellQuoted(argument);
+  }
+  return words;
+}
+
 // The shell commands of a plain run: output to a file, no keyboard.
-std::string plainRunScript(const fs::path& program, const std::string& environment,
+std::string plainRunScript(const std::string& command, const std::string& environment,
                            const fs::path& workingDirectory, const fs::path& out) {
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + environment +
-         " /usr/bin/timeout " + kRunLimitSeconds + " " + shellQuoted(program.string()) +
-         " < /dev/null > " + shellQuoted((out / "screen").string()) + " 2> " +
-         shellQuoted((out / "errors").string()) + "\necho $? > " +
-         shellQuoted((out / "status").string()) + "\n";
+         " /usr/bin/timeout " + kRunLimitSeconds + " " + command + " < /dev/null > " +
+         shellQuoted((out / "screen").string()) + " 2> " + shellQuoted((out / "errors").string()) +
+         "\necho $? > " + shellQuoted((out / "status").string()) + "\n";
 }
 
 // The shell commands of a run in a terminal of 40 x 10 (script's): the key is typed
 // once the terminal is set up (no echo), so it waits when the program starts.
-std::string terminalRunScript(const fs::path& program, const std::string& environment,
+std::string terminalRunScript(const std::string& command, const std::string& environment,
                               const fs::path& workingDirectory, const fs::path& out) {
   const std::string keys = shellQuoted((out / "keys").string());
   const std::string ready = shellQuoted((out / "ready").string());
   const std::string inner = "stty rows 10 cols 40 -echo; : > " + ready +
-                            "; exec timeout --foreground " + kRunLimitSeconds + " " +
-                            shellQuoted(program.string());
+                            "; exec timeout --foreground " + kRunLimitSeconds + " " + command;
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + "mkfifo " + keys + "\n" +
          "(exec " + environment + " script -qec " + shellQuoted(inner) + " /dev/null < " + keys +
          " > " + shellQuoted((out / "screen").string()) + " 2>&1) &\n" + "run=$!\n" + "exec 3> " +
@@ -164,12 +173,14 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 
 RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const fs::path& workingDirectory, RunMode mode,
-                     const std::vector<std::string>& environment) {
+                     const std::vector<std::string>& environment,
+                     const std::vector<std::string>& arguments) {
   fixture::ScratchDirectory out("arealist-run");
   const std::string bound = runEnvironment(driveC, environment);
+  const std::string command = commandWords(program, arguments);
   const std::string script = mode == RunMode::kPlain
-                                 ? plainRunScript(program, bound, workingDirectory, out.path())
-                                 : terminalRunScript(program, bound, workingDirectory, out.path());
+                                 ? plainRunScript(command, bound, workingDirectory, out.path())
+                                 : terminalRunScript(command, bound, workingDirectory, out.path());
   fixture::writeFixtureFile(out.path(), "run.sh", script);
   RunResult result;
   if (std::system(("sh " + shellQuoted((out.path() / "run.sh").string())).c_str()) == -1) {

@@ -59,12 +59,13 @@ class BoardFolder {
   fixture::ScratchDirectory scratch_;
 };
 
-// Runs `program` with `workingDirectory` as its working directory and drive C bound
-// to `driveC`, with `environment` (NAME=value entries) added to the small environment
-// of a run; the run is ended when it takes longer than a minute.
+// Runs `program` with `arguments` and `workingDirectory` as its working directory and
+// drive C bound to `driveC`, with `environment` (NAME=value entries) added to the small
+// environment of a run; the run is ended when it takes longer than a minute.
 RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const fs::path& workingDirectory, RunMode mode,
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& environment = {},
+                     const std::vector<std::string>& arguments = {});
 
 // `text` in single quotes for the shell.
 std::string shellQuoted(const std::string& text);

@@ -56,6 +56,14 @@ std::u32string ascii(const std::string& text) {
   return std::u32string(text.begin(), text.end());
 }
 
+// A rule of the frame: `left`, 77 double lines and `right`.
+std::u32string frameRule(char32_t left, char32_t right) {
+  std::u32string row(1, left);
+  row.append(77, U'\u2550');
+  row += right;
+  return row;
+}
+
 // A tmux server with one pane of 80 x 25 running `script` in `directory` by `shell`.
 class TerminalPane {
  public:
@@ -265,9 +273,8 @@ TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
   std::vector<std::u32string> lines = pane.screen();
   int top = frameTop(lines);
   ASSERT_GE(top, 0) << "no frame on the screen";
-  std::u32string rule(77, U'\u2550');
-  EXPECT_EQ(at(lines, top, 1, 1), U"\u2554" + rule + U"\u2557");
-  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + rule + U"\u255D");
+  EXPECT_EQ(at(lines, top, 1, 1), frameRule(U'\u2554', U'\u2557'));
+  EXPECT_EQ(at(lines, top, 25, 1), frameRule(U'\u255A', U'\u255D'));
   EXPECT_TRUE(startsWith(at(lines, top, 2, 13),
                          ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
   EXPECT_EQ(at(lines, top, 2, 79), U"\u2551");
@@ -313,7 +320,7 @@ TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
   EXPECT_TRUE(startsWith(at(lines, top, 21, 32), ascii(" ++ TRACEBACK: 53")));
   // The cursor stands at the start of a fresh row below the frame.
   EXPECT_EQ(pane.cursor(), "0,24\n");
-  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + std::u32string(77, U'\u2550') + U"\u255D");
+  EXPECT_EQ(at(lines, top, 25, 1), frameRule(U'\u255A', U'\u255D'));
   // Neither the display file nor a temporary file is left behind.
   EXPECT_EQ(run.addedEntries(), std::vector<std::string>{});
 }
@@ -323,7 +330,7 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   run.addLink("AREALIST.H", "no-such-file");
   TerminalPane pane(run.folder(), run.jobScript(), "bash");
   const std::u32string notice = ascii(" Program will terminate in 5 seconds - or strike any key ");
-  const std::u32string top = U"\u2554" + std::u32string(77, U'\u2550') + U"\u2557";
+  const std::u32string top = frameRule(U'\u2554', U'\u2557');
   auto pausing = [&] {
     std::vector<std::u32string> lines = pane.screen(false);
     return lines.size() >= 23 && lines[0] == top && startsWith(at(lines, 0, 23, 12), notice);
@@ -361,9 +368,8 @@ TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
   }
   // Row k of the 24-row screen is line k.
   ASSERT_GE(lines.size(), 24u);
-  std::u32string rule(77, U'\u2550');
-  EXPECT_EQ(lines[0], U"\u2554" + rule + U"\u2557");
-  EXPECT_EQ(lines[23], U"\u255A" + rule + U"\u255D");
+  EXPECT_EQ(lines[0], frameRule(U'\u2554', U'\u2557'));
+  EXPECT_EQ(lines[23], frameRule(U'\u255A', U'\u255D'));
   EXPECT_TRUE(startsWith(at(lines, 0, 2, 13),
                          ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
   EXPECT_TRUE(startsWith(at(lines, 0, 8, 28), ascii("Reading MAKEWILD.DAT info")));

@@ -82,7 +82,9 @@ std::vector<std::string> twentySixGroupsAndAnOutputLine() {
 std::vector<ExpectedGroup> expectedGroups(int count) {
   std::vector<ExpectedGroup> groups;
   for (int g = 1; g <= count; ++g) {
-    groups.push_back({"G" + std::to_string(g), kFalse, "", {{g, g}}});
+    std::string title = "G";
+    title += std::to_string(g);
+    groups.push_back({title, kFalse, "", {{g, g}}});
   }
   return groups;
 }

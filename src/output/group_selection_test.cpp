@@ -12,6 +12,15 @@ namespace {
 
 using output_test::OutputRun;
 
+// "C" and the number: the name of conference n in the large groups. (Appended, not
+// written as a literal before a temporary string, which GCC 12 in a Release build
+// takes for an overlapping copy.)
+std::string numberedName(int n) {
+  std::string name = "C";
+  name += std::to_string(n);
+  return name;
+}
+
 std::string lineOf(std::string name, std::string numberField) {
   name.resize(25, ' ');
   return name + numberField + std::string(7, ' ');
@@ -127,7 +136,7 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
       std::vector<int> all;
       for (int n = 0; n <= 1000; ++n) {
         if (n < size) {
-          run.name(n, "C" + std::to_string(n));
+          run.name(n, numberedName(n));
         }
         if (n < size || includeUnnamed) {
           all.push_back(n);
@@ -151,7 +160,7 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
         const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
         if (e >= 1000) {
           int n = e - 1000;
-          ASSERT_EQ(text, n < size ? formConferenceLine("C" + std::to_string(n), n) : "") << e;
+          ASSERT_EQ(text, n < size ? formConferenceLine(numberedName(n), n) : "") << e;
         } else if (size > 999) {
           ASSERT_EQ(length, 0) << e;
         } else {
@@ -195,7 +204,7 @@ TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
   OutputRun run;
   std::vector<int> all;
   for (int n = 0; n <= 1000; ++n) {
-    run.name(n, "C" + std::to_string(n));
+    run.name(n, numberedName(n));
     all.push_back(n);
   }
   run.groupOf("Big", all);
