@@ -7,6 +7,7 @@
 // the run's folders wakes the test, which then looks again; nothing waits for a time.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -157,8 +158,11 @@ class BoardRun {
                              fixture::ConferenceDescFile::numbered(21));
     fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
     // Drive C is the run's folder, so the display file paths stay inside it.
+    // No core file: SIGQUIT's default action would write one into the folder.
     fixture::writeFixtureFile(folder_.path(), "run.sh",
-                              "export AREALIST_DRIVE_C=" + shellQuoted(folder_.path().string()) +
+                              "ulimit -c 0\n"
+                              "export AREALIST_DRIVE_C=" +
+                                  shellQuoted(folder_.path().string()) +
                                   "\n"
                                   "stty -g > stty.before\n"
                                   "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
@@ -706,6 +710,14 @@ const Interruption kInterruptions[] = {
     {"SigintDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, 2},
     {"SigtermWhileWriting", Moment::kWriting, 15},
     {"SigintWhileWriting", Moment::kWriting, 2},
+    {"SigquitDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGQUIT},
+    {"SigalrmDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGALRM},
+    {"Sigusr1DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR1},
+    {"Sigusr2DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR2},
+    {"SigquitWhileWriting", Moment::kWriting, SIGQUIT},
+    {"SigalrmWhileWriting", Moment::kWriting, SIGALRM},
+    {"Sigusr1WhileWriting", Moment::kWriting, SIGUSR1},
+    {"Sigusr2WhileWriting", Moment::kWriting, SIGUSR2},
     {"AKeyEndsTheFiveSecondPauseOfAHeaderThatVanished", Moment::kFiveSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAReadOnlyFolder", Moment::kFifteenSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAFolderTheUserMayNotWrite", Moment::kFifteenSecondPause, 0,
