@@ -509,12 +509,7 @@ void PrintTo(DeadOutput output, std::ostream* out) {
 // Runs the program in the board folder with `output` as its standard output and
 // input from /dev/null; the exit status, 128 + n for death by signal n.
 int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
-  const std::string program = programPath().string();
-  const std::string board = folder.board().string();
-  const std::string drive = "AREALIST_DRIVE_C=" + folder.driveC().string();
-  char path[] = "PATH=/usr/bin:/bin";
-  char term[] = "TERM=vt100";
-  std::vector<char*> environment = {path, term, const_cast<char*>(drive.c_str()), nullptr};
+  ProgramLaunch launch(folder.driveC(), folder.board());
   int ends[2];
   if (pipe(ends) != 0) {
     return -1;
@@ -523,7 +518,7 @@ int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
   pid_t child = fork();
   if (child == 0) {
     int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, 0) < 0 || chdir(board.c_str()) != 0) {
+    if (input < 0 || dup2(input, 0) < 0) {
       _exit(126);
     }
     if (output == DeadOutput::kPipeWithoutReader) {
@@ -532,8 +527,7 @@ int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
       close(1);
     }
     close(ends[1]);
-    execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), environment.data());
-    _exit(127);
+    launch.exec();
   }
   close(ends[1]);
   int status = 0;
