@@ -1,12 +1,14 @@
 #include "e2e_support.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "driver/driver.h"
 #include "base/cp437.h"
+#include "driver/driver.h"
 
 namespace arealist::e2e {
 
@@ -191,6 +193,23 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
   result.screen = withoutCarriageReturns(fileBytes(out.path() / "screen"));
   result.errors = fileBytes(out.path() / "errors");
   return result;
+}
+
+ProgramLaunch::ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory)
+    : program_(programPath().string()),
+      directory_(workingDirectory.string()),
+      entries_{"PATH=/usr/bin:/bin", "TERM=vt100", "AREALIST_DRIVE_C=" + driveC.string()} {
+  for (std::string& entry : entries_) {
+    environment_.push_back(entry.data());
+  }
+  environment_.push_back(nullptr);
+}
+
+void ProgramLaunch::exec() {
+  if (chdir(directory_.c_str()) == 0) {
+    execle(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr), environment_.data());
+  }
+  _exit(126);
 }
 
 BoardFolder::BoardFolder() : scratch_("arealist-board") {

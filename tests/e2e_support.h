@@ -67,6 +67,25 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const std::vector<std::string>& environment = {},
                      const std::vector<std::string>& arguments = {});
 
+// The program ready to be started in a child process that a test forks itself (to
+// give it descriptors or limits of its own): its path and the small environment of
+// a run with drive C bound to `driveC`, made before the fork.
+class ProgramLaunch {
+ public:
+  ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory);
+  ProgramLaunch(const ProgramLaunch&) = delete;
+  ProgramLaunch& operator=(const ProgramLaunch&) = delete;
+  // In the child: enters the working directory and becomes the program; ends the
+  // child with status 126 when it cannot.
+  [[noreturn]] void exec();
+
+ private:
+  std::string program_;
+  std::string directory_;
+  std::vector<std::string> entries_;
+  std::vector<char*> environment_;
+};
+
 // `text` in single quotes for the shell.
 std::string shellQuoted(const std::string& text);
 

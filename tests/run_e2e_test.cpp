@@ -3,7 +3,11 @@
 // and the exit status. The sample board of examples/ has its expected files in
 // tests/expected/sample; setting AREALIST_UPDATE_EXPECTED=1 writes them anew from a
 // run (look at them before committing).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -458,6 +462,103 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   EXPECT_EQ(oldList, kOldList);
   EXPECT_EQ(diskNames, "LIST.BBS ") << "a temporary file was left behind";
 }
+
+// A display file that passes the process's file-size limit (a top header larger
+// than the limit): the write fails with EFBIG, never the signal SIGXFSZ, and takes
+// the road of a full disk: the report with 61, the old file whole, no temporary
+// file. The limit binds the run's processes only (the soft limit of this test is
+// lowered for the run and put back).
+TEST(FileSizeLimitRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
+  FailingRun board;
+  board.folder.write("AREALIST.TOP", std::string(64 * 1024, 'x') + "\r\n");
+  constexpr rlim_t kLimit = 4096;
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit during = before;
+  during.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &during), 0);
+  RunResult run = board.folder.run(RunMode::kSmallTerminalWithKey);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  EXPECT_EQ(run.status, 1) << "153 is death by SIGXFSZ";
+  ExpectedScreen screen;
+  screen.reading("Test Board", 3)
+      .writing({"C:\\BBS\\DISP\\LIST.TXT"})
+      .centred(20, "ERROR writing C:\\BBS\\DISP\\LIST.TXT")
+      .centred(21, " ++ TRACEBACK: 61")
+      .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
+      .centred(23, " Program will terminate in 5 seconds - or strike any key ");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+// How a run's standard output cannot be written.
+enum class DeadOutput {
+  kPipeWithoutReader,  // as in `arealist | true` once true has ended
+  kClosed,             // as in `arealist >&-`
+};
+
+const char* nameOf(DeadOutput output) {
+  return output == DeadOutput::kPipeWithoutReader ? "PipeWithoutReader" : "Closed";
+}
+
+void PrintTo(DeadOutput output, std::ostream* out) {
+  *out << nameOf(output);
+}
+
+// Runs the program in the board folder with `output` as its standard output and
+// input from /dev/null; the exit status, 128 + n for death by signal n.
+int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
+  ProgramLaunch launch(folder.driveC(), folder.board());
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  close(ends[0]);
+  pid_t child = fork();
+  if (child == 0) {
+    int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, 0) < 0) {
+      _exit(126);
+    }
+    if (output == DeadOutput::kPipeWithoutReader) {
+      dup2(ends[1], 1);
+    } else {
+      close(1);
+    }
+    close(ends[1]);
+    launch.exec();
+  }
+  close(ends[1]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+class DeadOutputRun : public testing::TestWithParam<DeadOutput> {};
+
+// A screen that cannot be written changes nothing of the run: every display file is
+// written as by a run whose screen can be seen, and the exit status is 0.
+TEST_P(DeadOutputRun, WritesEveryDisplayFileAndEndsWithStatus0) {
+  FailingRun board;
+  ASSERT_EQ(board.folder.run().status, 0);
+  const std::map<std::string, std::string> seen = board.folder.displayFiles();
+  for (const fs::directory_entry& entry : fs::directory_iterator(board.folder.display())) {
+    fs::remove(entry.path());
+  }
+
+  EXPECT_EQ(runWithDeadOutput(board.folder, GetParam()), 0) << "141 is death by SIGPIPE";
+  EXPECT_EQ(namesOf(board.folder.displayFiles()), "LIST.BBS LIST.TXT ");
+  EXPECT_EQ(board.folder.displayFiles(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDeadOutput, DeadOutputRun,
+                         testing::Values(DeadOutput::kPipeWithoutReader, DeadOutput::kClosed),
+                         [](const testing::TestParamInfo<DeadOutput>& info) {
+                           return std::string(nameOf(info.param));
+                         });
 
 }  // namespace
 }  // namespace arealist::e2e

@@ -7,6 +7,7 @@
 // the run's folders wakes the test, which then looks again; nothing waits for a time.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -138,6 +139,8 @@ class TerminalPane {
     return lines;
   }
   std::string cursor() { return tmux("display-message -p -t run '#{cursor_x},#{cursor_y}'"); }
+  // The bytes the pane has received so far, as the program wrote them.
+  std::string received() const { return fileBytes(output_ / "output"); }
   std::string terminalModes() {
     std::string tty = tmux("display-message -p -t run '#{pane_tty}'");
     tty.erase(tty.find_last_not_of('\n') + 1);
@@ -163,8 +166,11 @@ class BoardRun {
                              fixture::ConferenceDescFile::numbered(21));
     fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
     // Drive C is the run's folder, so the display file paths stay inside it.
+    // No core file: SIGQUIT's default action would write one into the folder.
     fixture::writeFixtureFile(folder_.path(), "run.sh",
-                              "export AREALIST_DRIVE_C=" + shellQuoted(folder_.path().string()) +
+                              "ulimit -c 0\n"
+                              "export AREALIST_DRIVE_C=" +
+                                  shellQuoted(folder_.path().string()) +
                                   "\n"
                                   "stty -g > stty.before\n"
                                   "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
@@ -350,6 +356,37 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   pane.tmux("send-keys -t run x");  // a key ends the pause
   ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   EXPECT_EQ(run.file("run.status"), "1\n");
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+}
+
+// A terminal that TERM calls "dumb" cannot address its cursor: it receives the
+// screen once at the end as the plain lines that a file gets, and no control
+// sequence at all.
+TEST(TerminalEndToEnd, ADumbTerminalGetsThePlainScreenOnceAtTheEnd) {
+  BoardRun run(kBoardConfiguration, "env TERM=dumb");
+  const std::string plainRun = "cd " + shellQuoted(run.folder().string()) + " && " +
+                               shellQuoted(AREALIST_PROGRAM) + " > screen.txt 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(plainRun.c_str()), 0);
+  // The pane has 25 rows, so its frame has one row of blanks more than the 24 of the
+  // file's: the row above the bottom line is there twice.
+  std::string plain = run.file("screen.txt");
+  ASSERT_NE(plain.find("Output file is complete"), std::string::npos) << plain;
+  const std::size_t bottom = plain.rfind('\n', plain.size() - 2) + 1;
+  const std::size_t aboveBottom = plain.rfind('\n', bottom - 2) + 1;
+  plain.insert(bottom, plain.substr(aboveBottom, bottom - aboveBottom));
+
+  TerminalPane pane(run.folder(), run.script());
+  // The terminal puts a CR before each LF.
+  auto lines = [&] {
+    std::string text = pane.received();
+    std::erase(text, '\r');
+    return text;
+  };
+  EXPECT_TRUE(pane.waitUntil([&] { return run.ended() && lines() == plain; }))
+      << "the terminal received:\n"
+      << lines();
+  EXPECT_EQ(run.file("run.status"), "0\n");
+  EXPECT_EQ(pane.received().find('\x1b'), std::string::npos) << "a control sequence was sent";
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
 
@@ -679,6 +716,14 @@ const Interruption kInterruptions[] = {
     {"SigintDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, 2},
     {"SigtermWhileWriting", Moment::kWriting, 15},
     {"SigintWhileWriting", Moment::kWriting, 2},
+    {"SigquitDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGQUIT},
+    {"SigalrmDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGALRM},
+    {"Sigusr1DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR1},
+    {"Sigusr2DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR2},
+    {"SigquitWhileWriting", Moment::kWriting, SIGQUIT},
+    {"SigalrmWhileWriting", Moment::kWriting, SIGALRM},
+    {"Sigusr1WhileWriting", Moment::kWriting, SIGUSR1},
+    {"Sigusr2WhileWriting", Moment::kWriting, SIGUSR2},
     {"AKeyEndsTheFiveSecondPauseOfAHeaderThatVanished", Moment::kFiveSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAReadOnlyFolder", Moment::kFifteenSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAFolderTheUserMayNotWrite", Moment::kFifteenSecondPause, 0,

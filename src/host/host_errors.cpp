@@ -43,6 +43,7 @@ std::int16_t errorNumberFromErrno(int error, MissingPart where) {
     case EIO:
       return kErrorDeviceIo;
     case ENOSPC:
+    case EFBIG:  // the file-size limit: the room given to the file is full
 #ifdef EDQUOT
     case EDQUOT:
 #endif

@@ -19,7 +19,7 @@ enum class MissingPart {
   kDirectoryPart,  // a directory on the way is missing: 76, path not found
 };
 
-// The ErrorNumber of an errno: EIO 57; ENOSPC, EDQUOT 61; ENAMETOOLONG, EINVAL 64;
+// The ErrorNumber of an errno: EIO 57; ENOSPC, EDQUOT, EFBIG 61; ENAMETOOLONG, EINVAL 64;
 // EMFILE, ENFILE 67; EACCES, EPERM, EROFS 70; ENXIO, ENODEV, ENOMEDIUM 71; EISDIR,
 // EBUSY 75; ENOTDIR 76; ENOENT 53 or 76 as `where` says; ENOMEM 7; EBADF 5 (a handle
 // of our own that is not open is a misuse); every other errno 57.

@@ -35,6 +35,7 @@ const ErrnoCase kCases[] = {
     {EIO, "EIO", 31, 57},
     {ENOSPC, "ENOSPC", 31, 61},
     {EDQUOT, "EDQUOT", 31, 61},
+    {EFBIG, "EFBIG", 31, 61},
     {ENOMEDIUM, "ENOMEDIUM", 31, 71},
     {ELOOP, "ELOOP", 31, 57},
     {EEXIST, "EEXIST", 31, 57},

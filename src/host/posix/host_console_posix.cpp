@@ -2,21 +2,33 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
 #include "host/posix/keyboard_posix.h"
 #include "host/posix/signals_posix.h"
-#include "host/simulated_memory_pool.h"
 #include "host/posix/speaker_posix.h"
 #include "host/posix/terminal_posix.h"
+#include "host/simulated_memory_pool.h"
 
 namespace arealist {
 namespace {
 
+// What the console's output is. A terminal that TERM calls "dumb" cannot address its
+// cursor: it gets the screen as plain lines once at the end.
+TerminalSetup consoleSetup() {
+  TerminalSetup setup = probeTerminalSetup(STDOUT_FILENO);
+  const char* term = std::getenv("TERM");
+  setup.addressesCursor = term == nullptr || std::strcmp(term, "dumb") != 0;
+  return setup;
+}
+
 class PosixHostConsole : public HostConsole {
  public:
   PosixHostConsole()
-      : setup_(probeTerminalSetup(STDOUT_FILENO)),
+      : setup_(consoleSetup()),
         terminal_(setup_),
         modes_(STDIN_FILENO),
         keysOn_(setup_.isTerminal && modes_.available()),

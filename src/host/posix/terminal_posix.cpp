@@ -22,7 +22,7 @@ constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
 
 bool drawsDirectly(const TerminalSetup& setup) {
-  if (!setup.isTerminal) {
+  if (!setup.isTerminal || !setup.addressesCursor) {
     return false;
   }
   bool sizeKnown = setup.rows > 0 && setup.columns > 0;

@@ -11,9 +11,10 @@
 // window scrolls; the terminal is driven to match it. The model also lets the
 // screen be painted again after the process was stopped and continued.
 //
-// Otherwise (not a terminal, or a smaller one) the screen lives only in the grid,
-// of 80 x 24 rows or more when a terminal says more, and finish() writes it once
-// as plain UTF-8 lines without control sequences and without trailing blanks.
+// Otherwise (not a terminal, a smaller one, or one that cannot address its cursor)
+// the screen lives only in the grid, of 80 x 24 rows or more when a terminal says
+// more, and finish() writes it once as plain UTF-8 lines without control sequences
+// and without trailing blanks.
 //
 // What is shown goes out at once: every text, line break, cleared window and bell
 // is written to the terminal as it is made, so the status row of a phase is on the
@@ -40,6 +41,9 @@ struct TerminalSetup {
   int rows = 0;
   int columns = 0;
   bool colour = true;
+  // False for a terminal that cannot address its cursor: its screen is kept in the
+  // grid and written at finish(), as for a terminal smaller than 80 x 24.
+  bool addressesCursor = true;
 };
 
 // Asks the host about `fd`: whether it is a terminal, its window size, and whether

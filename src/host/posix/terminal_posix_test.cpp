@@ -114,6 +114,8 @@ TEST(PosixTerminal, ModeAndProbeFollowTheOutput) {
       {{-1, true, 0, 0, true}, true, 0, 24},       // a terminal that cannot tell
       {{-1, true, 50, 79, true}, false, 50, 50},   // too narrow: kept, 50 rows
       {{-1, true, 20, 100, true}, false, 24, 24},  // too short: kept, 24 rows
+      // One that cannot address its cursor: kept, as many rows as it has.
+      {{-1, true, 30, 80, true, false}, false, 30, 30},
   };
   for (const Case& c : cases) {
     PosixTerminal terminal(c.setup);
