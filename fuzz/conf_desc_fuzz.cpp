@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/conference_line.h"
 #include "fuzz_target.h"
 #include "input/input_files.h"
 #include "reader_run.h"

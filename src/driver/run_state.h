@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/config_tables.h"
 #include "console/screen.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
-#include "input/config_tables.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/memory_pool.h"

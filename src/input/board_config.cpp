@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/config_tables.h"
+#include "base/failures.h"
 #include "console/report.h"
 #include "driver/run_state.h"
-#include "input/config_tables.h"
 #include "input/input_files.h"
-#include "base/failures.h"
+#include "input/length_prefixed_text.h"
 
 namespace arealist {
 
@@ -35,26 +36,6 @@ constexpr std::int16_t kCompatibilityReadWrite = 2;
 
 std::int16_t inputAccessModeFor(std::int16_t dosVersion) {
   return dosVersion > 299 ? kDenyNoneReadWrite : kCompatibilityReadWrite;
-}
-
-std::string_view lengthPrefixedView(std::string_view buffer, int position, int maximum) {
-  if (position < 1 || static_cast<std::size_t>(position) > buffer.size()) {
-    throw UnexpectedFailure(kErrorMisuse, "length byte outside the buffer");
-  }
-  const std::size_t lengthOffset = static_cast<std::size_t>(position) - 1;
-  const int length = static_cast<unsigned char>(buffer[lengthOffset]);
-  if (length == 0 || length > maximum) {
-    return {};
-  }
-  const std::size_t count = static_cast<std::size_t>(length);
-  if (count > buffer.size() - lengthOffset - 1) {
-    throw UnexpectedFailure(kErrorMisuse, "string runs past the buffer");
-  }
-  return buffer.substr(lengthOffset + 1, count);
-}
-
-std::string readLengthPrefixedString(std::string_view buffer, int position, int maximum) {
-  return std::string(lengthPrefixedView(buffer, position, maximum));
 }
 
 void readBoardConfiguration(RunState& state) {

@@ -4,9 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "input/input_files.h"
-#include "testing/reader_harness.h"
 #include "base/failures.h"
+#include "input/input_files.h"
+#include "input/length_prefixed_text.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/conference_line.h"
+#include "base/failures.h"
 #include "input/input_files.h"
 #include "testing/reader_harness.h"
-#include "base/failures.h"
 
 namespace arealist {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/config_tables.h"
+#include "base/config_tables.h"
 
 namespace arealist {
 

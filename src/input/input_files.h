@@ -36,33 +36,7 @@ void readConfigurationFile(RunState& state);
 // operation ends the run through reportServiceError.
 void readConferenceDescriptions(RunState& state);
 
-// The size of one CONFDESC.DAT record and the longest name a record may give.
+// The size of one CONFDESC.DAT record.
 inline constexpr std::int16_t kConferenceRecordSize = 600;
-inline constexpr int kConferenceNameWidth = 25;
-// The length of a ConferenceLine.
-inline constexpr int kConferenceLineLength = 33;
-
-// The ConferenceLine of conference `number` (0 to 1000) named `name`: the name cut or
-// blank-filled to 25 characters, " - # ", and the number as three digits with leading
-// zeros (conference 7 gives "007"). Conference 1000 carries its own four digits:
-// " - #1000" in characters 26-33, so that it never reads back as conference 0.
-// A number outside 0 to 1000 is an internal misuse (UnexpectedFailure 5).
-std::string formConferenceLine(std::string_view name, int number);
-// The same, formed into `line` (made 33 characters long), for callers that reuse one
-// buffer.
-void formConferenceLine(std::string_view name, int number, std::string& line);
-
-// The conference number that a ConferenceLine carries: characters 30-33 when
-// character 30 is a digit (conference 1000), else characters 31-33. -1 when the line
-// is shorter than 33 characters or those characters are not digits.
-int conferenceLineNumber(std::string_view line);
-
-// A string stored as a length byte and its characters at 1-based `position` of
-// `buffer`; empty when the length is 0 or above `maximum`. The characters are taken
-// byte for byte. A string that would run past the end of the buffer is an internal
-// misuse (UnexpectedFailure 5): the readers always pass buffers of their full size.
-std::string readLengthPrefixedString(std::string_view buffer, int position, int maximum);
-// The same as a view into `buffer`.
-std::string_view lengthPrefixedView(std::string_view buffer, int position, int maximum);
 
 }  // namespace arealist

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_console.h"
+#include "base/conference_line.h"
 #include "driver/run_state.h"
-#include "input/input_files.h"
+#include "host/grid_terminal.h"
 #include "output/display_files.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
 
 namespace arealist::output_test {
 
