@@ -14,6 +14,10 @@ constexpr std::string_view kNumberSeparator = " - # ";
 // Conference 1000 has four digits; the blank before them gives way to the first.
 constexpr std::string_view kFourDigitSeparator = " - #";
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 void formConferenceLine(std::string_view name, int number, std::string& line) {
@@ -43,21 +47,27 @@ std::string formConferenceLine(std::string_view name, int number) {
   return line;
 }
 
-int conferenceLineNumber(std::string_view line) {
+std::string_view conferenceLineDigits(std::string_view line) {
   if (line.size() < static_cast<std::size_t>(kConferenceLineLength)) {
+    return {};
+  }
+  // Offsets 29-32 when offset 29 holds a digit, else 30-32.
+  return isDigit(line[29]) ? line.substr(29, 4) : line.substr(30, 3);
+}
+
+int conferenceLineNumber(std::string_view line) {
+  const std::string_view digits = conferenceLineDigits(line);
+  if (digits.empty()) {
     return -1;
   }
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  // Characters 30-33 (offsets 29-32) when character 30 is a digit, else 31-33.
-  std::size_t first = isDigit(line[29]) ? 29 : 30;
   int number = 0;
-  for (std::size_t i = first; i < static_cast<std::size_t>(kConferenceLineLength); ++i) {
-    if (!isDigit(line[i])) {
+  for (char c : digits) {
+    if (!isDigit(c)) {
       return -1;
     }
-    number = number * 10 + (line[i] - '0');
+    number = number * 10 + (c - '0');
   }
-  return number;
+  return number <= kHighestConference ? number : -1;
 }
 
 }  // namespace arealist

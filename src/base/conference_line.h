@@ -23,9 +23,18 @@ std::string formConferenceLine(std::string_view name, int number);
 // buffer.
 void formConferenceLine(std::string_view name, int number, std::string& line);
 
-// The conference number that a ConferenceLine carries: characters 30-33 when
-// character 30 is a digit (conference 1000), else characters 31-33. -1 when the line
-// is shorter than 33 characters or those characters are not digits.
+// The digits of a ConferenceLine, as its number stands in it: characters 30-33 when
+// character 30 is a digit (conference 1000, " - #1000"), else characters 31-33. Empty
+// when the line is shorter than 33 characters.
+std::string_view conferenceLineDigits(std::string_view line);
+
+// The conference number that a ConferenceLine carries, 0 to 1000; -1 when it carries
+// none: the line is shorter than 33 characters, its digits hold a character that is
+// not a digit, or four digits give another number than 1000. Every line that
+// formConferenceLine forms reads back as its number. The group selection, which
+// reads the number back to look the conference up, leaves a line without a number
+// out of every group, so the writer, which copies the digits into RIP entries, only
+// ever meets the digits of a line that formConferenceLine formed.
 int conferenceLineNumber(std::string_view line);
 
 }  // namespace arealist

@@ -59,12 +59,49 @@ TEST(FormConferenceLine, NumbersOutsideZeroToOneThousandAreAMisuse) {
   }
 }
 
+// A line as the store hands it back in a 40-character working buffer.
+std::string lineOf(std::string name, std::string numberField) {
+  name.resize(25, ' ');
+  return name + numberField + std::string(7, ' ');
+}
+
 TEST(ConferenceLineNumber, ReadsThreeOrFourDigitsBack) {
-  // Lines as the store hands them back in a 40-character working buffer.
   EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 1000) + "       "), 1000);
   EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 0) + "       "), 0);
-  EXPECT_EQ(conferenceLineNumber("short"), -1);
-  EXPECT_EQ(conferenceLineNumber("Name                      - # 0x1"), -1);
+  struct Case {
+    std::string line;
+    int number;
+  } cases[] = {
+      {lineOf("Main Board", " - # 000"), 0},
+      {lineOf("Sysop Chat", " - # 007"), 7},
+      {lineOf("Last", " - # 999"), 999},
+      {lineOf("Thousand", " - #1000"), 1000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(conferenceLineNumber(c.line), c.number) << c.line;
+  }
+}
+
+// A line carries no number unless every character of its digits is a digit and it
+// names a conference of 0 to 1000.
+TEST(ConferenceLineNumber, ALineWithoutItsDigitsCarriesNone) {
+  const std::string cases[] = {
+      "short",
+      "Name                      - # 0x1",
+      lineOf("Blank digits", " - #    "),
+      lineOf("One digit", " - # 7  "),
+      lineOf("Past the last", " - #1001"),
+      lineOf("Four nines", " - #9999"),
+  };
+  for (const std::string& line : cases) {
+    EXPECT_EQ(conferenceLineNumber(line), -1) << line;
+  }
+}
+
+TEST(ConferenceLineDigits, TheThreeDigitsOrTheFourOfConferenceOneThousand) {
+  EXPECT_EQ(conferenceLineDigits(formConferenceLine("Seven", 7)), "007");
+  EXPECT_EQ(conferenceLineDigits(formConferenceLine("Thousand", 1000) + "       "), "1000");
+  EXPECT_EQ(conferenceLineDigits("short"), "");
 }
 
 }  // namespace

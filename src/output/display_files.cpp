@@ -7,9 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/conference_line.h"
+#include "base/cp437.h"
 #include "driver/run_state.h"
 #include "output/group_selection.h"
-#include "base/cp437.h"
 
 namespace arealist {
 
@@ -83,11 +84,6 @@ void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colou
                 cp437::kBottomRight + after);
 }
 
-// The digits of an entry: characters 31-33, or 30-33 for conference 1000.
-std::string_view entryDigits(std::string_view entry) {
-  return entry[29] >= '0' && entry[29] <= '9' ? entry.substr(29, 4) : entry.substr(30, 3);
-}
-
 // An entry row, built in place: two entries and the separator between them, with
 // their codes, never need more than kRoom bytes. The fixed-width parts are copied by
 // their constant widths.
@@ -127,7 +123,7 @@ void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& code
   if (ripMode) {
     row.add(kRipField);
     row.add('3');
-    std::string_view digits = entryDigits(entry);
+    std::string_view digits = conferenceLineDigits(entry);
     if (digits.size() == 4) {
       row.addFixed<4>(digits.data());
     } else {

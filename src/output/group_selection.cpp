@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/checked.h"
+#include "base/conference_line.h"
 #include "console/report.h"
 #include "driver/run_state.h"
-#include "base/checked.h"
 #include "host/memory_pool.h"
 
 namespace arealist {
@@ -37,10 +38,6 @@ void check(RunState& state) {
   if (state.ECode > 0) {
     reportServiceError(state);
   }
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -115,27 +112,21 @@ void GroupSelection::emptyLine(std::int16_t element) {
   check(state_);
 }
 
-int conferenceNumberOf(const std::string& line) {
-  // Characters 31-33 hold three digits; conference 1000 has its first digit at 30.
-  std::size_t first = isDigit(line[29]) ? 29 : 30;
-  int number = 0;
-  for (std::size_t i = first; i < 33 && isDigit(line[i]); ++i) {
-    number = number * 10 + (line[i] - '0');
-  }
-  return number;
-}
-
 namespace {
 
 // Reads the element of conference n into `buffer`; true when it holds a line whose
-// conference the current group includes.
+// conference the current group includes. A line that carries no number belongs to no
+// group.
 bool readGroupLine(RunState& state, int n, std::string& buffer) {
   std::int16_t length = 0;
   state.store.storeGet(length, kConferenceStore,
                        static_cast<std::int16_t>(n + kConferenceElementBase), buffer, state.ECode);
   check(state);
-  return length >= kShortestLine &&
-         state.Config.Includes(conferenceNumberOf(buffer), state.CurrentGroup) != kFalse;
+  if (length < kShortestLine) {
+    return false;
+  }
+  const int number = conferenceLineNumber(buffer);
+  return number >= 0 && state.Config.Includes(number, state.CurrentGroup) != kFalse;
 }
 
 // Whether the current group may have more lines than the working elements hold. Each

@@ -74,9 +74,4 @@ class GroupSelection {
 // through reportServiceError.
 void selectGroupLines(RunState& state, GroupSelection& selection);
 
-// The conference number of a ConferenceLine held in `line` (at least 33
-// characters): characters 31 to 33, or 30 to 33 when character 30 is a digit
-// (conference 1000, " - #1000").
-int conferenceNumberOf(const std::string& line);
-
 }  // namespace arealist

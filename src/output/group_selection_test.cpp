@@ -17,21 +17,6 @@ std::string lineOf(std::string name, std::string numberField) {
   return name + numberField + std::string(7, ' ');
 }
 
-TEST(ConferenceNumberOf, ReadsThreeDigitsOrFourForConferenceOneThousand) {
-  struct Case {
-    std::string line;
-    int number;
-  } cases[] = {
-      {lineOf("Main Board", " - # 000"), 0},
-      {lineOf("Sysop Chat", " - # 007"), 7},
-      {lineOf("Last", " - # 999"), 999},
-      {lineOf("Thousand", " - #1000"), 1000},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(conferenceNumberOf(c.line), c.number) << c.line;
-  }
-}
-
 // Elements 1..count of `store` as (data length, text) pairs.
 std::vector<std::pair<int, std::string>> elements(RecordStore& store, int count) {
   std::vector<std::pair<int, std::string>> held;
@@ -78,6 +63,25 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
                                                       {40, lineOf("Seven", " - # 007")},
                                                       {40, lineOf("Twelve", " - # 012")},
                                                       {0, ""}}));
+}
+
+// Only the reader puts lines into the conference elements, and each carries its
+// number; a line whose number cannot be read back is left out of every group.
+TEST(SelectGroupLines, ALineWithoutANumberIsInNoGroup) {
+  OutputRun run;
+  run.state.MaxConference = 5;
+  run.name(2, "Two");
+  // Conferences 0 and 1 hold lines whose digits are letters or blanks.
+  run.state.store.storePut(kConferenceStore, 1000, lineOf("Letters", " - # 0x1").substr(0, 33),
+                           run.state.ECode);
+  run.state.store.storePut(kConferenceStore, 1001, lineOf("Blanks", " - #    ").substr(0, 33),
+                           run.state.ECode);
+  run.group("G", {0, 1, 2});
+  run.state.CurrentGroup = 1;
+  GroupSelection selection(run.state);
+  selectGroupLines(run.state, selection);
+  EXPECT_EQ(run.state.SelectionCount, 1);
+  EXPECT_EQ(elements(run.state.store, 1)[0].second, lineOf("Two", " - # 002"));
 }
 
 TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
