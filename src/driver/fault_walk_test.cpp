@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/screen_rows.h"
 #include "driver/driver.h"
+#include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
+#include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
@@ -121,23 +121,23 @@ Phases markedPhases(std::vector<PhaseMark>& marks, FakeFileSystem& files) {
   };
   phases.locateInputFile = [mark](RunState& s, const std::string& name) {
     mark(PhaseKind::kLocate, name);
-    return locateInputFile(s, name);
+    return locatePhase(s, name);
   };
   phases.readBoardConfiguration = [mark](RunState& s) {
     mark(PhaseKind::kBoard);
-    readBoardConfiguration(s);
+    boardConfigurationPhase(s);
   };
   phases.readConfigurationFile = [mark](RunState& s) {
     mark(PhaseKind::kConfig);
-    readConfigurationFile(s);
+    configurationFilePhase(s);
   };
   phases.readConferenceDescriptions = [mark](RunState& s) {
     mark(PhaseKind::kDescriptions);
-    readConferenceDescriptions(s);
+    conferenceDescriptionsPhase(s);
   };
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
-    writeDisplayFile(s);
+    displayFilePhase(s);
   };
   return phases;
 }

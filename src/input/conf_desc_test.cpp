@@ -35,7 +35,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   ConferenceDescFile file;
   file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
   run.addDescriptionFile(file);
-  EXPECT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
   EXPECT_EQ(run.element(1000), "Main Board                - # 000");
   EXPECT_EQ(run.element(1001), "");
@@ -69,7 +69,7 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
     ConferenceDescFile file;
     file.records = {{""}, {c.name, c.length}};
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
   }
 }
@@ -95,7 +95,7 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
     file.size = c.size;
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << c.what;
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
       const std::string expected =
           n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
@@ -114,7 +114,7 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   prepared(run, 1000);
   ConferenceDescFile file = ConferenceDescFile::numbered(1001);
   run.addDescriptionFile(file);
-  ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
@@ -146,7 +146,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
     if (c.failing) {
       run.files.failOperation(*c.failing, *c.failing == HostCall::kOpen ? EACCES : EIO, c.nth);
     }
-    EXPECT_EQ(run.run(readConferenceDescriptions), 1) << c.what;
+    EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
     for (int n = 0; n <= 3; ++n) {
@@ -159,7 +159,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
 TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   ReaderRun run;
   prepared(run, 3);
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 258);
 }
 
@@ -174,12 +174,7 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
   run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
   run.state.MaxConference = 7;
   run.state.InputAccessMode = 66;
-  std::optional<int> ended;
-  try {
-    readConferenceDescriptions(run.state);
-  } catch (const ProgramEnded& end) {
-    ended = end.exitStatus;
-  }
+  std::optional<int> ended = testing::runPhaseOn(run.state, conferenceDescriptionsPhase);
   ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
   std::string buffer(40, ' ');
   for (int n = 0; n <= 7; ++n) {
@@ -201,7 +196,7 @@ TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
   ReaderRun run(10400);
   prepared(run, 5);
   run.addDescriptionFile(ConferenceDescFile::numbered(6));
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/report.h"
-#include "testing/output_fixture.h"
 #include "base/failures.h"
+#include "testing/output_fixture.h"
+#include "testing/phase_run.h"
 
 namespace arealist {
 namespace {
@@ -607,12 +607,10 @@ TEST(WriteDisplayFile, AFailingStoreOperationEndsTheRun) {
   }
   run.group("G", {0, 1, 2, 3, 4});
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
-  try {
-    run.writeFile("LIST.TXT", "");
-    ADD_FAILURE() << "no failure";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitStatus, 1);
-  }
+  const int o = run.output("C:\\BBS\\LIST.TXT", "");
+  std::optional<int> ended = testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); });
+  ASSERT_NE(ended, std::nullopt) << "no failure";
+  EXPECT_EQ(*ended, 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
 }
@@ -634,16 +632,7 @@ TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
 // window, and returns the exit status the run ends with (0: it did not end).
 int writeInsideTheHandler(OutputRun& run, int o) {
   run.state.RuntimeHandlerArmed = true;
-  try {
-    try {
-      run.write(o);
-    } catch (const UnexpectedFailure& failure) {
-      handleUnexpectedFailure(run.state, failure.errorNumber());
-    }
-  } catch (const ProgramEnded& ended) {
-    return ended.exitStatus;
-  }
-  return 0;
+  return testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); }).value_or(0);
 }
 
 std::string trimmedRow(const OutputRun& run, int row) {

@@ -54,8 +54,8 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
   run.name(40, "Above the highest");
   run.group("G", {12, 3, 7, 9, 40});  // 9 has no name
   run.state.CurrentGroup = 1;
-  GroupSelection selection(run.state);
-  selectGroupLines(run.state, selection);
+  GroupSelection selection(run.state.store);
+  run.select(selection);
   EXPECT_EQ(run.state.SelectionCount, 3);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(elements(run.state.store, 4),
@@ -78,8 +78,8 @@ TEST(SelectGroupLines, ALineWithoutANumberIsInNoGroup) {
                            run.state.ECode);
   run.group("G", {0, 1, 2});
   run.state.CurrentGroup = 1;
-  GroupSelection selection(run.state);
-  selectGroupLines(run.state, selection);
+  GroupSelection selection(run.state.store);
+  run.select(selection);
   EXPECT_EQ(run.state.SelectionCount, 1);
   EXPECT_EQ(elements(run.state.store, 1)[0].second, lineOf("Two", " - # 002"));
 }
@@ -110,8 +110,8 @@ TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
     int g = run.group("G", c.conferences);
     run.state.Config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
     run.state.CurrentGroup = static_cast<std::int16_t>(g);
-    GroupSelection selection(run.state);
-    selectGroupLines(run.state, selection);
+    GroupSelection selection(run.state.store);
+    run.select(selection);
     ASSERT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.numbers.size()));
     std::vector<std::string> numbers;
     for (const auto& [length, text] : elements(run.state.store, run.state.SelectionCount)) {
@@ -138,8 +138,8 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
         }
       }
       run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-      GroupSelection selection(run.state);
-      selectGroupLines(run.state, selection);
+      GroupSelection selection(run.state.store);
+      run.select(selection);
       ASSERT_EQ(run.state.SelectionCount, size);
       EXPECT_EQ(selection.holding(), size > 999 ? Holding::kGathered : Holding::kConferenceStore)
           << size << " " << includeUnnamed;
@@ -184,8 +184,8 @@ TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
     reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
     ASSERT_EQ(reference.state.ECode, 0);
     run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-    GroupSelection selection(run.state);
-    selectGroupLines(run.state, selection);
+    GroupSelection selection(run.state.store);
+    run.select(selection);
     EXPECT_EQ(selection.holding(), kinds == 1001 ? Holding::kGathered : Holding::kWorkingStore);
     std::vector<std::string> expected;
     for (const auto& [length, text] : elements(reference.state.store, 1001)) {
@@ -204,13 +204,13 @@ TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
   }
   run.groupOf("Big", all);
   run.group("Small", {5});
-  GroupSelection selection(run.state);
+  GroupSelection selection(run.state.store);
   run.state.CurrentGroup = 1;
-  selectGroupLines(run.state, selection);
+  run.select(selection);
   EXPECT_EQ(selection.holding(), Holding::kGathered);
   EXPECT_EQ(selectedLines(selection, 2)[1], formConferenceLine("C1", 1) + "       ");
   run.state.CurrentGroup = 2;
-  selectGroupLines(run.state, selection);
+  run.select(selection);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(run.state.SelectionCount, 1);
   EXPECT_EQ(elements(run.state.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "base/conference_line.h"
+#include "driver/phases.h"
 #include "driver/run_state.h"
 #include "host/grid_terminal.h"
 #include "output/display_files.h"
+#include "output/group_selection.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
@@ -74,7 +76,14 @@ struct OutputRun : testing::FakeConsole {
     state.CurrentOutput = static_cast<std::int16_t>(o);
     state.ErrorContext =
         "ERROR writing " + state.Config.OutputSpecs[static_cast<std::size_t>(o)].path;
-    writeDisplayFile(state);
+    displayFilePhase(state);
+  }
+
+  // Selects the lines of group CurrentGroup into `selection`, setting SelectionCount,
+  // as the writer does.
+  void select(GroupSelection& selection) {
+    state.SelectionCount =
+        selectGroupLines(state.Config, state.CurrentGroup, state.MaxConference, selection);
   }
 
   // Writes a display file with `options` at C:\BBS\<file> and returns its bytes.

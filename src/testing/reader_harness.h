@@ -9,14 +9,15 @@
 #include <string>
 #include <utility>
 
-#include "console/report.h"
-#include "testing/fake_console.h"
+#include "driver/phases.h"
 #include "driver/run_state.h"
-#include "testing/board_fixture.h"
-#include "testing/fake_host_files.h"
-#include "testing/fakes.h"
 #include "host/grid_terminal.h"
 #include "host/posix/host_files_posix.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "testing/phase_run.h"
 
 namespace arealist::testing {
 
@@ -75,14 +76,10 @@ struct ReaderRun : FakeConsole {
                   fixture::conferenceDescBytes(descriptions), mode);
   }
 
-  // Runs `phase`: nullopt when it returned, else the exit status the run ended with.
+  // Runs `phase` as the driver runs it: nullopt when it returned, else the exit
+  // status the run ended with.
   std::optional<int> run(const std::function<void(RunState&)>& phase) {
-    try {
-      phase(state);
-    } catch (const ProgramEnded& ended) {
-      return ended.exitStatus;
-    }
-    return std::nullopt;
+    return runPhaseOn(state, phase);
   }
 
   // The text of element `element` of the ConferenceStore, as long as the store says.
