@@ -25,12 +25,13 @@ constexpr int kRecords = 1001;
 
 struct Board {
   Board() {
-    fixture::writeFixtureFile(
+    testing::fixture::writeFixtureFile(
         scratch.path(), "CONFDESC.DAT",
-        fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(kRecords)));
+        testing::fixture::conferenceDescBytes(
+            testing::fixture::ConferenceDescFile::numbered(kRecords)));
     path = (scratch.path() / "CONFDESC.DAT").string();
   }
-  fixture::ScratchDirectory scratch{"arealist-bench"};
+  testing::fixture::ScratchDirectory scratch{"arealist-bench"};
   std::string path;
 };
 
@@ -41,7 +42,7 @@ Board& board() {
 
 void BM_ReadConferenceDescriptions(benchmark::State& bench) {
   testing::DriveBoundHost host(board().scratch.path().string());
-  FakeMemoryPool memory;
+  testing::FakeMemoryPool memory;
   memory.systemBytes = 1 << 20;
   RecordStore store(memory);
   FileServices services(host);

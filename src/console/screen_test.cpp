@@ -25,8 +25,8 @@ struct ScreenFixture {
     keyboard.clock = &clock;
   }
   GridTerminal grid;
-  FakeKeyboard keyboard;
-  FakeClock clock;
+  testing::FakeKeyboard keyboard;
+  testing::FakeClock clock;
   Screen screen;
 };
 

@@ -350,10 +350,11 @@ struct BoardRun : testing::FakeConsoleOf<CountingTerminal> {
                   "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
                   "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
                   "GROUP=Local Conferences /INCLUDE=0-9\r\n");
-    files.addFile("/bbs/WC30/MAKEWILD.DAT",
-                  fixture::boardConfigBytes(fixture::BoardConfigFile("Test Board", 5)));
-    files.addFile("/bbs/WC30/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(6)));
+    files.addFile(
+        "/bbs/WC30/MAKEWILD.DAT",
+        testing::fixture::boardConfigBytes(testing::fixture::BoardConfigFile("Test Board", 5)));
+    files.addFile("/bbs/WC30/CONFDESC.DAT", testing::fixture::conferenceDescBytes(
+                                                testing::fixture::ConferenceDescFile::numbered(6)));
   }
   int run() { return runProgram(platformOn(files)); }
 

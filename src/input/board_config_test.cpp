@@ -77,8 +77,8 @@ TEST(InputAccessMode, DenyNoneFromDos300On) {
 namespace arealist {
 namespace {
 
-using fixture::BoardConfigFile;
 using testing::ReaderRun;
+using testing::fixture::BoardConfigFile;
 
 // The name as printCentred shows it on row 6: from column 40 - floor(length / 2).
 std::string centredName(ReaderRun& run, std::size_t length) {

@@ -13,9 +13,9 @@
 namespace arealist {
 namespace {
 
-using fixture::ConferenceDescFile;
-using fixture::ConferenceRecord;
 using testing::ReaderRun;
+using testing::fixture::ConferenceDescFile;
+using testing::fixture::ConferenceRecord;
 
 // A run that has read MAKEWILD.DAT: MaxConference and the access mode are known.
 ReaderRun& prepared(ReaderRun& run, std::int16_t maxConference) {
@@ -169,8 +169,8 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
   ConferenceDescFile file = ConferenceDescFile::numbered(10);
   file.records[2] = {"Twenty Six Is Too Long For", 26};
   file.size = 5 * 600 + 10;
-  fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
-                            fixture::conferenceDescBytes(file));
+  testing::fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
+                                     testing::fixture::conferenceDescBytes(file));
   run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
   run.state.MaxConference = 7;
   run.state.InputAccessMode = 66;

@@ -421,14 +421,14 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
        "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
        "GROUP=Three /INCLUDE=9"},
   };
-  fixture::ScratchDirectory directory("arealist-config");
+  testing::fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
   // The names on the disk are in lower case; the DOS name finds them all the same.
   fs::create_directories(root / "bbs");
   host_ = std::make_unique<testing::DriveBoundHost>(root.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
+    testing::fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
     RunState& state = stateOn(*host_);
     configurationFilePhase(state);
     const Configuration& config = state.Config;

@@ -14,8 +14,8 @@
 namespace arealist {
 namespace {
 
-using output_test::linesOf;
-using output_test::OutputRun;
+using testing::linesOf;
+using testing::OutputRun;
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -291,7 +291,7 @@ TEST(WriteDisplayFile, TopHeaderFileOrTheFrame) {
   for (const Case& c : cases) {
     OutputRun run;
     for (const auto& [name, contents] : c.headers) {
-      run.files.addFile(std::string(output_test::kBoardDirectory) + "/" + name, contents);
+      run.files.addFile(std::string(testing::kOutputBoardDirectory) + "/" + name, contents);
     }
     std::vector<std::string> lines = linesOf(run.writeFile(c.file, ""));
     ASSERT_GE(lines.size(), 2u) << c.label;
@@ -711,7 +711,7 @@ TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
     if (c.error != 0) {
       run.files.failOperation(HostCall::kListDirectory, c.error, headerSearch);
     } else {
-      run.files.addDirectory(output_test::kBoardDirectory, 0311);
+      run.files.addDirectory(testing::kOutputBoardDirectory, 0311);
     }
     std::vector<std::string> before = run.files.allPaths();
     EXPECT_EQ(writeInsideTheHandler(run, o), 1) << c.label;

@@ -10,7 +10,7 @@
 namespace arealist {
 namespace {
 
-using output_test::OutputRun;
+using testing::OutputRun;
 
 std::string lineOf(std::string name, std::string numberField) {
   name.resize(25, ' ');

@@ -18,7 +18,7 @@
 #include "host/memory_pool.h"
 #include "host/speaker.h"
 
-namespace arealist {
+namespace arealist::testing {
 
 class FakeClock : public Clock {
  public:
@@ -115,4 +115,4 @@ class FakeMemoryPool : public MemoryPool {
   std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
-}  // namespace arealist
+}  // namespace arealist::testing

@@ -19,15 +19,15 @@
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
 
-namespace arealist::output_test {
+namespace arealist::testing {
 
 // The directory that C:\BBS resolves to, and the working directory of the run.
-inline constexpr const char* kBoardDirectory = "/BBS";
+inline constexpr const char* kOutputBoardDirectory = "/BBS";
 
-struct OutputRun : testing::FakeConsole {
+struct OutputRun : FakeConsole {
   OutputRun() {
-    files.addDirectory(kBoardDirectory);
-    files.setWorkingDirectory(kBoardDirectory);
+    files.addDirectory(kOutputBoardDirectory);
+    files.setWorkingDirectory(kOutputBoardDirectory);
     // As at start-up: all of the pool but 65,536 bytes goes to the store.
     state.StoreBudget = memory.poolBytes() - 65536;
     memory.shrinkPool(state.StoreBudget + 16);
@@ -94,7 +94,7 @@ struct OutputRun : testing::FakeConsole {
 
   // The bytes of a file of the board directory; empty when it does not exist.
   std::string disk(const std::string& file) const {
-    return files.contents(std::string(kBoardDirectory) + "/" + file).value_or("");
+    return files.contents(std::string(kOutputBoardDirectory) + "/" + file).value_or("");
   }
 
   FakeFileSystem files;
@@ -118,4 +118,4 @@ inline std::vector<std::string> linesOf(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace arealist::output_test
+}  // namespace arealist::testing

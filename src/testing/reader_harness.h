@@ -46,7 +46,7 @@ struct RealHostRun : FakeConsole {
     std::int32_t budget = 200000;
     state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
   }
-  fixture::ScratchDirectory driveC{"arealist-reader"};
+  testing::fixture::ScratchDirectory driveC{"arealist-reader"};
   DriveBoundHost files{driveC.path().string()};
   RunState state{platformOn(files)};
 };
@@ -66,14 +66,14 @@ struct ReaderRun : FakeConsole {
     state.StoreBudget = budget;
   }
 
-  void addBoardFile(const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT", fixture::boardConfigBytes(board),
-                  mode);
+  void addBoardFile(const testing::fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
+    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT",
+                  testing::fixture::boardConfigBytes(board), mode);
   }
-  void addDescriptionFile(const fixture::ConferenceDescFile& descriptions,
+  void addDescriptionFile(const testing::fixture::ConferenceDescFile& descriptions,
                           std::uint32_t mode = 0644) {
     files.addFile(std::string(kBoardDirectory) + "/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(descriptions), mode);
+                  testing::fixture::conferenceDescBytes(descriptions), mode);
   }
 
   // Runs `phase` as the driver runs it: nullopt when it returned, else the exit
