@@ -12,7 +12,7 @@
 namespace {
 
 std::string largestDisplayFile(bool rip) {
-  const std::string one = arealist::sample::displayBytes({true, rip, false});
+  const std::string one = arealist::testing::sample::displayBytes({true, rip, false});
   std::string bytes;
   while (bytes.size() + one.size() <= 1024 * 1024) {
     bytes += one;

@@ -12,8 +12,8 @@
 
 #include "fuzz_board.h"
 #include "fuzz_target.h"
-#include "testing/board_fixture.h"
 #include "output/display_files.h"
+#include "testing/board_fixture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view header(reinterpret_cast<const char*>(data) + 1, size - 1);
   checkColourCodeStripping(header);
 
-  namespace fixture = arealist::fixture;
+  namespace fixture = arealist::testing::fixture;
   arealist::fuzz::BoardFiles board;
   board.config = configFor(options);
   board.boardConfig = fixture::boardConfigBytes(fixture::BoardConfigFile("Fuzz Board", 9));

@@ -105,7 +105,7 @@ class WrittenBoard {
   std::string changes() const { return changesBetween(before_, stateOf(driveC())); }
 
  private:
-  fixture::ScratchDirectory driveC_;
+  testing::fixture::ScratchDirectory driveC_;
   RunResult firstRun_;
   FolderState before_;
 };
@@ -211,7 +211,7 @@ TEST(CommandLineEndToEnd, AnOptionOrARefusedArgumentOpensNoFile) {
     SCOPED_TRACE(std::string("argument [") + argument + "]");
     WrittenBoard board;
     ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
-    fixture::ScratchDirectory trace("arealist-trace");
+    testing::fixture::ScratchDirectory trace("arealist-trace");
     const std::string log = (trace.path() / "opened").string();
     RunResult run = board.runTraced(
         {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,creat", "-o", log}, {argument});

@@ -177,13 +177,13 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const fs::path& workingDirectory, RunMode mode,
                      const std::vector<std::string>& environment,
                      const std::vector<std::string>& arguments) {
-  fixture::ScratchDirectory out("arealist-run");
+  testing::fixture::ScratchDirectory out("arealist-run");
   const std::string bound = runEnvironment(driveC, environment);
   const std::string command = commandWords(program, arguments);
   const std::string script = mode == RunMode::kPlain
                                  ? plainRunScript(command, bound, workingDirectory, out.path())
                                  : terminalRunScript(command, bound, workingDirectory, out.path());
-  fixture::writeFixtureFile(out.path(), "run.sh", script);
+  testing::fixture::writeFixtureFile(out.path(), "run.sh", script);
   RunResult result;
   if (std::system(("sh " + shellQuoted((out.path() / "run.sh").string())).c_str()) == -1) {
     return result;
@@ -217,7 +217,7 @@ BoardFolder::BoardFolder() : scratch_("arealist-board") {
 }
 
 void BoardFolder::write(std::string_view name, std::string_view bytes) const {
-  fixture::writeFixtureFile(board(), name, bytes);
+  testing::fixture::writeFixtureFile(board(), name, bytes);
 }
 
 RunResult BoardFolder::run(RunMode mode) const {
@@ -295,10 +295,11 @@ std::string ExpectedScreen::text() const {
   return out;
 }
 
-testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
-                                   std::string_view actual, std::string_view lineEnd, bool cp437) {
+::testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
+                                     std::string_view actual, std::string_view lineEnd,
+                                     bool cp437) {
   if (expected == actual) {
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   }
   std::vector<std::string_view> want = splitLines(expected, lineEnd);
   std::vector<std::string_view> got = splitLines(actual, lineEnd);
@@ -306,7 +307,7 @@ testing::AssertionResult sameLines(std::string_view what, std::string_view expec
   while (line < want.size() && line < got.size() && want[line] == got[line]) {
     ++line;
   }
-  testing::AssertionResult failure = testing::AssertionFailure();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
   failure << what << ": line " << line + 1;
   if (line < want.size() && line < got.size()) {
     failure << " differs from column " << firstDifferingColumn(want[line], got[line], cp437)
@@ -325,12 +326,12 @@ testing::AssertionResult sameLines(std::string_view what, std::string_view expec
   return failure;
 }
 
-testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
-                                         std::string_view actual) {
+::testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
+                                           std::string_view actual) {
   return sameLines(name, expected, actual, "\r\n", true);
 }
 
-testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual) {
+::testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual) {
   return sameLines("screen", expected.text(), actual, "\n", false);
 }
 

@@ -56,7 +56,7 @@ class BoardFolder {
   std::map<std::string, std::string> displayFiles() const;
 
  private:
-  fixture::ScratchDirectory scratch_;
+  testing::fixture::ScratchDirectory scratch_;
 };
 
 // Runs `program` with `arguments` and `workingDirectory` as its working directory and
@@ -129,14 +129,14 @@ class ExpectedScreen {
 // first line that differs (1-based), with both versions of it and the column of the
 // first difference. Lines end at `lineEnd`; bytes of 128 and above are shown as
 // their code page 437 characters when `cp437` is set, and control bytes as \xNN.
-testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
-                                   std::string_view actual, std::string_view lineEnd, bool cp437);
+::testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
+                                     std::string_view actual, std::string_view lineEnd, bool cp437);
 
 // A display file (code page 437, CR LF lines) against its expected bytes.
-testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
-                                         std::string_view actual);
+::testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
+                                           std::string_view actual);
 
 // A plain screen (UTF-8, LF lines) against the expected one.
-testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual);
+::testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual);
 
 }  // namespace arealist::e2e

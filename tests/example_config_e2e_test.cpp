@@ -14,7 +14,7 @@ namespace {
 const fs::path kSource = AREALIST_SOURCE_DIR;
 
 TEST(ExampleConfiguration, RunsOnTheSampleBoard) {
-  fixture::ScratchDirectory driveC("arealist-example");
+  testing::fixture::ScratchDirectory driveC("arealist-example");
   copyFolder(kSource / "examples" / "board", driveC.path());
   const fs::path board = driveC.path() / "WC30";
   fs::create_directories(board / "DISP");

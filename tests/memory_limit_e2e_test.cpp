@@ -54,8 +54,8 @@ std::string drain(int fd) {
 class LimitedBoard {
  public:
   LimitedBoard() {
-    fixture::writeBoardFiles(folder_.board(), fixture::BoardConfigFile("Limited Board", 20),
-                             fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeBoardFiles(folder_.board(), testing::fixture::BoardConfigFile("Limited Board", 20),
+                             testing::fixture::ConferenceDescFile::numbered(21));
     folder_.write("AREALIST.CFG",
                   "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n"
                   "OUTFILE=C:\\BBS\\DISP\\LIST.BBS /COLOR\r\n"
@@ -71,7 +71,7 @@ class LimitedBoard {
   void resetDisplay() const {
     fs::remove_all(folder_.display());
     fs::create_directories(folder_.display());
-    fixture::writeFixtureFile(folder_.display(), "LIST.TXT", kOldList);
+    testing::fixture::writeFixtureFile(folder_.display(), "LIST.TXT", kOldList);
   }
   std::map<std::string, std::string> displayFiles() const { return folder_.displayFiles(); }
 
@@ -212,7 +212,7 @@ void PrintTo(const TerminalCase& terminal, std::ostream* out) {
   *out << terminal.name;
 }
 
-class AddressSpaceLimit : public testing::TestWithParam<TerminalCase> {};
+class AddressSpaceLimit : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(AddressSpaceLimit, EveryLimitEndsInACompleteRunOrAReport) {
 #ifdef AREALIST_SANITIZED_PROGRAM
@@ -274,9 +274,9 @@ TEST_P(AddressSpaceLimit, EveryLimitEndsInACompleteRunOrAReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTerminal, AddressSpaceLimit,
-                         testing::Values(TerminalCase{"Small", {10, 40, 0, 0}},
+                         ::testing::Values(TerminalCase{"Small", {10, 40, 0, 0}},
                                          TerminalCase{"DrawnOn", {25, 80, 0, 0}}),
-                         [](const testing::TestParamInfo<TerminalCase>& info) {
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -50,7 +50,7 @@ const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "boar
 const fs::path kSampleExpected = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
 
 TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
-  fixture::ScratchDirectory driveC("arealist-sample");
+  testing::fixture::ScratchDirectory driveC("arealist-sample");
   copyFolder(kSampleBoard, driveC.path());
   fs::create_directories(driveC.path() / "WC30" / "DISP");
 
@@ -66,9 +66,9 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
     fs::remove_all(kSampleExpected);
     fs::create_directories(kSampleExpected);
     for (const auto& [name, bytes] : written) {
-      fixture::writeFixtureFile(kSampleExpected, name, bytes);
+      testing::fixture::writeFixtureFile(kSampleExpected, name, bytes);
     }
-    fixture::writeFixtureFile(kSampleExpected, "screen.txt", run.screen);
+    testing::fixture::writeFixtureFile(kSampleExpected, "screen.txt", run.screen);
   }
 
   std::map<std::string, std::string> expected;
@@ -89,15 +89,15 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
 
 // Board "Sample Board"; "Local Areas" unsorted with conferences 0 to 2, "Echo Areas"
 // sorted with 5 and 7; no header files.
-class WorkedExampleRun : public testing::Test {
+class WorkedExampleRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     board_ = new BoardFolder;
-    fixture::ConferenceDescFile descriptions;
+    testing::fixture::ConferenceDescFile descriptions;
     descriptions.records = {
         {"Main Board"}, {"Sysop Chat"}, {"Programming"}, {}, {}, {"Zoology"}, {}, {"Astronomy"}};
-    fixture::writeBoardFiles(board_->board(), fixture::BoardConfigFile("Sample Board", 7),
-                             descriptions);
+    testing::fixture::writeBoardFiles(
+        board_->board(), testing::fixture::BoardConfigFile("Sample Board", 7), descriptions);
     board_->write("AREALIST.CFG",
                   "OUTFILE=C:\\BBS\\DISP\\COLOUR.BBS /COLOR\r\n"
                   "OUTFILE=C:\\BBS\\DISP\\PLAIN.TXT\r\n"
@@ -227,18 +227,19 @@ const char* const kOldList = "the list of yesterday\r\n";
 class FailingRun {
  public:
   explicit FailingRun(const std::string& configuration = kConfiguration) {
-    fixture::writeBoardFiles(folder.board(), fixture::BoardConfigFile("Test Board", 20),
-                             fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeBoardFiles(folder.board(),
+                                      testing::fixture::BoardConfigFile("Test Board", 20),
+                                      testing::fixture::ConferenceDescFile::numbered(21));
     folder.write("AREALIST.CFG", configuration);
-    fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+    testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
   }
   // The display folder as the run left it: only the old file, unchanged.
-  testing::AssertionResult displayFolderUntouched() const {
+  ::testing::AssertionResult displayFolderUntouched() const {
     std::map<std::string, std::string> files = folder.displayFiles();
     if (namesOf(files) != "LIST.TXT " || files["LIST.TXT"] != kOldList) {
-      return testing::AssertionFailure() << "the display folder holds " << namesOf(files);
+      return ::testing::AssertionFailure() << "the display folder holds " << namesOf(files);
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   }
 
   static constexpr const char* kConfiguration =
@@ -257,7 +258,7 @@ void PrintTo(const MissingFileCase& missing, std::ostream* out) {
   *out << missing.file;
 }
 
-class MissingInputFileRun : public testing::TestWithParam<MissingFileCase> {};
+class MissingInputFileRun : public ::testing::TestWithParam<MissingFileCase> {};
 
 TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
   FailingRun board;
@@ -274,11 +275,11 @@ TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachInputFile, MissingInputFileRun,
-    testing::Values(
+    ::testing::Values(
         MissingFileCase{"AREALIST.CFG", "AREALIST.CFG not found.  Is it in the DOS PATH?"},
         MissingFileCase{"MAKEWILD.DAT", "MAKEWILD.DAT not found.  Is it in the DOS PATH?"},
         MissingFileCase{"CONFDESC.DAT", "CONFDESC.DAT not found.  Is it in the DOS PATH?"}),
-    [](const testing::TestParamInfo<MissingFileCase>& info) {
+    [](const ::testing::TestParamInfo<MissingFileCase>& info) {
       return std::string(info.param.file).substr(0, 8);
     });
 
@@ -300,7 +301,7 @@ void PrintTo(const FormatErrorCase& error, std::ostream* out) {
   *out << error.name;
 }
 
-class FormatErrorRun : public testing::TestWithParam<FormatErrorCase> {};
+class FormatErrorRun : public ::testing::TestWithParam<FormatErrorCase> {};
 
 TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
   FailingRun board(GetParam().configuration);
@@ -316,7 +317,7 @@ TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCause, FormatErrorRun,
-    testing::Values(
+    ::testing::Values(
         FormatErrorCase{"EleventhOutputLine", elevenOutputLines(),
                         "OUTFILE=C:\\BBS\\DISP\\LIST11.TXT"},
         FormatErrorCase{"PathWithoutDrive",
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "GROUP=Big "},
         FormatErrorCase{"NoGroupLine", "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n; no groups yet\r\n",
                         "; no groups yet"}),
-    [](const testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
 
 // A Wildcat file that is a directory cannot be opened (DOS error 5, access denied):
 // the service error with ECode 261, shown when the file's phase is reached.
@@ -348,7 +349,7 @@ void PrintTo(const ECodeCase& failing, std::ostream* out) {
   *out << failing.file;
 }
 
-class FailingECodeRun : public testing::TestWithParam<ECodeCase> {};
+class FailingECodeRun : public ::testing::TestWithParam<ECodeCase> {};
 
 TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
   FailingRun board;
@@ -365,9 +366,9 @@ TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
-                         testing::Values(ECodeCase{"MAKEWILD.DAT", "", 1},
-                                         ECodeCase{"CONFDESC.DAT", "Test Board", 3}),
-                         [](const testing::TestParamInfo<ECodeCase>& info) {
+                         ::testing::Values(ECodeCase{"MAKEWILD.DAT", "", 1},
+                                           ECodeCase{"CONFDESC.DAT", "Test Board", 3}),
+                         [](const ::testing::TestParamInfo<ECodeCase>& info) {
                            return std::string(info.param.file).substr(0, 8);
                          });
 
@@ -384,7 +385,7 @@ void PrintTo(const PathCase& path, std::ostream* out) {
   *out << path.path;
 }
 
-class PathRun : public testing::TestWithParam<PathCase> {};
+class PathRun : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
   FailingRun board;
@@ -412,11 +413,11 @@ TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPath, PathRun,
-    testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
-                    PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
-                    PathCase{"WithoutDrive", "\\BBS", true},
-                    PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
-    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+    ::testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
+                      PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
+                      PathCase{"WithoutDrive", "\\BBS", true},
+                      PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 // A disk that fills while the second display file is written; the file system is a
 // small tmpfs, so the test needs root. The run-time report (ErrorNumber 61) pauses for
@@ -434,7 +435,7 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + disk.string() + "'").c_str()) != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs";
   }
-  fixture::writeFixtureFile(disk, "LIST.BBS", kOldList);
+  testing::fixture::writeFixtureFile(disk, "LIST.BBS", kOldList);
   // A top header larger than the whole disk.
   std::string header;
   while (header.size() < 64 * 1024) {
@@ -537,7 +538,7 @@ int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-class DeadOutputRun : public testing::TestWithParam<DeadOutput> {};
+class DeadOutputRun : public ::testing::TestWithParam<DeadOutput> {};
 
 // A screen that cannot be written changes nothing of the run: every display file is
 // written as by a run whose screen can be seen, and the exit status is 0.
@@ -555,8 +556,8 @@ TEST_P(DeadOutputRun, WritesEveryDisplayFileAndEndsWithStatus0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDeadOutput, DeadOutputRun,
-                         testing::Values(DeadOutput::kPipeWithoutReader, DeadOutput::kClosed),
-                         [](const testing::TestParamInfo<DeadOutput>& info) {
+                         ::testing::Values(DeadOutput::kPipeWithoutReader, DeadOutput::kClosed),
+                         [](const ::testing::TestParamInfo<DeadOutput>& info) {
                            return std::string(nameOf(info.param));
                          });
 

@@ -162,12 +162,13 @@ class BoardRun {
   // arguments' last word, in the same process (it execs).
   explicit BoardRun(const std::string& configuration, const std::string& launcher = "")
       : folder_("arealist-e2e") {
-    fixture::writeBoardFiles(folder_.path(), fixture::BoardConfigFile("Test Harbour BBS", 20),
-                             fixture::ConferenceDescFile::numbered(21));
-    fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
+    testing::fixture::writeBoardFiles(folder_.path(),
+                                      testing::fixture::BoardConfigFile("Test Harbour BBS", 20),
+                                      testing::fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
     // Drive C is the run's folder, so the display file paths stay inside it.
     // No core file: SIGQUIT's default action would write one into the folder.
-    fixture::writeFixtureFile(folder_.path(), "run.sh",
+    testing::fixture::writeFixtureFile(folder_.path(), "run.sh",
                               "ulimit -c 0\n"
                               "export AREALIST_DRIVE_C=" +
                                   shellQuoted(folder_.path().string()) +
@@ -181,19 +182,19 @@ class BoardRun {
                                   "exec sleep 600\n");
     // The same run under a shell with job control: the program is the terminal's
     // foreground job, stopped by Ctrl-Z and brought back by fg.
-    fixture::writeFixtureFile(folder_.path(), "jobs.sh",
-                              "set -m\n"
-                              "export AREALIST_DRIVE_C=" +
-                                  shellQuoted(folder_.path().string()) +
-                                  "\n"
-                                  "stty -g > stty.before\n" +
-                                  shellQuoted(AREALIST_PROGRAM) +
-                                  "\n"
-                                  "stty -g > stty.stopped\n"
-                                  "fg > /dev/null\n"
-                                  "echo $? > run.status\n"
-                                  "stty -g > stty.after\n"
-                                  "exec sleep 600\n");
+    testing::fixture::writeFixtureFile(folder_.path(), "jobs.sh",
+                                       "set -m\n"
+                                       "export AREALIST_DRIVE_C=" +
+                                           shellQuoted(folder_.path().string()) +
+                                           "\n"
+                                           "stty -g > stty.before\n" +
+                                           shellQuoted(AREALIST_PROGRAM) +
+                                           "\n"
+                                           "stty -g > stty.stopped\n"
+                                           "fg > /dev/null\n"
+                                           "echo $? > run.status\n"
+                                           "stty -g > stty.after\n"
+                                           "exec sleep 600\n");
     initialEntries_ = entries();
   }
   const fs::path& folder() const { return folder_.path(); }
@@ -234,7 +235,7 @@ class BoardRun {
   }
 
  private:
-  fixture::ScratchDirectory folder_;
+  testing::fixture::ScratchDirectory folder_;
   std::vector<std::string> initialEntries_;
 };
 
@@ -469,7 +470,7 @@ std::string rowText(const std::vector<std::u32string>& lines, int top, int row) 
 
 // Whether a read-only bind mount can be made in a mount namespace of its own.
 bool canMountReadOnly() {
-  fixture::ScratchDirectory probe("arealist-mount");
+  testing::fixture::ScratchDirectory probe("arealist-mount");
   const std::string folder = shellQuoted(probe.path().string());
   return commandSucceeds("unshare -m sh -c 'mount --bind " + folder + " " + folder +
                          " && mount -o remount,bind,ro " + folder + " " + folder + "'");
@@ -482,7 +483,7 @@ const fs::perms kEveryoneWrites = fs::perms::owner_read | fs::perms::owner_write
                                   fs::perms::group_read | fs::perms::group_write |
                                   fs::perms::others_read | fs::perms::others_write;
 
-class InterruptedRun : public testing::TestWithParam<Interruption> {
+class InterruptedRun : public ::testing::TestWithParam<Interruption> {
  protected:
   // Where the display folder is to refuse new files: the command that runs the
   // program so (empty: none is needed), or nullopt when the machine cannot. Root is
@@ -521,11 +522,11 @@ class InterruptedRun : public testing::TestWithParam<Interruption> {
         fs::permissions(run.folder() / name, kEveryoneWrites);
       }
     } else {
-      fixture::writeFixtureFile(run.folder(), "readonly.sh",
-                                "mount --bind \"$1\" \"$1\" || exit 99\n"
-                                "mount -o remount,bind,ro \"$1\" \"$1\" || exit 99\n"
-                                "shift\n"
-                                "exec \"$@\"\n");
+      testing::fixture::writeFixtureFile(run.folder(), "readonly.sh",
+                                         "mount --bind \"$1\" \"$1\" || exit 99\n"
+                                         "mount -o remount,bind,ro \"$1\" \"$1\" || exit 99\n"
+                                         "shift\n"
+                                         "exec \"$@\"\n");
     }
     return {};
   }
@@ -555,7 +556,7 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
   const bool header = c.moment == Moment::kFiveSecondPause;
   BoardRun run(header ? kDisplayFolderHeaderConfiguration : kDisplayFolderConfiguration, launcher);
   fs::create_directory(run.folder() / "DISP");
-  fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
   ModesBack modesBack;
   switch (c.moment) {
     case Moment::kFiveSecondPause:
@@ -651,8 +652,8 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
       "GROUP=All Conferences /INCLUDE=0-20\r\n");
   const fs::path display = run.folder() / "DISP";
   fs::create_directory(display);
-  fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
-  fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
   const fs::path pipe = run.folder() / "AREALIST.TOP";
   ASSERT_TRUE(commandSucceeds("mkfifo " + shellQuoted(pipe.string())));
   TerminalPane pane(run.folder(), run.script());
@@ -730,8 +731,8 @@ const Interruption kInterruptions[] = {
      Refusal::kUnprivilegedUser},
 };
 
-INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, InterruptedRun, testing::ValuesIn(kInterruptions),
-                         [](const testing::TestParamInfo<Interruption>& info) {
+INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, InterruptedRun, ::testing::ValuesIn(kInterruptions),
+                         [](const ::testing::TestParamInfo<Interruption>& info) {
                            return std::string(info.param.name);
                          });
 

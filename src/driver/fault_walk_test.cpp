@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/screen_rows.h"
 #include "driver/driver.h"
-#include "testing/board_fixture.h"
-#include "testing/fake_host_files.h"
-#include "testing/fakes.h"
 #include "host/grid_terminal.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host_files.h"
+#include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
@@ -87,10 +87,11 @@ void buildBoard(FakeFileSystem& files, bool root, const std::vector<std::string>
   files.addDirectory("/bbs/NODE1");
   files.setWorkingDirectory("/bbs/NODE1");
   files.addFile("/bbs/WC30/AREALIST.CFG", kConfiguration);
-  files.addFile("/bbs/WC30/MAKEWILD.DAT",
-                fixture::boardConfigBytes(fixture::BoardConfigFile("Harbour Lights", 19)));
-  files.addFile("/bbs/WC30/CONFDESC.DAT",
-                fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(20)));
+  files.addFile(
+      "/bbs/WC30/MAKEWILD.DAT",
+      testing::fixture::boardConfigBytes(testing::fixture::BoardConfigFile("Harbour Lights", 19)));
+  files.addFile("/bbs/WC30/CONFDESC.DAT", testing::fixture::conferenceDescBytes(
+                                              testing::fixture::ConferenceDescFile::numbered(20)));
   files.addFile(kTopHeader, "@0E@Welcome to the @0F@Harbour@0E@\r\n\r\n");
   files.addFile(kGroupHeader, "Conferences of our own town\r\n");
   for (const std::string& path : leftOut) {
@@ -121,42 +122,37 @@ Phases markedPhases(std::vector<PhaseMark>& marks, FakeFileSystem& files) {
   };
   phases.locateInputFile = [mark](RunState& s, const std::string& name) {
     mark(PhaseKind::kLocate, name);
-    return locateInputFile(s, name);
+    return locatePhase(s, name);
   };
   phases.readBoardConfiguration = [mark](RunState& s) {
     mark(PhaseKind::kBoard);
-    readBoardConfiguration(s);
+    boardConfigurationPhase(s);
   };
   phases.readConfigurationFile = [mark](RunState& s) {
     mark(PhaseKind::kConfig);
-    readConfigurationFile(s);
+    configurationFilePhase(s);
   };
   phases.readConferenceDescriptions = [mark](RunState& s) {
     mark(PhaseKind::kDescriptions);
-    readConferenceDescriptions(s);
+    conferenceDescriptionsPhase(s);
   };
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
-    writeDisplayFile(s);
+    displayFilePhase(s);
   };
   return phases;
 }
 
-struct BoardRun {
-  explicit BoardRun(bool root, const std::vector<std::string>& leftOut = {}) {
+struct BoardRun : testing::FakeConsole {
+  explicit BoardRun(bool root, const std::vector<std::string>& leftOut = {})
+      : FakeConsoleOf(25, kColour) {
+    clock.step = 0.01;
     buildBoard(files, root, leftOut);
     before = files.allPaths();
   }
-  int run() {
-    return runProgram(Platform{grid, keyboard, clock, speaker, memory, files},
-                      markedPhases(marks, files));
-  }
+  int run() { return runProgram(platformOn(files), markedPhases(marks, files)); }
 
-  GridTerminal grid{25, kColour};
-  FakeKeyboard keyboard;
-  FakeClock clock{36000.0, 0.01};
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
+  GridTerminal& grid = terminal;
   FakeFileSystem files;
   std::vector<PhaseMark> marks;
   std::vector<std::string> before;

@@ -5,80 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "base/conference_line.h"
+#include "base/failures.h"
 #include "input/input_files.h"
 #include "testing/reader_harness.h"
-#include "base/failures.h"
 
 namespace arealist {
 namespace {
 
-TEST(FormConferenceLine, NamePaddedToTwentyFiveThenTheNumber) {
-  struct Case {
-    std::string name;
-    int number;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"Amateur Radio", 5, "Amateur Radio             - # 005"},
-      {"General", 0, "General                   - # 000"},
-      {"Seven", 7, "Seven                     - # 007"},
-      {"Answer", 42, "Answer                    - # 042"},
-      {"Hundreds", 123, "Hundreds                  - # 123"},
-      {"Last three", 999, "Last three                - # 999"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXY", 25, "ABCDEFGHIJKLMNOPQRSTUVWXY - # 025"},
-      {" ", 1, "                          - # 001"},
-      // Conference 1000 carries its own four digits.
-      {"The Thousandth", 1000, "The Thousandth            - #1000"},
-  };
-  for (const Case& c : cases) {
-    std::string line = formConferenceLine(c.name, c.number);
-    EXPECT_EQ(line, c.line) << "conference " << c.number;
-    EXPECT_EQ(line.size(), 33u);
-    EXPECT_EQ(conferenceLineNumber(line), c.number) << "conference " << c.number;
-  }
-}
-
-TEST(FormConferenceLine, ALongerNameIsCutAndBytesStayAsTheyAre) {
-  EXPECT_EQ(formConferenceLine("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3),
-            "ABCDEFGHIJKLMNOPQRSTUVWXY - # 003");
-  std::string name("\x01\xFF\0z", 4);
-  EXPECT_EQ(formConferenceLine(name, 9), name + std::string(21, ' ') + " - # 009");
-}
-
-TEST(FormConferenceLine, ReusesTheCallersBuffer) {
-  std::string line(40, 'x');
-  formConferenceLine("Chat", 12, line);
-  EXPECT_EQ(line, "Chat                      - # 012");
-}
-
-TEST(FormConferenceLine, NumbersOutsideZeroToOneThousandAreAMisuse) {
-  for (int number : {-1, 1001, 32767}) {
-    try {
-      formConferenceLine("Name", number);
-      ADD_FAILURE() << "no failure for " << number;
-    } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(failure.errorNumber(), kErrorMisuse);
-    }
-  }
-}
-
-TEST(ConferenceLineNumber, ReadsThreeOrFourDigitsBack) {
-  // Lines as the store hands them back in a 40-character working buffer.
-  EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 1000) + "       "), 1000);
-  EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 0) + "       "), 0);
-  EXPECT_EQ(conferenceLineNumber("short"), -1);
-  EXPECT_EQ(conferenceLineNumber("Name                      - # 0x1"), -1);
-}
-
-}  // namespace
-}  // namespace arealist
-
-namespace arealist {
-namespace {
-
-using fixture::ConferenceDescFile;
-using fixture::ConferenceRecord;
 using testing::ReaderRun;
+using testing::fixture::ConferenceDescFile;
+using testing::fixture::ConferenceRecord;
 
 // A run that has read MAKEWILD.DAT: MaxConference and the access mode are known.
 ReaderRun& prepared(ReaderRun& run, std::int16_t maxConference) {
@@ -98,7 +35,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   ConferenceDescFile file;
   file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
   run.addDescriptionFile(file);
-  EXPECT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
   EXPECT_EQ(run.element(1000), "Main Board                - # 000");
   EXPECT_EQ(run.element(1001), "");
@@ -132,7 +69,7 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
     ConferenceDescFile file;
     file.records = {{""}, {c.name, c.length}};
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
   }
 }
@@ -158,7 +95,7 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
     file.size = c.size;
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << c.what;
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
       const std::string expected =
           n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
@@ -177,7 +114,7 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   prepared(run, 1000);
   ConferenceDescFile file = ConferenceDescFile::numbered(1001);
   run.addDescriptionFile(file);
-  ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
@@ -209,7 +146,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
     if (c.failing) {
       run.files.failOperation(*c.failing, *c.failing == HostCall::kOpen ? EACCES : EIO, c.nth);
     }
-    EXPECT_EQ(run.run(readConferenceDescriptions), 1) << c.what;
+    EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
     for (int n = 0; n <= 3; ++n) {
@@ -222,7 +159,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
 TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   ReaderRun run;
   prepared(run, 3);
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 258);
 }
 
@@ -232,17 +169,12 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
   ConferenceDescFile file = ConferenceDescFile::numbered(10);
   file.records[2] = {"Twenty Six Is Too Long For", 26};
   file.size = 5 * 600 + 10;
-  fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
-                            fixture::conferenceDescBytes(file));
+  testing::fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
+                                     testing::fixture::conferenceDescBytes(file));
   run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
   run.state.MaxConference = 7;
   run.state.InputAccessMode = 66;
-  std::optional<int> ended;
-  try {
-    readConferenceDescriptions(run.state);
-  } catch (const ProgramEnded& end) {
-    ended = end.exitStatus;
-  }
+  std::optional<int> ended = testing::runPhaseOn(run.state, conferenceDescriptionsPhase);
   ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
   std::string buffer(40, ' ');
   for (int n = 0; n <= 7; ++n) {
@@ -264,7 +196,7 @@ TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
   ReaderRun run(10400);
   prepared(run, 5);
   run.addDescriptionFile(ConferenceDescFile::numbered(6));
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");

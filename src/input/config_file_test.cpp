@@ -14,15 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/report.h"
-#include "driver/run_state.h"
-#include "testing/board_fixture.h"
-#include "input/input_files.h"
-#include "testing/reader_harness.h"
-#include "testing/fake_host_files.h"
-#include "testing/fakes.h"
-#include "host/grid_terminal.h"
 #include "base/failures.h"
+#include "input/input_files.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host_files.h"
+#include "testing/phase_run.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {
@@ -398,18 +396,13 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
 class ConfigurationFileReading : public ::testing::Test {
  protected:
   RunState& stateOn(HostFileSystem& files) {
-    state_ = std::make_unique<RunState>(
-        Platform{terminal_, keyboard_, clock_, speaker_, memory_, files});
+    state_ = std::make_unique<RunState>(console_.platformOn(files));
     state_->ConfigFilePath = "C:\\BBS\\AREALIST.CFG";
     state_->ErrorContext = "ERROR reading AREALIST.CFG";
     return *state_;
   }
 
-  GridTerminal terminal_{25, DisplayProbe{25, kColourDisplayBit}};
-  FakeKeyboard keyboard_;
-  FakeClock clock_;
-  FakeSpeaker speaker_;
-  FakeMemoryPool memory_;
+  testing::FakeConsole console_;
   // The file systems outlive the run state, whose text files may still hold a file.
   FakeFileSystem files_;
   std::deque<FakeFileSystem> moreFiles_;
@@ -430,16 +423,16 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
        "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
        "GROUP=Three /INCLUDE=9"},
   };
-  fixture::ScratchDirectory directory("arealist-config");
+  testing::fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
   // The names on the disk are in lower case; the DOS name finds them all the same.
   fs::create_directories(root / "bbs");
   host_ = std::make_unique<testing::DriveBoundHost>(root.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
+    testing::fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
     RunState& state = stateOn(*host_);
-    readConfigurationFile(state);
+    configurationFilePhase(state);
     const Configuration& config = state.Config;
     ASSERT_EQ(config.OutputCount, 1);
     EXPECT_EQ(config.OutputSpecs[1].path, "C:\\A.BBS");
@@ -463,15 +456,11 @@ TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
       "/c/BBS/AREALIST.CFG",
       "OUTFILE=C:\\A.BBS\r\nGROUP=Files /SORT /INCLUDE=1,2000-3\r\nGROUP=B /INCLUDE=4\r\n");
   RunState& state = stateOn(files);
-  try {
-    readConfigurationFile(state);
-    FAIL() << "the run went on";
-  } catch (const ProgramEnded&) {
-  }
+  ASSERT_NE(testing::runPhaseOn(state, configurationFilePhase), std::nullopt) << "the run went on";
   EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
   EXPECT_EQ(state.BadLine, "GROUP=Files  ");
   // The report as the screen shows it (its rows are those of the fatal report).
-  const std::string screen = terminal_.renderPlain();
+  const std::string screen = console_.terminal.renderPlain();
   EXPECT_NE(screen.find("ERROR! AREALIST.CFG contains a format error - check documentation"),
             std::string::npos);
   EXPECT_NE(screen.find("BAD LINE: GROUP=Files\n"), std::string::npos);
@@ -509,7 +498,7 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
     }
     RunState& state = stateOn(files);
     try {
-      readConfigurationFile(state);
+      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
       ADD_FAILURE() << "no failure";
     } catch (const UnexpectedFailure& failure) {
       EXPECT_EQ(failure.errorNumber(), c.errorNumber);

@@ -24,7 +24,7 @@ Located locate(ReaderRun& run, const std::string& name) {
   Located result;
   run.state.BadLine = "left over";
   std::optional<int> ended =
-      run.run([&](RunState& state) { result.name = locateInputFile(state, name); });
+      run.run([&](RunState& state) { result.name = locatePhase(state, name); });
   if (ended.has_value()) {
     EXPECT_FALSE(result.name.has_value());
     result.failureText = run.state.FailureText;
@@ -180,9 +180,8 @@ TEST(LocateInputFile, AFileThatAppearsMeanwhileIsTakenFromTheCurrentDirectory) {
     files.addFile("/bbs/WILDCAT/MAKEWILD.DAT", "");
     files.addDirectory(c.workingDirectory);
     files.setWorkingDirectory(c.workingDirectory);
-    testing::FakeConsole console;
-    RunState state{console.platformOn(files)};
-    EXPECT_EQ(locateInputFile(state, "MAKEWILD.DAT"), c.found) << c.workingDirectory;
+    FileServices services(files);
+    EXPECT_EQ(locateInputFile(services, files, "MAKEWILD.DAT"), c.found) << c.workingDirectory;
   }
 }
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "console/report.h"
-#include "testing/output_fixture.h"
 #include "base/failures.h"
+#include "testing/output_fixture.h"
+#include "testing/phase_run.h"
 
 namespace arealist {
 namespace {
 
-using output_test::linesOf;
-using output_test::OutputRun;
+using testing::linesOf;
+using testing::OutputRun;
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -291,7 +291,7 @@ TEST(WriteDisplayFile, TopHeaderFileOrTheFrame) {
   for (const Case& c : cases) {
     OutputRun run;
     for (const auto& [name, contents] : c.headers) {
-      run.files.addFile(std::string(output_test::kBoardDirectory) + "/" + name, contents);
+      run.files.addFile(std::string(testing::kOutputBoardDirectory) + "/" + name, contents);
     }
     std::vector<std::string> lines = linesOf(run.writeFile(c.file, ""));
     ASSERT_GE(lines.size(), 2u) << c.label;
@@ -607,12 +607,10 @@ TEST(WriteDisplayFile, AFailingStoreOperationEndsTheRun) {
   }
   run.group("G", {0, 1, 2, 3, 4});
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
-  try {
-    run.writeFile("LIST.TXT", "");
-    ADD_FAILURE() << "no failure";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitStatus, 1);
-  }
+  const int o = run.output("C:\\BBS\\LIST.TXT", "");
+  std::optional<int> ended = testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); });
+  ASSERT_NE(ended, std::nullopt) << "no failure";
+  EXPECT_EQ(*ended, 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
 }
@@ -634,16 +632,7 @@ TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
 // window, and returns the exit status the run ends with (0: it did not end).
 int writeInsideTheHandler(OutputRun& run, int o) {
   run.state.RuntimeHandlerArmed = true;
-  try {
-    try {
-      run.write(o);
-    } catch (const UnexpectedFailure& failure) {
-      handleUnexpectedFailure(run.state, failure.errorNumber());
-    }
-  } catch (const ProgramEnded& ended) {
-    return ended.exitStatus;
-  }
-  return 0;
+  return testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); }).value_or(0);
 }
 
 std::string trimmedRow(const OutputRun& run, int row) {
@@ -722,7 +711,7 @@ TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
     if (c.error != 0) {
       run.files.failOperation(HostCall::kListDirectory, c.error, headerSearch);
     } else {
-      run.files.addDirectory(output_test::kBoardDirectory, 0311);
+      run.files.addDirectory(testing::kOutputBoardDirectory, 0311);
     }
     std::vector<std::string> before = run.files.allPaths();
     EXPECT_EQ(writeInsideTheHandler(run, o), 1) << c.label;

@@ -6,7 +6,7 @@
 #include <random>
 #include <system_error>
 
-namespace arealist::fixture {
+namespace arealist::testing::fixture {
 
 namespace {
 
@@ -108,4 +108,4 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace arealist::fixture
+}  // namespace arealist::testing::fixture

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace arealist::fixture {
+namespace arealist::testing::fixture {
 
 // MAKEWILD.DAT: the board name's length byte at offset 64 and its characters from 65,
 // the highest conference number at 803 (low byte) and 804 (high byte).
@@ -85,4 +85,4 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-}  // namespace arealist::fixture
+}  // namespace arealist::testing::fixture
