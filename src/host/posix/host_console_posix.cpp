@@ -17,7 +17,8 @@ class PosixHostConsole : public HostConsole {
  public:
   PosixHostConsole()
       : setup_(probeTerminalSetup(STDOUT_FILENO)),
-        terminal_(setup_),
+        output_(STDOUT_FILENO),
+        terminal_(setup_, output_),
         modes_(STDIN_FILENO),
         keysOn_(setup_.isTerminal && modes_.available()),
         keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.refresh(); }),
@@ -29,7 +30,7 @@ class PosixHostConsole : public HostConsole {
     handback.inputFd = modes_.fd();
     handback.saved = modes_.saved();
     handback.keyMode = modes_.keyMode();
-    handback.outputFd = setup_.outputFd;
+    handback.outputFd = output_.fd();
     handback.sequence = terminal_.handBackSequence();
     // Armed before the modes change, so no signal can leave them changed.
     signals_.holdTerminal(handback);
@@ -56,7 +57,8 @@ class PosixHostConsole : public HostConsole {
  private:
   ConsoleSignals signals_;
   TerminalSetup setup_;
-  PosixTerminal terminal_;
+  DescriptorOutput output_;
+  Ecma48Terminal terminal_;
   KeyboardModes modes_;
   bool keysOn_;
   PosixKeyboard keyboard_;
