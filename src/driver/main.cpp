@@ -3,12 +3,10 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "host/posix/host_console_posix.h"
-#include "host/posix/host_files_posix.h"
+#include "host/host.h"
 
 int main() {
-  std::unique_ptr<arealist::HostConsole> console = arealist::openHostConsole();
-  arealist::PosixFileSystem files;
-  return arealist::runProgram({console->terminal(), console->keyboard(), console->clock(),
-                               console->speaker(), console->memory(), files});
+  std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
+  return arealist::runProgram({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
+                               host->memory(), host->files()});
 }

@@ -1,21 +1,27 @@
-#include "host/posix/host_console_posix.h"
-
+// The POSIX host: the terminal on standard output, the keyboard on standard input,
+// the signals that hand the terminal back, and the file system.
 #include <unistd.h>
 
+#include "host/host.h"
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
 #include "host/posix/keyboard_posix.h"
 #include "host/posix/signals_posix.h"
-#include "host/simulated_memory_pool.h"
 #include "host/posix/speaker_posix.h"
 #include "host/posix/terminal_posix.h"
+#include "host/simulated_memory_pool.h"
 
 namespace arealist {
 namespace {
 
-class PosixHostConsole : public HostConsole {
+// Opening it takes the terminal's modes and switches the keyboard to single-key
+// input when both standard input and standard output are a terminal, and arms the
+// signal handlers that hand the terminal back when the run is cut short. The
+// terminal's finish() (called by the ending) restores the modes; destroying the host
+// puts the signal dispositions back.
+class PosixHost : public Host {
  public:
-  PosixHostConsole()
+  PosixHost()
       : setup_(probeTerminalSetup(STDOUT_FILENO)),
         output_(STDOUT_FILENO),
         terminal_(setup_, output_),
@@ -46,13 +52,14 @@ class PosixHostConsole : public HostConsole {
     terminal_.setRepaintCheck([] { return ConsoleSignals::takeContinued(); });
   }
 
-  ~PosixHostConsole() override { terminal_.finish(); }
+  ~PosixHost() override { terminal_.finish(); }
 
   Terminal& terminal() override { return terminal_; }
   Keyboard& keyboard() override { return keyboard_; }
   Clock& clock() override { return clock_; }
   Speaker& speaker() override { return speaker_; }
   MemoryPool& memory() override { return memory_; }
+  HostFileSystem& files() override { return files_; }
 
  private:
   ConsoleSignals signals_;
@@ -65,12 +72,13 @@ class PosixHostConsole : public HostConsole {
   PosixClock clock_;
   PosixSpeaker speaker_;
   SimulatedMemoryPool memory_;
+  PosixFileSystem files_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostConsole> openHostConsole() {
-  return std::make_unique<PosixHostConsole>();
+std::unique_ptr<Host> openDefaultHost() {
+  return std::make_unique<PosixHost>();
 }
 
 }  // namespace arealist
