@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,13 +12,14 @@
 #include "testing/board_fixture.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 #include "host/grid_terminal.h"
 #include "base/failures.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = FakeFileSystem;
+using TestFileSystem = testing::FakeFileSystem;
 using testing::centred;
 using testing::kBlank;
 
@@ -361,14 +361,15 @@ struct BoardRun {
     files.addFile("/bbs/WC30/CONFDESC.DAT",
                   fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(6)));
   }
-  int run() { return runProgram(Platform{grid, keyboard, clock, speaker, memory, files}); }
+  int run() { return runProgram(Platform{grid, keyboard, clock, speaker, memory, faults}); }
 
   CountingTerminal grid{25, kColour};
   FakeKeyboard keyboard;
   FakeClock clock{36000.0, 0.01};
   FakeSpeaker speaker;
   FakeMemoryPool memory;
-  FakeFileSystem files;
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
 };
 
 TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
@@ -390,7 +391,7 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
 
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
-  b.files.failOperation(HostCall::kRead, EIO);
+  b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
   EXPECT_EQ(b.run(), 1);
   EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
   EXPECT_EQ(b.files.openHandles(), 0);

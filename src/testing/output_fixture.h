@@ -15,6 +15,7 @@
 #include "output/display_files.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 #include "host/grid_terminal.h"
 
 namespace arealist::output_test {
@@ -88,8 +89,9 @@ struct OutputRun : testing::FakeConsole {
     return files.contents(std::string(kBoardDirectory) + "/" + file).value_or("");
   }
 
-  FakeFileSystem files;
-  RunState state{platformOn(files)};
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 // Splits a file into its CR LF lines; a file that does not end in CR LF gives a last

@@ -15,6 +15,7 @@
 #include "testing/board_fixture.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 #include "host/grid_terminal.h"
 #include "host/posix/host_files_posix.h"
 
@@ -95,7 +96,8 @@ struct ReaderRun : FakeConsole {
   }
 
   FakeFileSystem files;
-  RunState state{platformOn(files)};
+  FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 }  // namespace arealist::testing
