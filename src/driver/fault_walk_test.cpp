@@ -6,7 +6,9 @@
 // report with the right text and number, exit status 1, the display files written
 // before complete (with their old permission bits), the one being written and the
 // later ones as they were, nothing else left behind, no handle open and the screen
-// restored.
+// restored. The board is kept in the in-memory host, and on the real disk with the
+// POSIX host, where the replacement's new files, permission bits and (when the tests
+// run as root) owners are the host's own.
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a search for a header file in a directory that is not there (no
@@ -31,8 +33,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <memory>
+
 #include "driver/driver.h"
+#include "host/forwarding_file_system.h"
 #include "host/grid_terminal.h"
+#include "host/posix/host_files_posix.h"
 #include "testing/board_fixture.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
@@ -75,29 +82,148 @@ const std::vector<DisplayFile> kDisplayFiles = {
 const char* const kTopHeader = "/bbs/NODE1/AREALIST.TOP";
 const char* const kGroupHeader = "/bbs/NODE1/AREALIST.L";
 
-// The board: drive C is /bbs, the run starts in C:\\NODE1 (where the header files
-// are) and finds its input files in C:\\WC30 along PATH.
-void buildBoard(testing::FakeFileSystem& files, const std::vector<std::string>& leftOut) {
-  files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
-  files.setEnvironment("PATH", "C:\\DOS;C:\\WC30");
-  files.addDirectory("/bbs/WC30/DISP");
-  files.addDirectory("/bbs/NODE1");
-  files.setWorkingDirectory("/bbs/NODE1");
-  files.addFile("/bbs/WC30/AREALIST.CFG", kConfiguration);
-  files.addFile("/bbs/WC30/MAKEWILD.DAT",
-                fixture::boardConfigBytes(fixture::BoardConfigFile("Harbour Lights", 19)));
-  files.addFile("/bbs/WC30/CONFDESC.DAT",
-                fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(20)));
-  files.addFile(kTopHeader, "@0E@Welcome to the @0F@Harbour@0E@\r\n\r\n");
-  files.addFile(kGroupHeader, "Conferences of our own town\r\n");
-  for (const std::string& path : leftOut) {
-    files.removeEntry(path);
+// Where the board is kept: its paths are those of the in-memory host ("/bbs/...").
+class BoardDisk {
+ public:
+  virtual ~BoardDisk() = default;
+  // The host the run works on.
+  virtual HostFileSystem& host() = 0;
+  virtual void addDirectory(const std::string& path) = 0;
+  virtual void addFile(const std::string& path, const std::string& bytes,
+                       std::uint32_t mode = 0644) = 0;
+  virtual std::optional<std::string> contents(const std::string& path) = 0;
+  virtual std::optional<std::uint32_t> mode(const std::string& path) = 0;
+  // Every path on the board, in byte order.
+  virtual std::vector<std::string> allPaths() = 0;
+  // The board's path of a host path.
+  virtual std::string boardPath(const std::string& hostPath) = 0;
+};
+
+// The board in the in-memory host.
+class MemoryDisk : public BoardDisk {
+ public:
+  MemoryDisk() {
+    files_.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files_.setEnvironment("PATH", "C:\\DOS;C:\\WC30");
+    files_.addDirectory("/bbs/NODE1");
+    files_.setWorkingDirectory("/bbs/NODE1");
   }
+  HostFileSystem& host() override { return files_; }
+  void addDirectory(const std::string& path) override { files_.addDirectory(path); }
+  void addFile(const std::string& path, const std::string& bytes, std::uint32_t mode) override {
+    files_.addFile(path, bytes, mode);
+  }
+  std::optional<std::string> contents(const std::string& path) override {
+    return files_.contents(path);
+  }
+  std::optional<std::uint32_t> mode(const std::string& path) override {
+    std::optional<testing::FakeFileSystem::Entry> entry = files_.info(path);
+    return entry.has_value() ? std::optional<std::uint32_t>(entry->mode) : std::nullopt;
+  }
+  std::vector<std::string> allPaths() override { return files_.allPaths(); }
+  std::string boardPath(const std::string& hostPath) override { return hostPath; }
+
+ private:
+  testing::FakeFileSystem files_;
+};
+
+// The board in a scratch folder of the real disk, on the POSIX host: the folder
+// stands for "/", its environment and working directory are the board's own.
+class RealDisk : public BoardDisk {
+ public:
+  RealDisk() : host_(posix_, scratch_.path().string()) {}
+  HostFileSystem& host() override { return host_; }
+  void addDirectory(const std::string& path) override {
+    std::filesystem::create_directories(real(path));
+  }
+  void addFile(const std::string& path, const std::string& bytes, std::uint32_t mode) override {
+    std::filesystem::create_directories(real(path).parent_path());
+    std::ofstream(real(path), std::ios::binary) << bytes;
+    std::filesystem::permissions(real(path), std::filesystem::perms(mode));
+  }
+  std::optional<std::string> contents(const std::string& path) override {
+    return fixture::readFixtureFile(real(path));
+  }
+  std::optional<std::uint32_t> mode(const std::string& path) override {
+    std::error_code error;
+    auto status = std::filesystem::status(real(path), error);
+    if (error) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(status.permissions());
+  }
+  std::vector<std::string> allPaths() override {
+    std::vector<std::string> paths = {"/"};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_.path())) {
+      paths.push_back(boardPath(entry.path().string()));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  std::string boardPath(const std::string& hostPath) override {
+    return hostPath.substr(scratch_.path().string().size());
+  }
+
+ private:
+  std::filesystem::path real(const std::string& path) { return scratch_.path().string() + path; }
+
+  class BoardHost : public ForwardingFileSystem {
+   public:
+    BoardHost(HostFileSystem& host, std::string root)
+        : ForwardingFileSystem(host), root_(std::move(root)) {}
+    std::optional<std::string> environment(const std::string& name) override {
+      if (name == "AREALIST_DRIVE_C") {
+        return root_ + "/bbs";
+      }
+      if (name == "PATH") {
+        return "C:\\DOS;C:\\WC30";
+      }
+      return std::nullopt;
+    }
+    HostValue<std::string> workingDirectory() override {
+      return HostValue<std::string>{root_ + "/bbs/NODE1"};
+    }
+
+   private:
+    std::string root_;
+  };
+
+  fixture::ScratchDirectory scratch_{"arealist-fault-walk"};
+  PosixFileSystem posix_;
+  BoardHost host_;
+};
+
+enum class DiskKind { kMemory, kReal };
+
+// The board: drive C is /bbs, the run starts in C:\NODE1 (where the header files
+// are) and finds its input files in C:\WC30 along PATH.
+std::unique_ptr<BoardDisk> buildBoard(DiskKind kind, const std::vector<std::string>& leftOut) {
+  std::unique_ptr<BoardDisk> disk;
+  if (kind == DiskKind::kMemory) {
+    disk = std::make_unique<MemoryDisk>();
+  } else {
+    disk = std::make_unique<RealDisk>();
+  }
+  disk->addDirectory("/bbs/WC30/DISP");
+  disk->addDirectory("/bbs/NODE1");
+  auto add = [&](const std::string& path, const std::string& bytes, std::uint32_t mode = 0644) {
+    if (std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end()) {
+      disk->addFile(path, bytes, mode);
+    }
+  };
+  add("/bbs/WC30/AREALIST.CFG", kConfiguration);
+  add("/bbs/WC30/MAKEWILD.DAT",
+      fixture::boardConfigBytes(fixture::BoardConfigFile("Harbour Lights", 19)));
+  add("/bbs/WC30/CONFDESC.DAT",
+      fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(20)));
+  add(kTopHeader, "@0E@Welcome to the @0F@Harbour@0E@\r\n\r\n");
+  add(kGroupHeader, "Conferences of our own town\r\n");
   for (const DisplayFile& file : kDisplayFiles) {
     if (file.old.has_value()) {
-      files.addFile(file.hostPath, *file.old, file.oldMode);
+      add(file.hostPath, *file.old, file.oldMode);
     }
   }
+  return disk;
 }
 
 enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite };
@@ -140,10 +266,8 @@ Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSy
 }
 
 struct BoardRun {
-  explicit BoardRun(const std::vector<std::string>& leftOut = {}) {
-    buildBoard(disk, leftOut);
-    before = disk.allPaths();
-  }
+  explicit BoardRun(DiskKind kind, const std::vector<std::string>& leftOut = {})
+      : disk(buildBoard(kind, leftOut)), files(disk->host()), before(disk->allPaths()) {}
   int run() {
     return runProgram(Platform{grid, keyboard, clock, speaker, memory, files},
                       markedPhases(marks, files));
@@ -154,8 +278,8 @@ struct BoardRun {
   FakeClock clock{36000.0, 0.01};
   FakeSpeaker speaker;
   FakeMemoryPool memory;
-  testing::FakeFileSystem disk;
-  testing::FaultInjectingFileSystem files{disk};
+  std::unique_ptr<BoardDisk> disk;
+  testing::FaultInjectingFileSystem files;
   std::vector<PhaseMark> marks;
   std::vector<std::string> before;
 };
@@ -163,16 +287,16 @@ struct BoardRun {
 // The display files of a clean run, and of clean runs without one of the header
 // files (what a file looks like when the search for that header fails).
 struct CleanRun {
-  CleanRun() {
-    BoardRun run;
+  explicit CleanRun(DiskKind kind) {
+    BoardRun run(kind);
     status = run.run();
     log = run.files.callLog();
     marks = run.marks;
-    contents = displayContents(run.disk);
+    contents = displayContents(*run.disk);
     for (const char* header : {kTopHeader, kGroupHeader}) {
-      BoardRun without({header});
+      BoardRun without(kind, {header});
       without.run();
-      std::vector<std::string> variant = displayContents(without.disk);
+      std::vector<std::string> variant = displayContents(*without.disk);
       for (std::size_t k = 0; k < variant.size(); ++k) {
         variants[k].insert(variant[k]);
       }
@@ -181,7 +305,7 @@ struct CleanRun {
       variants[k].insert(contents[k]);
     }
   }
-  static std::vector<std::string> displayContents(const testing::FakeFileSystem& disk) {
+  static std::vector<std::string> displayContents(BoardDisk& disk) {
     std::vector<std::string> texts;
     for (const DisplayFile& file : kDisplayFiles) {
       texts.push_back(disk.contents(file.hostPath).value_or("<missing>"));
@@ -590,7 +714,7 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
   std::set<std::string> expectedPaths(run.before.begin(), run.before.end());
   for (std::size_t k = 0; k < kDisplayFiles.size(); ++k) {
     const DisplayFile& file = kDisplayFiles[k];
-    std::optional<std::string> now = run.disk.contents(file.hostPath);
+    std::optional<std::string> now = run.disk->contents(file.hostPath);
     int number = static_cast<int>(k) + 1;
     bool complete = completed || (e.output != 0 && number < e.output);
     if (complete) {
@@ -605,16 +729,16 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
       EXPECT_EQ(now, file.old) << file.hostPath << " is not as it was";
     }
     if (file.old.has_value()) {
-      EXPECT_EQ(run.disk.info(file.hostPath)->mode, file.oldMode) << file.hostPath;
+      EXPECT_EQ(run.disk->mode(file.hostPath), file.oldMode) << file.hostPath;
     }
   }
   // Nothing else is left behind.
-  std::vector<std::string> after = run.disk.allPaths();
+  std::vector<std::string> after = run.disk->allPaths();
   EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expectedPaths);
 }
 
-void walk(bool andLater) {
-  const CleanRun clean;
+void walk(DiskKind kind, bool andLater) {
+  const CleanRun clean(kind);
   ASSERT_EQ(clean.status, 0);
   ASSERT_GT(clean.log.size(), 100u);
   for (long n = 1; n <= static_cast<long>(clean.log.size()); ++n) {
@@ -623,7 +747,7 @@ void walk(bool andLater) {
       SCOPED_TRACE("call " + std::to_string(n) + " (" + fileCallName(record.call) + ") on '" +
                    record.subject + "' failing with " + hostErrorName(error) +
                    (andLater ? " from there on" : ""));
-      BoardRun run;
+      BoardRun run(kind);
       if (andLater) {
         run.files.failFromCall(n, error);
       } else {
@@ -639,11 +763,22 @@ void walk(bool andLater) {
 }
 
 TEST(FaultWalk, EachHostCallFailingAlone) {
-  walk(false);
+  walk(DiskKind::kMemory, false);
 }
 
 TEST(FaultWalk, EveryHostCallFromEachOneOnFailing) {
-  walk(true);
+  walk(DiskKind::kMemory, true);
+}
+
+// The same board on the real disk: the POSIX host's own replacement (new file beside
+// the old, the old file's bits and, as root, its owner, the flush and the rename)
+// under every fault, and the new files it leaves nowhere.
+TEST(FaultWalk, EachHostCallFailingAloneOnTheRealDisk) {
+  walk(DiskKind::kReal, false);
+}
+
+TEST(FaultWalk, EveryHostCallFromEachOneOnFailingOnTheRealDisk) {
+  walk(DiskKind::kReal, true);
 }
 
 }  // namespace
