@@ -71,7 +71,8 @@ void readWhole(benchmark::State& bench, std::size_t request, bool seekEach) {
   PosixFileSystem host;
   std::string buffer(request, ' ');
   for (auto _ : bench) {
-    HostValue<int> file = host.open(board().path, OpenIntent::kReadWrite);
+    HostValue<FileHandle> file =
+        host.open(board().path, FileAccess::kReadWrite, FileSharing::kDenyNone);
     if (!file.ok()) {
       bench.SkipWithError("open failed");
       return;
@@ -79,13 +80,13 @@ void readWhole(benchmark::State& bench, std::size_t request, bool seekEach) {
     std::int64_t total = 0;
     for (;;) {
       if (seekEach && total != 0) {
-        host.seek(file.value, total, SeekFrom::kStart);
+        host.seek(file.value, total);
       }
-      HostValue<std::int64_t> got = host.read(file.value, buffer.data(), buffer.size());
+      HostValue<std::size_t> got = host.read(file.value, buffer.data(), buffer.size());
       if (!got.ok() || got.value == 0) {
         break;
       }
-      total += got.value;
+      total += static_cast<std::int64_t>(got.value);
     }
     host.close(file.value);
     benchmark::DoNotOptimize(total);

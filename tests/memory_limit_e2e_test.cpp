@@ -54,8 +54,9 @@ std::string drain(int fd) {
 class LimitedBoard {
  public:
   LimitedBoard() {
-    testing::fixture::writeBoardFiles(folder_.board(), testing::fixture::BoardConfigFile("Limited Board", 20),
-                             testing::fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeBoardFiles(folder_.board(),
+                                      testing::fixture::BoardConfigFile("Limited Board", 20),
+                                      testing::fixture::ConferenceDescFile::numbered(21));
     folder_.write("AREALIST.CFG",
                   "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n"
                   "OUTFILE=C:\\BBS\\DISP\\LIST.BBS /COLOR\r\n"
@@ -275,7 +276,7 @@ TEST_P(AddressSpaceLimit, EveryLimitEndsInACompleteRunOrAReport) {
 
 INSTANTIATE_TEST_SUITE_P(EachTerminal, AddressSpaceLimit,
                          ::testing::Values(TerminalCase{"Small", {10, 40, 0, 0}},
-                                         TerminalCase{"DrawnOn", {25, 80, 0, 0}}),
+                                           TerminalCase{"DrawnOn", {25, 80, 0, 0}}),
                          [](const ::testing::TestParamInfo<TerminalCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -169,17 +169,17 @@ class BoardRun {
     // Drive C is the run's folder, so the display file paths stay inside it.
     // No core file: SIGQUIT's default action would write one into the folder.
     testing::fixture::writeFixtureFile(folder_.path(), "run.sh",
-                              "ulimit -c 0\n"
-                              "export AREALIST_DRIVE_C=" +
-                                  shellQuoted(folder_.path().string()) +
-                                  "\n"
-                                  "stty -g > stty.before\n"
-                                  "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
-                                  launcher + " " + shellQuoted(AREALIST_PROGRAM) +
-                                  "\n"
-                                  "echo $? > run.status\n"
-                                  "stty -g > stty.after\n"
-                                  "exec sleep 600\n");
+                                       "ulimit -c 0\n"
+                                       "export AREALIST_DRIVE_C=" +
+                                           shellQuoted(folder_.path().string()) +
+                                           "\n"
+                                           "stty -g > stty.before\n"
+                                           "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
+                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) +
+                                           "\n"
+                                           "echo $? > run.status\n"
+                                           "stty -g > stty.after\n"
+                                           "exec sleep 600\n");
     // The same run under a shell with job control: the program is the terminal's
     // foreground job, stopped by Ctrl-Z and brought back by fg.
     testing::fixture::writeFixtureFile(folder_.path(), "jobs.sh",

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,12 +13,13 @@
 #include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 #include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = FakeFileSystem;
+using TestFileSystem = testing::FakeFileSystem;
 using testing::centred;
 using testing::kBlank;
 
@@ -356,10 +356,11 @@ struct BoardRun : testing::FakeConsoleOf<CountingTerminal> {
     files.addFile("/bbs/WC30/CONFDESC.DAT", testing::fixture::conferenceDescBytes(
                                                 testing::fixture::ConferenceDescFile::numbered(6)));
   }
-  int run() { return runProgram(platformOn(files)); }
+  int run() { return runProgram(platformOn(faults)); }
 
   CountingTerminal& grid = terminal;
-  FakeFileSystem files;
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
 };
 
 TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
@@ -381,7 +382,7 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
 
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
-  b.files.failOperation(HostCall::kRead, EIO);
+  b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
   EXPECT_EQ(b.run(), 1);
   EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
   EXPECT_EQ(b.files.openHandles(), 0);

@@ -12,8 +12,7 @@
 #include "base/memory_reserve.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
-#include "host/posix/host_console_posix.h"
-#include "host/posix/host_files_posix.h"
+#include "host/host.h"
 
 namespace {
 
@@ -37,12 +36,11 @@ int main(int argc, char** argv) {
     if (command.action != arealist::CommandAction::kRun) {
       return arealist::answerCommandLine(command, std::cout, std::cerr);
     }
-    std::unique_ptr<arealist::HostConsole> console = arealist::openHostConsole();
-    arealist::PosixFileSystem files;
-    // The run reports its own failures from its start-up on; only the console's
-    // opening and the making of the run's state come before.
-    return arealist::runProgram({console->terminal(), console->keyboard(), console->clock(),
-                                 console->speaker(), console->memory(), files});
+    std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
+    // The run reports its own failures from its start-up on; only the host's opening
+    // and the making of the run's state come before.
+    return arealist::runProgram({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
+                                 host->memory(), host->files()});
   } catch (const std::bad_alloc&) {
     return outOfMemoryBeforeTheScreen();
   }

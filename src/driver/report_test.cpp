@@ -18,7 +18,7 @@
 namespace arealist {
 namespace {
 
-using TestFileSystem = FakeFileSystem;
+using TestFileSystem = testing::FakeFileSystem;
 using testing::centred;
 using testing::kBlank;
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sstream>
 #include <string>
 
@@ -77,6 +76,7 @@ TEST(InputAccessMode, DenyNoneFromDos300On) {
 namespace arealist {
 namespace {
 
+using testing::FileCall;
 using testing::ReaderRun;
 using testing::fixture::BoardConfigFile;
 
@@ -105,8 +105,8 @@ TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
   EXPECT_EQ(run.state.InputAccessMode, 66);  // this host's DOS version is 500
   EXPECT_EQ(run.state.BoardFileHandle, 0);
   EXPECT_EQ(run.files.openHandles(), 0);
-  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
-  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1);  // the 812 bytes in one request
+  EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1);  // the 812 bytes in one request
 }
 
 TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
@@ -223,24 +223,24 @@ TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
 TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
   struct Case {
     const char* what;
-    std::optional<HostCall> failing;
-    int error;
+    std::optional<FileCall> failing;
+    HostError error;
     std::uint32_t mode;
     std::int16_t eCode;
   };
   const Case cases[] = {
       // Read and write access is asked for, so a file the run may not write fails.
-      {"read-only file", std::nullopt, 0, 0444, 261},
-      {"open refused", HostCall::kOpen, EACCES, 0644, 261},
-      {"too many files", HostCall::kOpen, EMFILE, 0644, 260},
-      {"size query", HostCall::kSeek, EIO, 0644, 287},
-      {"read", HostCall::kRead, EIO, 0644, 287},
+      {"read-only file", std::nullopt, HostError::kNone, 0444, 261},
+      {"open refused", FileCall::kOpen, HostError::kAccessDenied, 0644, 261},
+      {"too many files", FileCall::kOpen, HostError::kTooManyOpenFiles, 0644, 260},
+      {"size query", FileCall::kSize, HostError::kIoError, 0644, 287},
+      {"read", FileCall::kRead, HostError::kIoError, 0644, 287},
   };
   for (const Case& c : cases) {
     ReaderRun run;
     run.addBoardFile(BoardConfigFile("Board", 5), c.mode);
     if (c.failing) {
-      run.files.failOperation(*c.failing, c.error);
+      run.faults.failOperation(*c.failing, c.error);
     }
     EXPECT_EQ(run.run(boardConfigurationPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
@@ -258,7 +258,7 @@ TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
 TEST(ReadBoardConfiguration, AFailingCloseEndsTheRun) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Board", 5));
-  run.files.failOperation(HostCall::kClose, EIO);
+  run.faults.failOperation(FileCall::kClose, HostError::kIoError);
   EXPECT_EQ(run.run(boardConfigurationPhase), 1);
   EXPECT_EQ(run.state.ECode, 287);
   EXPECT_EQ(run.state.MaxConference, 5);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 namespace arealist {
 namespace {
 
+using testing::FileCall;
 using testing::ReaderRun;
 using testing::fixture::ConferenceDescFile;
 using testing::fixture::ConferenceRecord;
@@ -43,7 +43,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   EXPECT_EQ(run.element(1003), "");
   EXPECT_EQ(run.element(1004), "Chat                      - # 004");
   EXPECT_EQ(run.files.openHandles(), 0);
-  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1);
 }
 
 TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
@@ -103,8 +103,8 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     }
     // One host read per whole record, at most two for the request that meets the end,
     // and the file never reopened.
-    EXPECT_LE(run.files.callsOf(HostCall::kRead), c.lines + 2) << c.what;
-    EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1) << c.what;
+    EXPECT_LE(run.faults.callsOf(FileCall::kRead), c.lines + 2) << c.what;
+    EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
 }
@@ -119,13 +119,13 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
   EXPECT_EQ(conferenceLineNumber(run.element(2000)), 1000);
-  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1001);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1001);
 }
 
 TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
   struct Case {
     const char* what;
-    std::optional<HostCall> failing;
+    std::optional<FileCall> failing;
     long nth;
     std::uint32_t mode;
     std::int16_t eCode;
@@ -133,18 +133,20 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
   };
   const Case cases[] = {
       {"read-only file", std::nullopt, 1, 0444, 261, 0},
-      {"open refused", HostCall::kOpen, 1, 0644, 261, 0},
-      {"rewind", HostCall::kSeek, 1, 0644, 287, 0},
+      {"open refused", FileCall::kOpen, 1, 0644, 261, 0},
+      {"rewind", FileCall::kSize, 1, 0644, 287, 0},
       // Reads 1 and 2 give records 0 and 1; the third fails.
-      {"third read", HostCall::kRead, 3, 0644, 287, 2},
-      {"close", HostCall::kClose, 1, 0644, 287, 4},
+      {"third read", FileCall::kRead, 3, 0644, 287, 2},
+      {"close", FileCall::kClose, 1, 0644, 287, 4},
   };
   for (const Case& c : cases) {
     ReaderRun run;
     prepared(run, 3);
     run.addDescriptionFile(ConferenceDescFile::numbered(4), c.mode);
     if (c.failing) {
-      run.files.failOperation(*c.failing, *c.failing == HostCall::kOpen ? EACCES : EIO, c.nth);
+      run.faults.failOperation(
+          *c.failing,
+          *c.failing == FileCall::kOpen ? HostError::kAccessDenied : HostError::kIoError, c.nth);
     }
     EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -404,8 +403,9 @@ class ConfigurationFileReading : public ::testing::Test {
 
   testing::FakeConsole console_;
   // The file systems outlive the run state, whose text files may still hold a file.
-  FakeFileSystem files_;
-  std::deque<FakeFileSystem> moreFiles_;
+  testing::FakeFileSystem files_;
+  std::deque<testing::FakeFileSystem> moreFiles_;
+  std::deque<testing::FaultInjectingFileSystem> moreFaults_;
   std::unique_ptr<testing::DriveBoundHost> host_;
   std::unique_ptr<RunState> state_;
 };
@@ -450,7 +450,7 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
 }
 
 TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
-  FakeFileSystem& files = files_;
+  testing::FakeFileSystem& files = files_;
   files.setEnvironment("AREALIST_DRIVE_C", "/c");
   files.addFile(
       "/c/BBS/AREALIST.CFG",
@@ -476,17 +476,18 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
   struct Case {
     const char* what;
     std::uint32_t mode;  // 0: a directory stands at the file's name
-    std::optional<HostCall> failing;
+    std::optional<testing::FileCall> failing;
     std::int16_t errorNumber;
   };
   const Case cases[] = {
       {"a directory", 0, std::nullopt, kErrorPathFileAccess},
       {"no permission", 0200, std::nullopt, kErrorPermissionDenied},
-      {"a read error", 0644, HostCall::kRead, kErrorDeviceIo},
+      {"a read error", 0644, testing::FileCall::kRead, kErrorDeviceIo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeFileSystem& files = moreFiles_.emplace_back();
+    testing::FakeFileSystem& files = moreFiles_.emplace_back();
+    testing::FaultInjectingFileSystem& faults = moreFaults_.emplace_back(files);
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     if (c.mode == 0) {
       files.addDirectory("/c/BBS/AREALIST.CFG");
@@ -494,9 +495,9 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
       files.addFile("/c/BBS/AREALIST.CFG", "GROUP=A /INCLUDE=1\r\n", c.mode);
     }
     if (c.failing) {
-      files.failOperation(*c.failing, EIO);
+      faults.failOperation(*c.failing, HostError::kIoError);
     }
-    RunState& state = stateOn(files);
+    RunState& state = stateOn(faults);
     try {
       readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
       ADD_FAILURE() << "no failure";

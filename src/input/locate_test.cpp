@@ -147,7 +147,7 @@ TEST(LocateInputFile, TheFirstMissingFileEndsTheRunWithItsMessage) {
 // A file that comes into the current directory while the location asks for the
 // current drive: it is there at the second look, which is taken on the current
 // directory as the directory service gave it, without a search along PATH.
-class FileAppearsMeanwhile : public FakeFileSystem {
+class FileAppearsMeanwhile : public testing::FakeFileSystem {
  public:
   explicit FileAppearsMeanwhile(std::string path) : path_(std::move(path)) {}
   HostValue<std::string> workingDirectory() override {
@@ -155,7 +155,7 @@ class FileAppearsMeanwhile : public FakeFileSystem {
     if (++asked_ == 2) {
       addFile(path_, "");
     }
-    return FakeFileSystem::workingDirectory();
+    return testing::FakeFileSystem::workingDirectory();
   }
 
  private:

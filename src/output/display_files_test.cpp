@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 namespace arealist {
 namespace {
 
+using testing::FileCall;
 using testing::linesOf;
 using testing::OutputRun;
 
@@ -512,8 +512,8 @@ TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
   }
 }
 
-// The fault-injecting file system fails each write, the flush and the rename of the
-// display file in turn: the run stops with the failure, and once the ending has
+// The fault-injecting file system fails each write and the commit of the display
+// file in turn: the run stops with the failure, and once the ending has
 // abandoned the output the old file is as it was and no temporary file is left.
 TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
   const std::string oldFile = "the old list\r\n";
@@ -536,27 +536,28 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
     OutputRun run;
     prepare(run);
     run.writeFile("LIST.TXT", "/COLOR");
-    writes = run.files.callsOf(HostCall::kWrite);
+    writes = run.faults.callsOf(FileCall::kWrite);
     EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u);
   }
   ASSERT_GT(writes, 1);
   struct Fault {
-    HostCall call;
+    FileCall call;
     long nth;
-    int error;
+    HostError error;
     std::int16_t errorNumber;
   };
   std::vector<Fault> faults;
   for (long n = 1; n <= writes; ++n) {
-    faults.push_back({HostCall::kWrite, n, ENOSPC, kErrorDiskFull});
+    faults.push_back({FileCall::kWrite, n, HostError::kDiskFull, kErrorDiskFull});
   }
-  faults.push_back({HostCall::kSync, 1, EIO, kErrorDeviceIo});
-  faults.push_back({HostCall::kRename, 1, EACCES, kErrorPermissionDenied});
+  faults.push_back({FileCall::kCommitReplacement, 1, HostError::kIoError, kErrorDeviceIo});
+  faults.push_back(
+      {FileCall::kCommitReplacement, 1, HostError::kAccessDenied, kErrorPermissionDenied});
   for (const Fault& f : faults) {
     OutputRun run;
     prepare(run);
     std::vector<std::string> before = run.files.allPaths();
-    run.files.failOperation(f.call, f.error, f.nth);
+    run.faults.failOperation(f.call, f.error, f.nth);
     try {
       run.writeFile("LIST.TXT", "/COLOR");
       ADD_FAILURE() << "no failure for call " << static_cast<int>(f.call) << " #" << f.nth;
@@ -576,7 +577,7 @@ TEST(WriteDisplayFile, AHeaderFileThatHasGoneIsErrorNumber53) {
   run.group("With header", {0}, false, "H");
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
   // Listed in the directory, gone when opened.
-  run.files.addSymlink("/BBS/AREALIST.H", "/BBS/GONE");
+  run.files.addBrokenLink("/BBS/AREALIST.H");
   std::vector<std::string> before = run.files.allPaths();
   try {
     run.writeFile("LIST.TXT", "");
@@ -663,10 +664,9 @@ long topHeaderSearchListing() {
   EXPECT_NE(clean.disk("LIST.TXT").find("Our own header"), std::string::npos);
   long listings = 0;
   bool opened = false;
-  for (const FakeFileSystem::CallRecord& record : clean.files.callLog()) {
-    opened = opened || (record.call == HostCall::kOpen &&
-                        record.subject.find(".arealist-") != std::string::npos);
-    if (record.call == HostCall::kListDirectory) {
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : clean.faults.callLog()) {
+    opened = opened || record.call == FileCall::kBeginReplacement;
+    if (record.call == FileCall::kListDirectory) {
       ++listings;
       if (opened) {
         EXPECT_EQ(record.subject, "/BBS");
@@ -690,26 +690,28 @@ TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
       "Program will terminate in 5 seconds - or strike any key"};
   struct Case {
     const char* label;
-    int error;  // failing the header search's listing; 0: the directory may not be read
+    HostError error;  // failing the header search's listing; kNone: the directory may not be read
     std::vector<std::string> rows;  // rows 21 to 23
   };
   const Case cases[] = {
-      {"EMFILE", EMFILE, {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
-      {"EIO", EIO, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
-      {"EACCES",
-       EACCES,
+      {"too many open files",
+       HostError::kTooManyOpenFiles,
+       {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
+      {"I/O error", HostError::kIoError, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
+      {"access denied",
+       HostError::kAccessDenied,
        {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
         "Program will terminate in 15 seconds - or strike any key"}},
       {"mode 0311",
-       0,
+       HostError::kNone,
        {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
         "Program will terminate in 15 seconds - or strike any key"}},
   };
   for (const Case& c : cases) {
     OutputRun run;
     int o = prepareHeaderBoard(run);
-    if (c.error != 0) {
-      run.files.failOperation(HostCall::kListDirectory, c.error, headerSearch);
+    if (c.error != HostError::kNone) {
+      run.faults.failOperation(FileCall::kListDirectory, c.error, headerSearch);
     } else {
       run.files.addDirectory(testing::kOutputBoardDirectory, 0311);
     }
@@ -734,7 +736,7 @@ TEST(WriteDisplayFile, AHeaderSearchInAVanishedDirectoryFindsNoHeader) {
   ASSERT_GT(headerSearch, 0);
   OutputRun run;
   int o = prepareHeaderBoard(run);
-  run.files.failOperation(HostCall::kListDirectory, ENOENT, headerSearch);
+  run.faults.failOperation(FileCall::kListDirectory, HostError::kNotFound, headerSearch);
   EXPECT_EQ(writeInsideTheHandler(run, o), 0);
   std::string bytes = run.disk("LIST.TXT");
   EXPECT_EQ(bytes.find("Our own header"), std::string::npos);

@@ -18,6 +18,7 @@
 #include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 
 namespace arealist::testing {
 
@@ -97,8 +98,9 @@ struct OutputRun : FakeConsole {
     return files.contents(std::string(kOutputBoardDirectory) + "/" + file).value_or("");
   }
 
-  FakeFileSystem files;
-  RunState state{platformOn(files)};
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 // Splits a file into its CR LF lines; a file that does not end in CR LF gives a last

@@ -17,6 +17,7 @@
 #include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
 #include "testing/phase_run.h"
 
 namespace arealist::testing {
@@ -92,7 +93,8 @@ struct ReaderRun : FakeConsole {
   }
 
   FakeFileSystem files;
-  RunState state{platformOn(files)};
+  FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 }  // namespace arealist::testing
