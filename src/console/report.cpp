@@ -15,7 +15,9 @@ constexpr int kAlarmTicks = 2;
 // A number in a message: one leading character, a blank for 0 and above, a minus
 // sign below 0.
 std::string messageNumber(int value) {
-  return value < 0 ? "-" + std::to_string(-value) : " " + std::to_string(value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(value < 0 ? -value : value);
+  return text;
 }
 
 // Shows `text` centred on `row` in the colour in force.

@@ -168,7 +168,8 @@ TEST(Ecma48Terminal, ControlBytesShowAsTheirGlyphs) {
     appendUtf8(expected, cp437ToCodePoint(static_cast<unsigned char>(c)));
   }
   EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
-  for (unsigned char byte : written.substr(written.size() - expected.size())) {
+  for (char c : written.substr(written.size() - expected.size())) {
+    const auto byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control byte " << int(byte);
   }
   EXPECT_EQ(written.size(), expected.size() + std::string("\x1b[1;1H\x1b[0;37;40m").size());
