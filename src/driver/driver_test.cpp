@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/failures.h"
+#include "host/ecma48_terminal.h"
 #include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
 #include "testing/fake_console.h"
@@ -387,6 +389,51 @@ TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
   EXPECT_EQ(b.files.openHandles(), 0);
   EXPECT_EQ(b.grid.finishes, 1);
+}
+
+// A run whose screen is kept and written once at the end, on a terminal (someone
+// watches: a small terminal, or one that cannot address its cursor) or not (a file,
+// a pipe: nobody does). The display folder refuses the new file, so the report is the
+// one with the 15-second notice.
+struct KeptScreenRun {
+  explicit KeptScreenRun(bool onTerminal) {
+    TerminalSetup setup;
+    setup.isTerminal = onTerminal;
+    setup.addressesCursor = false;
+    terminal = std::make_unique<Ecma48Terminal>(setup, output);
+    board.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied);
+  }
+  int run() {
+    return runProgram(Platform{*terminal, board.keyboard, board.clock, board.speaker, board.memory,
+                               board.faults});
+  }
+
+  struct Output : TerminalOutput {
+    void write(std::string_view bytes) override { written.append(bytes); }
+    std::string written;
+  } output;
+  std::unique_ptr<Ecma48Terminal> terminal;
+  BoardRun board;
+};
+
+TEST(NobodyWatching, TheFifteenSecondNoticeIsShownAndTheRunEndsWithoutWaiting) {
+  KeptScreenRun watched(true);
+  KeptScreenRun unwatched(false);
+  const double start = unwatched.board.clock.now;
+  EXPECT_EQ(watched.run(), 1);
+  EXPECT_EQ(unwatched.run(), 1);
+
+  EXPECT_NE(
+      unwatched.output.written.find("Program will terminate in 15 seconds - or strike any key"),
+      std::string::npos)
+      << unwatched.output.written;
+  EXPECT_NE(unwatched.output.written.find("DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"),
+            std::string::npos);
+  // The same plain screen, byte for byte; only the watched run waited.
+  EXPECT_EQ(unwatched.output.written, watched.output.written);
+  EXPECT_EQ(watched.board.keyboard.reads, 150);
+  EXPECT_EQ(unwatched.board.keyboard.reads, 0);
+  EXPECT_LT(unwatched.board.clock.now - start, 1.0);
 }
 
 }  // namespace
