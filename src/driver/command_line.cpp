@@ -1,7 +1,8 @@
 #include "driver/command_line.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "base/cp437.h"
 
 #ifndef AREALIST_VERSION
 #define AREALIST_VERSION "unknown"
@@ -52,19 +53,7 @@ const Option* findOption(std::string_view argument) {
 // The argument in quotes, its control bytes as \xNN: the refusal stays one line and
 // sends nothing to the terminal but text.
 std::string quoted(std::string_view argument) {
-  std::string out = "'";
-  for (char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
+  return "'" + escapeControlBytes(argument) + "'";
 }
 
 std::string refusalOf(std::string_view argument) {

@@ -43,6 +43,7 @@ void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&&
 void setmemFailure(RunState& state) {
   Terminal& terminal = state.platform.terminal;
   state.FailureReported = true;
+  state.FailureReason = "the memory pool did not give the conference store's memory back as asked";
   terminal.moveTo(22, 30);
   terminal.writeText("Unable to use Setmem");
   terminal.writeLineBreak();

@@ -39,8 +39,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
     // The run reports its own failures from its start-up on; only the host's opening
     // and the making of the run's state come before.
-    return arealist::runProgram({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
-                                 host->memory(), host->files()});
+    arealist::RunState state({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
+                              host->memory(), host->files()});
+    const int status = arealist::runProgram(state);
+    // After the ending has handed the screen back: what failed, in the operator's terms.
+    if (!state.FailureReason.empty()) {
+      std::cerr << "arealist: " << state.FailureReason << '\n' << std::flush;
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     return outOfMemoryBeforeTheScreen();
   }

@@ -23,6 +23,8 @@ struct BoardConfiguration {
   std::string BoardName;             // 0 to 30 characters
   std::int16_t MaxConference = 0;    // 1 to 1000 once checked; 0 when not usable
   std::int16_t InputAccessMode = 0;  // the open mode of both Wildcat files
+  // The highest conference number as the file holds it, usable or not.
+  std::uint16_t StoredHighestConference = 0;
 };
 
 // The name by which the file `name` is to be opened: the bare name when it is in the
@@ -38,11 +40,12 @@ std::string locateInputFile(FileServices& services, HostFileSystem& host, const 
 // ServiceFailure; the ending closes a file left open.
 BoardConfiguration readBoardConfiguration(FileServices& services, const std::string& boardFilePath,
                                           std::int16_t& boardFileHandle);
-// Checks the highest conference number that `board` holds and closes MAKEWILD.DAT:
-// `boardFileHandle` is 0 afterwards. No usable number is a FatalInputFailure with the
-// file still open (the ending closes it); a failing close is a ServiceFailure.
-void closeBoardConfiguration(FileServices& services, const BoardConfiguration& board,
-                             std::int16_t& boardFileHandle);
+// Checks the highest conference number that `board` holds and closes MAKEWILD.DAT,
+// read from `boardFilePath`: `boardFileHandle` is 0 afterwards. No usable number is a
+// FatalInputFailure with the file still open (the ending closes it); a failing close
+// is a ServiceFailure.
+void closeBoardConfiguration(FileServices& services, const std::string& boardFilePath,
+                             const BoardConfiguration& board, std::int16_t& boardFileHandle);
 
 // The DOS open mode for both Wildcat files: 66 (read and write, deny none) from DOS
 // 3.00 on (`dosVersion` above 299), else 2 (read and write, compatibility sharing).
@@ -62,6 +65,13 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
 void readConferenceDescriptions(FileServices& services, RecordStore& store,
                                 const std::string& descriptionFilePath, std::int16_t maxConference,
                                 std::int16_t inputAccessMode);
+
+// Ends the run with the failing ECode of a file service, as failWithECode does, and
+// names the file it concerned (FileServices::lastFailure) for the line on standard
+// error.
+[[noreturn]] inline void failWithFileECode(const FileServices& services, std::int16_t eCode) {
+  throw ServiceFailure(eCode, kHighestElement, services.lastFailure());
+}
 
 // The size of one CONFDESC.DAT record.
 inline constexpr std::int16_t kConferenceRecordSize = 600;
