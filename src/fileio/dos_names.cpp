@@ -299,6 +299,7 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
   ResolvedName entry = findEntry(parent.directory, parent.lastComponent);
   if (isAbsence(entry.error)) {
     result.error = HostError::kPathNotFound;
+    result.path = host_.paths().entryPath(parent.directory, parent.lastComponent);
     return result;
   }
   // Missing (or in a directory that cannot be listed): the name as written.

@@ -295,7 +295,7 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
 }
 
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
-                           Configuration& config) {
+                           Configuration& config, ConfigurationTrace* trace) {
   TextInput& file = textFiles.openInput(configFilePath);
   std::optional<ConfigFormatError> error = parseConfigurationLines(
       [&file]() -> std::optional<std::string> {
@@ -304,7 +304,14 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
         }
         return file.readLine();
       },
-      config);
+      config, trace != nullptr ? &trace->linesRead : nullptr);
+  if (trace != nullptr && !error) {
+    int number = static_cast<int>(trace->linesRead.size());
+    while (!file.atEnd()) {
+      std::string line = file.readLine();
+      trace->linesNotRead.push_back(ConfigLineRead{++number, line, configLineKind(line), 0});
+    }
+  }
   textFiles.closeInput(file);
   if (error) {
     throw FatalInputFailure(

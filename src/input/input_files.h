@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
+#include "input/config_file.h"
 #include "store/record_store.h"
 
 namespace arealist {
@@ -51,11 +53,22 @@ void closeBoardConfiguration(FileServices& services, const std::string& boardFil
 // 3.00 on (`dosVersion` above 299), else 2 (read and write, compatibility sharing).
 std::int16_t inputAccessModeFor(std::int16_t dosVersion);
 
+// What a check of AREALIST.CFG keeps of its reading: every line read, as the reading
+// took it (up to and with an offending line), and the lines after the 25th group
+// line, which the reading does not take in, each with the kind the reading would
+// have given it.
+struct ConfigurationTrace {
+  std::vector<ConfigLineRead> linesRead;
+  std::vector<ConfigLineRead> linesNotRead;
+};
+
 // Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty. A
 // format error is a FatalInputFailure with the offending line, `config` holding what
-// was read up to it; a file that cannot be read is an UnexpectedFailure.
+// was read up to it; a file that cannot be read is an UnexpectedFailure. With
+// `trace`, the lines are noted there as they are read, and after the 25th group line
+// the rest of the file is read too, into the trace only.
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
-                           Configuration& config);
+                           Configuration& config, ConfigurationTrace* trace = nullptr);
 
 // Reads CONFDESC.DAT at `descriptionFilePath` into the ConferenceStore of `store`:
 // records 0 to `maxConference` of 600 bytes, one ConferenceLine per named conference
