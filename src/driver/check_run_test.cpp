@@ -144,14 +144,14 @@ const CheckCase kCases[] = {
     {"conferences above the highest one and without a name",
      kLists + "GROUP=All /INCLUDE=0-25\r\n",
      {"AREALIST.CFG:3: warning: group 1 \"All\" includes 21-25, above the board's highest "
-      "conference, 20; they are not listed",
-      "AREALIST.CFG:3: warning: group 1 \"All\" includes 16-20, which CONFDESC.DAT gives no name; "
-      "they are not listed"},
+      "conference (20): not listed",
+      "AREALIST.CFG:3: warning: group 1 \"All\" includes 16-20, without a name in "
+      "CONFDESC.DAT: not listed"},
      kCheckWarned},
     {"groups that will list no conference",
      kLists + kGroups + "GROUP=Unnamed /INCLUDE=18,19\r\nGROUP=Too High /INCLUDE=2000\r\n",
-     {"AREALIST.CFG:5: warning: group 3 \"Unnamed\" includes 18-19, which CONFDESC.DAT gives no "
-      "name; they are not listed",
+     {"AREALIST.CFG:5: warning: group 3 \"Unnamed\" includes 18-19, without a name in "
+      "CONFDESC.DAT: not listed",
       "AREALIST.CFG:5: warning: group 3 \"Unnamed\" will list no conference",
       "AREALIST.CFG:6: warning: group 4 \"Too High\" will list no conference"},
      kCheckWarned},

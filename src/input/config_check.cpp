@@ -271,14 +271,12 @@ std::vector<ConfigFinding> checkIncludesAgainstBoard(const ConfigurationTrace& t
     const std::string group = groupName(config, line.slot);
     if (!above.empty()) {
       findings.push_back({line.number, group + " includes " + conferenceRanges(above) +
-                                           ", above the board's highest conference, " +
-                                           std::to_string(maxConference) +
-                                           "; they are not listed"});
+                                           ", above the board's highest conference (" +
+                                           std::to_string(maxConference) + "): not listed"});
     }
     if (!unnamed.empty()) {
       findings.push_back({line.number, group + " includes " + conferenceRanges(unnamed) +
-                                           ", which CONFDESC.DAT gives no name; they are not "
-                                           "listed"});
+                                           ", without a name in CONFDESC.DAT: not listed"});
     }
   }
   return findings;
