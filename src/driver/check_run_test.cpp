@@ -98,13 +98,16 @@ const CheckCase kCases[] = {
      kCheckClean},
     {"a blank before \"=\"",
      kLists + "OUTFILE = C:\\WC30\\DISP\\NEW.TXT\r\n" + kGroups,
-     {"AREALIST.CFG:3: warning: this line is passed over, not read as OUTFILE=: a blank stands "
+     {"AREALIST.CFG:3: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
+      "stands "
       "before the key or before \"=\""},
      kCheckWarned},
-    {"a blank before the key",
-     kLists + kGroups + " GROUP=Late /INCLUDE=1\r\n",
-     {"AREALIST.CFG:5: warning: this line is passed over, not read as GROUP=: a blank stands "
-      "before the key or before \"=\""},
+    {"a blank or a tab before the key",
+     kLists + kGroups + " GROUP=Late /INCLUDE=1\r\n\toutfile=C:\\WC30\\DISP\\NEW.TXT\r\n",
+     {"AREALIST.CFG:5: warning: this line is passed over, not read as GROUP=: a blank or tab "
+      "stands before the key or before \"=\"",
+      "AREALIST.CFG:6: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
+      "stands before the key or before \"=\""},
      kCheckWarned},
     {"keys misspelt by a letter or two",
      kLists + "OUTFLE=C:\\WC30\\DISP\\NEW.TXT\r\nGruop=Late /INCLUDE=1\r\n" + kGroups,
@@ -166,7 +169,8 @@ const CheckCase kCases[] = {
     {"no output line",
      "OUTFILE = C:\\WC30\\DISP\\LIST.TXT\r\n" + kGroups,
      {"AREALIST.CFG: warning: no OUTFILE= line is read: the run writes no display file",
-      "AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank stands "
+      "AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
+      "stands "
       "before the key or before \"=\""},
      kCheckWarned},
     {"two output lines naming the same file",
@@ -177,7 +181,8 @@ const CheckCase kCases[] = {
     // What a run would report, and the warnings of the lines before a format error.
     {"a format error",
      "OUTFILE = C:\\WC30\\DISP\\NEW.TXT\r\n" + kLists + "GROUP=Big /INCLUDE=1000,5\r\n" + kGroups,
-     {"AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank stands "
+     {"AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
+      "stands "
       "before the key or before \"=\"",
       "AREALIST.CFG:4: error: format error, a number of more than 3 characters before \",\" in "
       "the include list; the run shows \"BAD LINE: GROUP=Big \" for the line \"GROUP=Big "

@@ -15,6 +15,8 @@ constexpr std::array<std::string_view, 2> kKeywords = {"OUTFILE", "GROUP"};
 // A key that differs from a keyword by at most this many letters looks meant as it.
 constexpr std::size_t kMisspeltLetters = 2;
 constexpr std::size_t kShortestMisspeltKey = 4;
+// What may stand, unseen, before a key or its "=".
+constexpr const char* kBlanks = " \t";
 
 bool isLetter(char c) {
   return c >= 'A' && c <= 'Z';
@@ -58,19 +60,19 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 // A line that the reading passed over, yet looks meant as an output or group line:
-// its text before the first "=" is a keyword with blanks in it or before it, or a
+// its text before the first "=" is a keyword with blanks or tabs in it or before it, or a
 // keyword misspelt by a letter or two. Lines that do not begin with a letter
 // (comments) are left alone.
 std::optional<std::string> nearMiss(const std::string& line) {
   const std::string key = upperAscii(line);
   const std::size_t equals = key.find('=');
-  const std::size_t first = key.find_first_not_of(' ');
+  const std::size_t first = key.find_first_not_of(kBlanks);
   if (equals == std::string::npos || first >= equals || !isLetter(key[first])) {
     return std::nullopt;
   }
   std::string word;
   for (char c : std::string_view(key).substr(0, equals)) {
-    if (c == ' ') {
+    if (c == ' ' || c == '\t') {
       continue;
     }
     if (!isLetter(c)) {
@@ -81,7 +83,7 @@ std::optional<std::string> nearMiss(const std::string& line) {
   for (std::string_view keyword : kKeywords) {
     if (word == keyword) {
       return "this line is passed over, not read as " + std::string(keyword) +
-             "=: a blank stands before the key or before \"=\"";
+             "=: a blank or tab stands before the key or before \"=\"";
     }
   }
   if (word.size() < kShortestMisspeltKey) {
@@ -90,7 +92,7 @@ std::optional<std::string> nearMiss(const std::string& line) {
   for (std::string_view keyword : kKeywords) {
     if (editDistance(word, keyword) <= kMisspeltLetters) {
       std::string written = line.substr(first, equals - first);
-      written.erase(written.find_last_not_of(' ') + 1);
+      written.erase(written.find_last_not_of(kBlanks) + 1);
       return "this line is passed over: " + quotedText(written + "=") + " is not " +
              std::string(keyword) + "=";
     }
