@@ -137,12 +137,14 @@ class BoardCheck {
     return configPath_.empty() ? std::string("AREALIST.CFG") : configPath_;
   }
 
+  // Each file is looked for, also when one before it was not found.
   void locateInputFiles() {
-    for (auto [name, path] :
-         {std::pair{"AREALIST.CFG", &configPath_}, std::pair{"MAKEWILD.DAT", &boardPath_},
-          std::pair{"CONFDESC.DAT", &descriptionPath_}}) {
-      step(name, 0, {}, [&] { *path = locateInputFile(services_, files_, name); });
-    }
+    locate("AREALIST.CFG", configPath_);
+    locate("MAKEWILD.DAT", boardPath_);
+    locate("CONFDESC.DAT", descriptionPath_);
+  }
+  void locate(const std::string& name, std::string& path) {
+    step(name, 0, {}, [&] { path = locateInputFile(services_, files_, name); });
   }
 
   void readBoard() {
