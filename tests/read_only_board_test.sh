@@ -4,7 +4,8 @@
 # the service error with ECode 261 (access denied), names the file, its host path and
 # the reason on standard error, and ends with exit status 1. A display folder that the
 # run may not write: the report with the 15-second notice, no wait (standard output is
-# a file, nobody watches), the reason on standard error, the old list kept.
+# a file, nobody watches), the reason on standard error, the old list kept; --check
+# finds the same and changes nothing.
 #
 #   read_only_board_test.sh AREALIST-PROGRAM BOARD-FILES-TOOL
 #
@@ -41,7 +42,7 @@ run_as_nobody() {
   (cd "$scratch/WC30" &&
     env -i PATH=/usr/bin:/bin AREALIST_DRIVE_C="$scratch" \
       setpriv --reuid=65534 --regid=65534 --clear-groups \
-      "$scratch/arealist" >"$scratch/screen.txt" 2>"$scratch/errors.txt" </dev/null)
+      "$scratch/arealist" "$@" >"$scratch/screen.txt" 2>"$scratch/errors.txt" </dev/null)
 }
 
 # expect_reason CASE LINE: standard error of the last run is LINE alone.
@@ -97,6 +98,15 @@ if [ "$status" != 1 ] ||
   exit 1
 fi
 expect_reason "read-only display folder" "arealist: cannot write C:\\WC30\\DISP\\CONFLIST.BBS ($scratch/WC30/DISP/CONFLIST.BBS): permission denied"
+# The check says the same of the folder, and leaves it as it is.
+status=0
+run_as_nobody --check || status=$?
+finding="AREALIST.CFG:1: error: cannot write C:\\WC30\\DISP\\CONFLIST.BBS ($scratch/WC30/DISP/CONFLIST.BBS): permission denied; the run reports error 70 with \"ERROR writing C:\\WC30\\DISP\\CONFLIST.BBS\""
+if [ "$status" != 1 ] || [ "$(head -n 1 "$scratch/screen.txt")" != "$finding" ]; then
+  echo "FAIL: --check of a read-only display folder: exit status $status, expected 1 and \"$finding\""
+  cat "$scratch/screen.txt" "$scratch/errors.txt"
+  exit 1
+fi
 if [ "$(ls "$scratch/WC30/DISP")" != CONFLIST.BBS ] ||
   [ "$(cat "$scratch/WC30/DISP/CONFLIST.BBS")" != "$(printf 'the list of yesterday\r')" ]; then
   echo "FAIL: read-only display folder: the old list was not kept as it was"
