@@ -2,8 +2,8 @@
 // exit status 1, the display folder as it was before the run (no half-written file,
 // no temporary file); or, where the input is unusual but usable, exit status 0 and
 // display files that differ from those of the sound board only where the input does.
-// Never a crash, a hang (a run is ended after a minute) or anything on standard
-// error.
+// Never a crash or a hang (a run is ended after a minute); standard error holds the
+// one line that names what failed, or nothing after a complete run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,9 +94,25 @@ struct BadInputCase {
   std::function<void(ExpectedScreen&)> screen;
   // With status 0: the display files expected, from those of the sound board.
   std::function<Written(const Written&)> written;
+  // With status 1: the line on standard error after "arealist: ", with {C} for the
+  // host folder of drive C.
+  std::string reason = "";
   // A report that pauses needs a key, typed before the start.
   RunMode mode = RunMode::kPlain;
 };
+
+// The line on standard error that `bad` expects on `folder`.
+std::string expectedErrors(const BadInputCase& bad, const BoardFolder& folder) {
+  if (bad.reason.empty()) {
+    return "";
+  }
+  std::string line = bad.reason;
+  const std::string mark = "{C}";
+  for (std::size_t at; (at = line.find(mark)) != std::string::npos;) {
+    line.replace(at, mark.size(), folder.driveC().string());
+  }
+  return "arealist: " + line + "\n";
+}
 
 void PrintTo(const BadInputCase& bad, std::ostream* out) {
   *out << bad.name;
@@ -170,24 +186,40 @@ const BadInputCase kCases[] = {
      [](ExpectedScreen& screen) {
        screen.reading("Test Board", 2).centred(20, "ERROR reading AREALIST.CFG");
      },
-     nullptr},
+     nullptr, "cannot read AREALIST.CFG ({C}/BBS/AREALIST.CFG): is a folder"},
     {"TopHeaderFileIsADirectory", [](const BoardFolder& f) { replaceDirectory(f, "AREALIST.TOP"); },
-     1, writingFailure(kListPath), nullptr},
+     1, writingFailure(kListPath), nullptr,
+     "cannot read AREALIST.TOP ({C}/BBS/AREALIST.TOP): is a folder"},
+    {"TopHeaderFileHasGone",
+     [](const BoardFolder& f) {
+       // Listed by the search for it, gone when it is opened.
+       fs::create_symlink("no-such-file", f.board() / "AREALIST.TOP");
+     },
+     // Standard output is a file: nobody watches, so the 5-second notice is shown
+     // and the run ends at once.
+     1, writingFailureWithTraceback(kListPath, "53"), nullptr,
+     "cannot read AREALIST.TOP ({C}/BBS/AREALIST.TOP): no such file"},
     {"GroupHeaderFileIsADirectory",
      [](const BoardFolder& f) {
        replaceDirectory(f, "AREALIST.H");
        f.write("AREALIST.CFG", configuration("GROUP=All Conferences /HEADER=H /INCLUDE=0-20"));
      },
-     1, writingFailure(kListPath), nullptr},
+     1, writingFailure(kListPath), nullptr,
+     "cannot read AREALIST.H ({C}/BBS/AREALIST.H): is a folder"},
     {"DisplayFileIsADirectory",
      [](const BoardFolder& f) {
        f.write("AREALIST.CFG", "OUTFILE=C:\\BBS\\DISP\r\nGROUP=All /INCLUDE=0-20\r\n");
      },
-     1, writingFailure("C:\\BBS\\DISP"), nullptr},
+     1, writingFailure("C:\\BBS\\DISP"), nullptr,
+     "cannot write C:\\BBS\\DISP ({C}/BBS/DISP): is a folder"},
     {"EmptyConfigurationFile", [](const BoardFolder& f) { f.write("AREALIST.CFG", ""); }, 1,
-     readingFailure(2, "Test Board", kFormatError, ""), nullptr},
+     readingFailure(2, "Test Board", kFormatError, ""), nullptr,
+     "AREALIST.CFG ({C}/BBS/AREALIST.CFG): no GROUP= line in the file"},
     {"EmptyBoardFile", [](const BoardFolder& f) { f.write("MAKEWILD.DAT", ""); }, 1,
-     readingFailure(1, "", "Unable to determine maximum conference number.", ""), nullptr},
+     readingFailure(1, "", "Unable to determine maximum conference number.", ""), nullptr,
+     // The missing bytes are blanks: 0x2020.
+     "MAKEWILD.DAT ({C}/BBS/MAKEWILD.DAT): its highest conference number (bytes 803 and 804) "
+     "is 8224, not one of 1 to 1000"},
     {"EmptyDescriptionFile", [](const BoardFolder& f) { f.write("CONFDESC.DAT", ""); }, 0,
      completeRun(), emptyGroupFiles},
     {"DescriptionFileOfOneByte", [](const BoardFolder& f) { f.write("CONFDESC.DAT", "\x0A"); }, 0,
@@ -210,7 +242,10 @@ const BadInputCase kCases[] = {
      1,
      readingFailure(2, "Test Board", kFormatError,
                     cp437ToUtf8("\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19")),
-     nullptr},
+     nullptr,
+     // Control bytes are written as \xNN, never sent to the terminal.
+     "AREALIST.CFG:3: format error, no GROUP= line in the file: "
+     "\\x0E\\x0F\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19"},
     {"CommentLineOf100000Characters",
      [](const BoardFolder& f) {
        f.write("AREALIST.CFG", "; " + kLongLine + "\r\n" + kSoundConfiguration);
@@ -253,13 +288,15 @@ const BadInputCase kCases[] = {
      [](const BoardFolder& f) {
        f.write("AREALIST.CFG", "OUTFILE=C:\\NOWHERE\\LIST.TXT\r\nGROUP=All /INCLUDE=0-20\r\n");
      },
-     1, writingFailure("C:\\NOWHERE\\LIST.TXT"), nullptr},
+     1, writingFailure("C:\\NOWHERE\\LIST.TXT"), nullptr,
+     "cannot write C:\\NOWHERE\\LIST.TXT ({C}/NOWHERE/LIST.TXT): no such folder"},
     {"OutfilePathWithANulByte",
      [](const BoardFolder& f) {
        // Refused as a bad file name, not cut short at the NUL (which would write A).
        f.write("AREALIST.CFG", "OUTFILE=C:\\BBS\\DISP\\A\0B.TXT\r\nGROUP=All /INCLUDE=0-20\r\n"s);
      },
      1, writingFailureWithTraceback("C:\\BBS\\DISP\\A B.TXT", "64"), nullptr,
+     "cannot write C:\\BBS\\DISP\\A\\x00B.TXT: not a name the system takes",
      RunMode::kSmallTerminalWithKey},
     {"TopHeaderOf10Megabytes",
      [](const BoardFolder& f) { f.write("AREALIST.TOP", headerOf10Megabytes(true)); }, 0,
@@ -296,7 +333,7 @@ TEST_P(BadInputRun, ReportsOrWritesASoundResult) {
   RunResult run = folder.run(bad.mode);
   ASSERT_LT(run.status, 124) << "the run crashed or hung";
   EXPECT_EQ(run.status, bad.status);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, expectedErrors(bad, folder));
   ExpectedScreen screen;
   bad.screen(screen);
   EXPECT_TRUE(sameScreen(screen, run.screen));

@@ -2,7 +2,8 @@
 // answer on standard output with exit status 0; every other argument is refused with
 // one line on standard error and exit status 2. Each runs in the folder of the sample
 // board whose display files an earlier run wrote, and leaves every file and folder of
-// its drive as it was: the same bytes, the same time of change, nothing added.
+// its drive as it was: the same bytes, the same time of change, nothing added. --check
+// reads the board and leaves every file as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,7 @@ TEST(CommandLineEndToEnd, AnyOtherArgumentIsRefusedInOneLineAndTouchesNothing) {
       {"-x", "'-x'"},
       {"foo", "'foo'"},
       {"", "an empty argument"},
+      {"--verbose", "--verbose goes with --check"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("argument [") + c.argument + "]");
@@ -171,6 +173,34 @@ TEST(CommandLineEndToEnd, AnyOtherArgumentIsRefusedInOneLineAndTouchesNothing) {
     EXPECT_NE(run.errors.find("--help"), std::string::npos) << run.errors;
     EXPECT_EQ(board.changes(), "");
   }
+}
+
+// The check on the sample board: no finding, the plan, no file changed. Beside each
+// display file a new file was begun and given up, as a run begins one: the display
+// folder's time of change is all that moves.
+TEST(CommandLineEndToEnd, CheckReadsTheBoardAndChangesNoFile) {
+  WrittenBoard board;
+  ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+  RunResult run = board.run(RunMode::kPlain, {"--check"});
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.screen.rfind("board \"Harbour Lights BBS\": highest conference 250, 62 named "
+                             "conferences\ndisplay file 1: C:\\WC30\\DISP\\CONFLIST.BBS (" +
+                                 (board.driveC() / "WC30" / "DISP" / "CONFLIST.BBS").string() +
+                                 "): colour, a clear-screen code first, top header AREALIST.TOP\n",
+                             0),
+            0u)
+      << run.screen;
+  EXPECT_EQ(run.screen.find("     0  Main Board\n"), std::string::npos);
+  EXPECT_EQ(board.changes(), " changed:WC30/DISP");
+
+  RunResult verbose = board.run(RunMode::kPlain, {"--verbose", "--check"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_NE(verbose.screen.find("group 1 \"Local Conferences\": header AREALIST.L, in number "
+                                "order, 10 conferences\n     0  Main Board\n     1  Sysop Chat\n"),
+            std::string::npos)
+      << verbose.screen;
+  EXPECT_EQ(board.changes(), " changed:WC30/DISP");
 }
 
 // The paths a traced run opened (strace's log of open, openat and creat).
@@ -205,8 +235,8 @@ TEST(CommandLineEndToEnd, AnOptionOrARefusedArgumentOpensNoFile) {
   struct Case {
     const char* argument;
     int status;
-  } cases[] = {{"--help", 0}, {"-h", 0}, {"/?", 0},  {"--version", 0},
-               {"--hlep", 2}, {"-x", 2}, {"foo", 2}, {"", 2}};
+  } cases[] = {{"--help", 0}, {"-h", 0},  {"/?", 0}, {"--version", 0}, {"--hlep", 2},
+               {"-x", 2},     {"foo", 2}, {"", 2},   {"--verbose", 2}};
   for (const auto& [argument, status] : cases) {
     SCOPED_TRACE(std::string("argument [") + argument + "]");
     WrittenBoard board;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # `make run` without a terminal: examples/run-demo.sh runs the program on the sample
 # board under BUILD-DIR/demo, the screen comes as plain lines (no control sequence),
-# the run ends with exit status 0 and the display files are the expected ones.
+# the run ends with exit status 0, the display files are the expected ones, and the
+# last line shows how to look at one with arealist-view.
 #
 #   demo_test.sh SOURCE-DIR BUILD-DIR   (BUILD-DIR relative to SOURCE-DIR)
 set -eu
@@ -25,6 +26,11 @@ fi
 grep -q 'Output files are complete' "$out" || fail "no completion line"
 grep -q 'arealist ended with exit status 0; display files written:' "$out" ||
   fail "no closing line"
+# The closing hint names a command that works: the preview of a written list.
+hint=$(tail -n 1 "$out" | sed 's/^ *//')
+[ "$hint" = "$build/arealist-view $build/demo/WC30/DISP/CONFLIST.BBS" ] ||
+  fail "the last line does not show how to look at a list with arealist-view"
+$hint </dev/null >/dev/null || fail "the command of the last line does not run: $hint"
 for name in CONFLIST.BBS CONFLIST.TXT CONFLIST.RIP ECHOLIST.BBS; do
   grep -q " $name\$" "$out" || fail "$name is not listed"
   cmp -s "tests/expected/sample/$name" "$build/demo/WC30/DISP/$name" ||

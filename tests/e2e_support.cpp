@@ -50,13 +50,15 @@ std::string plainRunScript(const std::string& command, const std::string& enviro
 }
 
 // The shell commands of a run in a terminal of 40 x 10 (script's): the key is typed
-// once the terminal is set up (no echo), so it waits when the program starts.
+// once the terminal is set up (no echo), so it waits when the program starts. Standard
+// error goes to a file of its own, so that the screen is the screen alone.
 std::string terminalRunScript(const std::string& command, const std::string& environment,
                               const fs::path& workingDirectory, const fs::path& out) {
   const std::string keys = shellQuoted((out / "keys").string());
   const std::string ready = shellQuoted((out / "ready").string());
   const std::string inner = "stty rows 10 cols 40 -echo; : > " + ready +
-                            "; exec timeout --foreground " + kRunLimitSeconds + " " + command;
+                            "; exec timeout --foreground " + kRunLimitSeconds + " " + command +
+                            " 2> " + shellQuoted((out / "errors").string());
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + "mkfifo " + keys + "\n" +
          "(exec " + environment + " script -qec " + shellQuoted(inner) + " /dev/null < " + keys +
          " > " + shellQuoted((out / "screen").string()) + " 2>&1) &\n" + "run=$!\n" + "exec 3> " +

@@ -1,6 +1,7 @@
 // The example configuration that is installed with the documentation is one the
 // program takes: on the sample board's files it writes the display files it names,
-// with the groups it gives.
+// with the groups it gives, and the check finds nothing in it but conferences the
+// sample board has not named.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,6 +21,20 @@ TEST(ExampleConfiguration, RunsOnTheSampleBoard) {
   fs::create_directories(board / "DISP");
   fs::copy_file(kSource / "doc" / "AREALIST.CFG.example", board / "AREALIST.CFG",
                 fs::copy_options::overwrite_existing);
+
+  RunResult check =
+      runProgram(programPath(), driveC.path(), board, RunMode::kPlain, {}, {"--check"});
+  // Its include lists name conferences that the sample board has not named yet.
+  EXPECT_EQ(check.status, 3) << check.screen;
+  const std::string unnamed =
+      "AREALIST.CFG:35: warning: group 1 \"Local Conferences\" includes "
+      "15, without a name in CONFDESC.DAT: not listed\n"
+      "AREALIST.CFG:36: warning: group 2 \"Programming\" includes 32-35, "
+      "40, 42, without a name in CONFDESC.DAT: not listed\n"
+      "AREALIST.CFG:37: warning: group 3 \"Echo Areas\" includes 120-199, "
+      "215-250, without a name in CONFDESC.DAT: not listed\n"
+      "board \"Harbour Lights BBS\"";
+  EXPECT_EQ(check.screen.rfind(unnamed, 0), 0u) << check.screen;
 
   RunResult run = runProgram(programPath(), driveC.path(), board, RunMode::kPlain);
   EXPECT_EQ(run.status, 0) << run.screen;

@@ -189,7 +189,11 @@ Ending endingOf(const LimitedRun& run) {
   if (run.errors == kOutOfMemoryLine && withoutControlSequences(run.screen).empty()) {
     return Ending::kOutOfMemoryLine;
   }
-  if (!run.errors.empty()) {
+  // After a report, standard error names what failed in one line; nothing when the
+  // memory ran out before that line could be made.
+  const bool reasonOrNothing =
+      run.errors.empty() || std::regex_match(run.errors, std::regex("arealist: [^\n]*\n"));
+  if (!reasonOrNothing) {
     return Ending::kUnsound;
   }
   if (contains(run.screen, "ECode error: 1, Element: 2000")) {

@@ -269,7 +269,10 @@ TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
   ExpectedScreen screen;
   screen.at(12, 3, std::string("ERROR! ") + GetParam().message).at(14, 3, "BAD LINE: ");
   EXPECT_TRUE(sameScreen(screen, run.screen));
-  EXPECT_EQ(run.errors, "");
+  // Where it was looked for, on standard error once the screen is written.
+  EXPECT_EQ(run.errors,
+            std::string("arealist: ") + GetParam().file + " not found in the working directory (" +
+                board.folder.board().string() + ") nor in a directory of PATH (/usr/bin:/bin)\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 
@@ -287,6 +290,9 @@ struct FormatErrorCase {
   const char* name;
   std::string configuration;
   std::string badLine;
+  // On standard error, after "arealist: AREALIST.CFG:": the line's number, what is
+  // wrong and the whole line.
+  std::string reason;
 };
 
 std::string elevenOutputLines() {
@@ -312,6 +318,7 @@ TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
       .at(12, 3, "ERROR! AREALIST.CFG contains a format error - check documentation")
       .at(14, 3, "BAD LINE: " + GetParam().badLine);
   EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors, "arealist: AREALIST.CFG:" + GetParam().reason + "\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 
@@ -319,22 +326,33 @@ INSTANTIATE_TEST_SUITE_P(
     EachCause, FormatErrorRun,
     ::testing::Values(
         FormatErrorCase{"EleventhOutputLine", elevenOutputLines(),
+                        "OUTFILE=C:\\BBS\\DISP\\LIST11.TXT",
+                        "11: format error, an eleventh OUTFILE= line (10 display files at most): "
                         "OUTFILE=C:\\BBS\\DISP\\LIST11.TXT"},
         FormatErrorCase{"PathWithoutDrive",
                         "outfile=d:list.bbs /color\r\nGROUP=All /INCLUDE=0-20\r\n",
-                        "outfile=d:list.bbs /color"},
+                        "outfile=d:list.bbs /color",
+                        "1: format error, the path after OUTFILE= does not begin with a drive "
+                        "and \":\\\": outfile=d:list.bbs /color"},
         FormatErrorCase{"GroupWithoutIncludeList",
                         "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Echo Areas /SORT /HEADER=E\r\n",
-                        "GROUP=Echo Areas  "},
+                        "GROUP=Echo Areas  ",
+                        "2: format error, a GROUP= line without /INCLUDE=: "
+                        "GROUP=Echo Areas /SORT /HEADER=E"},
         FormatErrorCase{"TwoHyphensInOneItem",
                         "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Programming /SORT "
                         "/INCLUDE=1-5-9\r\n",
-                        "GROUP=Programming  "},
+                        "GROUP=Programming  ",
+                        "2: format error, two \"-\" in one item of the include list: "
+                        "GROUP=Programming /SORT /INCLUDE=1-5-9"},
         FormatErrorCase{"FourDigitsBeforeAComma",
                         "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=Big /INCLUDE=1000,5\r\n",
-                        "GROUP=Big "},
+                        "GROUP=Big ",
+                        "2: format error, a number of more than 3 characters before \",\" in the "
+                        "include list: GROUP=Big /INCLUDE=1000,5"},
         FormatErrorCase{"NoGroupLine", "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n; no groups yet\r\n",
-                        "; no groups yet"}),
+                        "; no groups yet",
+                        "2: format error, no GROUP= line in the file: ; no groups yet"}),
     [](const ::testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
 
 // A Wildcat file that is a directory cannot be opened (DOS error 5, access denied):
@@ -361,7 +379,9 @@ TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
   screen.reading(GetParam().boardName, GetParam().phases)
       .centred(22, "ECode error: 261, Element: 2000");
   EXPECT_TRUE(sameScreen(screen, run.screen));
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, std::string("arealist: cannot open ") + GetParam().file + " (" +
+                            (board.folder.board() / GetParam().file).string() +
+                            "): is a folder (ECode 261)\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 
@@ -460,6 +480,8 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
       .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
       .centred(23, " Program will terminate in 5 seconds - or strike any key ");
   EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors, "arealist: cannot write D:\\LIST.BBS (" + (disk / "LIST.BBS").string() +
+                            "): no space left on the disk\n");
   EXPECT_EQ(oldList, kOldList);
   EXPECT_EQ(diskNames, "LIST.BBS ") << "a temporary file was left behind";
 }
@@ -490,6 +512,9 @@ TEST(FileSizeLimitRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
       .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
       .centred(23, " Program will terminate in 5 seconds - or strike any key ");
   EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors, "arealist: cannot write C:\\BBS\\DISP\\LIST.TXT (" +
+                            (board.folder.display() / "LIST.TXT").string() +
+                            "): no space left on the disk\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 

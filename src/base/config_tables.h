@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace arealist {
 
@@ -21,6 +22,21 @@ struct OutputSpec {
   std::string path;        // upper case, ":\" at characters 2 and 3
   std::string optionText;  // upper case; empty, or from the first blank after the path
 };
+
+// What the option text and the path of an OutputSpec ask of its display file, as the
+// writer reads them: colour codes when the options hold "/COLOR" anywhere, a
+// clear-screen code first when they hold "/CLS", the RIP variant of the entries when
+// the path holds ".RIP" after its first character.
+inline bool asksForColour(std::string_view optionText) {
+  return optionText.find("/COLOR") != std::string_view::npos;
+}
+inline bool asksForClearScreen(std::string_view optionText) {
+  return optionText.find("/CLS") != std::string_view::npos;
+}
+inline bool isRipPath(std::string_view path) {
+  const std::size_t rip = path.find(".RIP");
+  return rip != std::string_view::npos && rip > 0;
+}
 
 struct GroupSpec {
   std::string title;         // case as written; may be empty

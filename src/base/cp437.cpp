@@ -42,7 +42,9 @@ constexpr std::array<char16_t, 256> kCodePage437 = {
 
 }  // namespace
 
-char32_t cp437ToCodePoint(unsigned char byte) { return kCodePage437[byte]; }
+char32_t cp437ToCodePoint(unsigned char byte) {
+  return kCodePage437[byte];
+}
 
 void appendUtf8(std::string& out, char32_t codePoint) {
   auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
@@ -68,6 +70,23 @@ std::string cp437ToUtf8(std::string_view cp437) {
   out.reserve(cp437.size());
   for (char c : cp437) {
     appendUtf8(out, cp437ToCodePoint(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+std::string escapeControlBytes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
   }
   return out;
 }

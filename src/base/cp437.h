@@ -34,4 +34,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // The UTF-8 form of a text of code page 437 bytes.
 std::string cp437ToUtf8(std::string_view cp437);
 
+// `text` with its control bytes (0-31 and 127) written as \xNN, for a line of the
+// program's own on standard output or error: a name or a line of a file that holds
+// them can send no control to the terminal, and the line stays one line. Other bytes
+// are kept as they are.
+std::string escapeControlBytes(std::string_view text);
+
 }  // namespace arealist

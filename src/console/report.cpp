@@ -78,8 +78,11 @@ void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& err
 
 void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element) {
   screen.blankRows(21, 23);
-  showCentred(screen, 22,
-              "ECode error:" + messageNumber(eCode) + ", Element:" + messageNumber(element));
+  showCentred(screen, 22, eCodeMessage(eCode, element));
+}
+
+std::string eCodeMessage(std::int16_t eCode, std::int16_t element) {
+  return "ECode error:" + messageNumber(eCode) + ", Element:" + messageNumber(element);
 }
 
 void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,

@@ -22,6 +22,8 @@ void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& err
 // A file or store operation returned the failing `eCode`: "ECode error:" and the code,
 // ", Element:" and `element`, on row 22. No tones and no pause.
 void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element);
+// The text of that row: "ECode error: 261, Element: 2000".
+std::string eCodeMessage(std::int16_t eCode, std::int16_t element);
 // A reader rejected its input: "ERROR! " and `failureText` on row 12, "BAD LINE: "
 // and `badLine` on row 14. No pause.
 void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,

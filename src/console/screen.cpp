@@ -135,7 +135,7 @@ void Screen::blankRows(std::int16_t first, std::int16_t last) {
 void Screen::pauseSeconds(std::int16_t seconds) {
   // Tenths of a second, kept in 16 bits as the count always has been.
   auto count = static_cast<std::int16_t>(seconds * 10);
-  if (count < 1) {
+  if (count < 1 || !terminal_.watched()) {
     return;
   }
   while (count > 0) {

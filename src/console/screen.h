@@ -32,7 +32,8 @@ class Screen {
   // Waits `seconds` or until a key is pressed; the key is consumed. The time is
   // counted in tenths of a second by the clock, as it passes, and the wait for each
   // tenth is a wait for a key in the keyboard, so the pause takes no processor time
-  // and a key ends it at once.
+  // and a key ends it at once. A screen that nobody watches (no terminal) makes no
+  // pause: the report is there to be read, and the run goes on to its ending at once.
   void pauseSeconds(std::int16_t seconds);
 
   Terminal& terminal() { return terminal_; }

@@ -319,6 +319,29 @@ TEST(PauseSeconds, AKeyTypedDuringThePauseEndsItInThatTenth) {
   EXPECT_NEAR(f.clock.now - start, 1.0, 0.1);
 }
 
+// A screen on no terminal: nobody can read the report or press a key, so nothing is
+// waited for, and a key typed ahead stays where it is.
+class UnwatchedGrid : public GridTerminal {
+ public:
+  using GridTerminal::GridTerminal;
+  bool watched() override { return false; }
+};
+
+TEST(PauseSeconds, NobodyWatchingMeansNoPause) {
+  UnwatchedGrid grid(24, kMono);
+  testing::FakeKeyboard keyboard;
+  testing::FakeClock clock;
+  keyboard.clock = &clock;
+  keyboard.keys = {'a'};
+  Screen screen(grid, keyboard, clock);
+  for (int seconds : {5, 15}) {
+    screen.pauseSeconds(static_cast<std::int16_t>(seconds));
+  }
+  EXPECT_EQ(keyboard.reads, 0);
+  EXPECT_EQ(clock.readings, 0);
+  EXPECT_EQ(keyboard.keys.size(), 1u);
+}
+
 TEST(PauseSeconds, TheCountIsKeptInSixteenBits) {
   ScreenFixture f;
   // 3277 seconds are 32770 tenths, which a 16-bit count holds as a negative number.

@@ -1,7 +1,8 @@
 #include "driver/command_line.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "base/cp437.h"
 
 #ifndef AREALIST_VERSION
 #define AREALIST_VERSION "unknown"
@@ -11,9 +12,10 @@ namespace arealist {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: arealist            write the board's conference lists\n"
-    "       arealist --help     show this help (also -h and /?)\n"
-    "       arealist --version  show the version\n"
+    "Usage: arealist                     write the board's conference lists\n"
+    "       arealist --check [--verbose] check the board; no file is changed\n"
+    "       arealist --help              show this help (also -h and /?)\n"
+    "       arealist --version           show the version\n"
     "\n"
     "Started without arguments in the board's directory, arealist reads\n"
     "AREALIST.CFG, MAKEWILD.DAT and CONFDESC.DAT and writes the display files that\n"
@@ -22,10 +24,16 @@ constexpr const char* kUsage =
     "list such as C:\\WC30;C:\\UTIL. All names are DOS names: AREALIST_DRIVE_X\n"
     "names the directory of drive X (AREALIST_DRIVE_C=/srv/bbs); an unbound drive\n"
     "is /. The current drive is C, and its current directory is the working\n"
-    "directory.\n"
+    "directory. A run that fails names the cause on standard error.\n"
+    "\n"
+    "--check reads the three files as a run does, changes no file and draws no\n"
+    "screen. It prints each failure a run would report and each line a run would\n"
+    "pass over in silence (FILE:LINE: error: or warning: ...), then the display\n"
+    "files and groups a run would write; --verbose adds each group's conferences.\n"
     "\n"
     "Exit status: 0 every display file written, 1 the run ended in a failure report,\n"
-    "2 an argument refused (then no file is read or written).\n"
+    "2 an argument refused (then no file is read or written). With --check: 0 a run\n"
+    "would succeed, 3 it would succeed with warnings, 1 it would fail.\n"
     "The manual: man arealist.\n";
 
 struct Option {
@@ -34,11 +42,11 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--help", CommandAction::kShowHelp},
-    {"-h", CommandAction::kShowHelp},
-    {"/?", CommandAction::kShowHelp},
-    {"--version", CommandAction::kShowVersion},
+    {"--help", CommandAction::kShowHelp}, {"-h", CommandAction::kShowHelp},
+    {"/?", CommandAction::kShowHelp},     {"--version", CommandAction::kShowVersion},
+    {"--check", CommandAction::kCheck},
 };
+constexpr std::string_view kVerbose = "--verbose";
 
 const Option* findOption(std::string_view argument) {
   for (const Option& option : kOptions) {
@@ -52,19 +60,7 @@ const Option* findOption(std::string_view argument) {
 // The argument in quotes, its control bytes as \xNN: the refusal stays one line and
 // sends nothing to the terminal but text.
 std::string quoted(std::string_view argument) {
-  std::string out = "'";
-  for (char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
+  return "'" + escapeControlBytes(argument) + "'";
 }
 
 std::string refusalOf(std::string_view argument) {
@@ -84,13 +80,21 @@ std::string refusalOf(std::string_view argument) {
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
   for (const std::string& argument : arguments) {
+    if (argument == kVerbose) {
+      command.verbose = true;
+      continue;
+    }
     const Option* option = findOption(argument);
     if (option == nullptr) {
-      return {CommandAction::kRefuse, refusalOf(argument)};
+      return {CommandAction::kRefuse, false, refusalOf(argument)};
     }
     if (command.action == CommandAction::kRun) {
       command.action = option->action;
     }
+  }
+  if (command.verbose && command.action == CommandAction::kRun) {
+    return {CommandAction::kRefuse, false,
+            "arealist: --verbose goes with --check (try 'arealist --help')"};
   }
   return command;
 }
@@ -107,6 +111,7 @@ int answerCommandLine(const CommandLine& command, std::ostream& out, std::ostrea
       err << command.refusal << '\n' << std::flush;
       return kCommandRefused;
     case CommandAction::kRun:
+    case CommandAction::kCheck:
       break;
   }
   return kCommandAnswered;

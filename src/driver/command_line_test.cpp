@@ -43,6 +43,31 @@ TEST(ReadCommandLine, RunsWithoutArgumentsAndAnswersTheOptions) {
   }
 }
 
+TEST(ReadCommandLine, CheckTakesVerboseBeforeOrAfterIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    bool verbose;
+  } cases[] = {
+      {{"--check"}, CommandAction::kCheck, false},
+      {{"--check", "--verbose"}, CommandAction::kCheck, true},
+      {{"--verbose", "--check"}, CommandAction::kCheck, true},
+      {{"--check", "--help"}, CommandAction::kCheck, false},
+      {{"--help", "--check"}, CommandAction::kShowHelp, false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine command = readCommandLine(c.arguments);
+    EXPECT_EQ(command.action, c.action) << shown(c.arguments);
+    EXPECT_EQ(command.verbose, c.verbose) << shown(c.arguments);
+  }
+  // Alone, --verbose would start a run: it is refused.
+  const CommandLine alone = readCommandLine({"--verbose"});
+  EXPECT_EQ(alone.action, CommandAction::kRefuse);
+  EXPECT_EQ(alone.refusal, "arealist: --verbose goes with --check (try 'arealist --help')");
+  EXPECT_EQ(readCommandLine({"--check", "--verbos"}).refusal,
+            "arealist: unknown argument '--verbos' (try 'arealist --help')");
+}
+
 TEST(ReadCommandLine, RefusesEveryOtherArgumentByName) {
   struct Case {
     std::vector<std::string> arguments;
@@ -126,9 +151,10 @@ TEST(AnswerCommandLine, TheVersionShownIsTheBannersVersion) {
 TEST(UsageText, SaysWhatARunReadsWhereItLooksHowItEndsAndWhereTheManualIs) {
   const std::string usage = usageText();
   for (const char* named :
-       {"Usage: arealist", "--help", "-h", "/?", "--version", "AREALIST.CFG", "MAKEWILD.DAT",
-        "CONFDESC.DAT", "working directory", "PATH", "AREALIST_DRIVE_X", "Exit status: 0",
-        "1 the run", "2 an argument", "man arealist"}) {
+       {"Usage: arealist", "--help", "-h", "/?", "--version", "--check", "--verbose",
+        "AREALIST.CFG", "MAKEWILD.DAT", "CONFDESC.DAT", "working directory", "PATH",
+        "AREALIST_DRIVE_X", "Exit status: 0", "1 the run", "2 an argument", "standard error",
+        "3 it would succeed with warnings", "man arealist"}) {
     EXPECT_NE(usage.find(named), std::string::npos) << named;
   }
   // Lines that fit a terminal of 80 columns, each ended.

@@ -43,12 +43,24 @@ void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&&
 void setmemFailure(RunState& state) {
   Terminal& terminal = state.platform.terminal;
   state.FailureReported = true;
+  state.FailureReason = "the memory pool did not give the conference store's memory back as asked";
   terminal.moveTo(22, 30);
   terminal.writeText("Unable to use Setmem");
   terminal.writeLineBreak();
 }
 
 }  // namespace
+
+bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
+  const std::int32_t pool = memory.poolBytes();
+  // A pool no larger than the program's own reserve leaves nothing for the store.
+  if (pool <= kProgramReserve) {
+    return false;
+  }
+  storeBudget = pool - kProgramReserve;
+  const std::int32_t kept = memory.shrinkPool(storeBudget + kShrinkExtra);
+  return kept == pool - storeBudget - kShrinkExtra;
+}
 
 int runProgram(Platform platform, const Phases& phases) {
   RunState state(platform);
@@ -63,16 +75,7 @@ int runProgram(RunState& state, const Phases& phases) {
 void startUp(RunState& state, const Phases& phases) {
   state.Config = Configuration{};
 
-  MemoryPool& memory = state.platform.memory;
-  const std::int32_t pool = memory.poolBytes();
-  // A pool no larger than the program's own reserve leaves nothing for the store.
-  if (pool <= kProgramReserve) {
-    setmemFailure(state);
-    return;
-  }
-  state.StoreBudget = pool - kProgramReserve;
-  const std::int32_t kept = memory.shrinkPool(state.StoreBudget + kShrinkExtra);
-  if (kept != pool - state.StoreBudget - kShrinkExtra) {
+  if (!setStoreMemoryAside(state.platform.memory, state.StoreBudget)) {
     setmemFailure(state);
     return;
   }

@@ -39,6 +39,11 @@ void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
 
+// Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
+// program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.
+// False when the pool is no larger than the reserve or does not shrink as asked.
+bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget);
+
 // The banner's three lines.
 inline constexpr const char* kBannerLine1 =
     " AREALIST version 1.30, for Wildcat 3.x BBS data files ";

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/failures.h"
+#include "host/ecma48_terminal.h"
 #include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
 #include "testing/fake_console.h"
@@ -387,6 +390,129 @@ TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
   EXPECT_EQ(b.files.openHandles(), 0);
   EXPECT_EQ(b.grid.finishes, 1);
+}
+
+// What a failed run names on standard error once the screen is handed back: the DOS
+// name, the host path, the operation and the system's reason; the line and what is
+// wrong with it; the file an ECode concerned.
+TEST(FailureReason, EachFailureNamesItsCause) {
+  struct Case {
+    const char* name;
+    std::function<void(BoardRun&)> spoil;
+    std::string reason;
+  };
+  const std::string kListInMissingFolder =
+      "OUTFILE=C:\\WC30\\DISP\\CONFLIST.TXT\r\nGROUP=All /INCLUDE=0-9\r\n";
+  const Case cases[] = {
+      {"a missing output folder",
+       [&](BoardRun& b) { b.files.addFile("/bbs/WC30/AREALIST.CFG", kListInMissingFolder); },
+       "cannot write C:\\WC30\\DISP\\CONFLIST.TXT (/bbs/WC30/DISP/CONFLIST.TXT): no such folder"},
+      {"an output path that is a folder",
+       [](BoardRun& b) { b.files.addDirectory("/bbs/WC30/CONFLIST.BBS"); },
+       "cannot write C:\\WC30\\CONFLIST.BBS (/bbs/WC30/CONFLIST.BBS): is a folder"},
+      {"an output folder that refuses the new file",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied);
+       },
+       "cannot write C:\\WC30\\CONFLIST.BBS (/bbs/WC30/CONFLIST.BBS): permission denied"},
+      {"a read-only input file",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kOpen, HostError::kAccessDenied);
+       },
+       "cannot open MAKEWILD.DAT (/bbs/WC30/MAKEWILD.DAT): permission denied; it is opened for "
+       "reading and writing (ECode 261)"},
+      {"a read error of CONFDESC.DAT",
+       // The reads before it: MAKEWILD.DAT, then AREALIST.CFG (its lines, its end).
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError, 4);
+       },
+       "cannot read CONFDESC.DAT (/bbs/WC30/CONFDESC.DAT): input/output error (ECode 287)"},
+      {"a format error",
+       [](BoardRun& b) {
+         b.files.addFile("/bbs/WC30/AREALIST.CFG",
+                         "; lists\r\nOUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
+                         "GROUP=Local /SORT /INCLUDE=1-5-9\r\n");
+       },
+       "AREALIST.CFG:3: format error, two \"-\" in one item of the include list: "
+       "GROUP=Local /SORT /INCLUDE=1-5-9"},
+      {"a header file that has gone",
+       [](BoardRun& b) { b.files.addBrokenLink("/bbs/WC30/AREALIST.TOP"); },
+       "cannot read AREALIST.TOP (/bbs/WC30/AREALIST.TOP): no such file"},
+      {"an input file not found",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("PATH", "C:\\UTIL");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in a directory of PATH "
+       "(C:\\UTIL)"},
+      {"no usable highest conference",
+       [](BoardRun& b) {
+         b.files.addFile("/bbs/WC30/MAKEWILD.DAT",
+                         testing::fixture::boardConfigBytes(
+                             testing::fixture::BoardConfigFile("Test Board", 1001)));
+       },
+       "MAKEWILD.DAT (/bbs/WC30/MAKEWILD.DAT): its highest conference number (bytes 803 and 804) "
+       "is 1001, not one of 1 to 1000"},
+      {"memory refused to the store", [](BoardRun& b) { b.memory.refuseAllocation = true; },
+       "the conference store refused an operation (ECode 1, Element 2000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRun b;
+    c.spoil(b);
+    RunState state(b.platformOn(b.faults));
+    EXPECT_EQ(runProgram(state), 1);
+    EXPECT_EQ(state.FailureReason, c.reason);
+  }
+  BoardRun complete;
+  RunState state(complete.platformOn(complete.faults));
+  EXPECT_EQ(runProgram(state), 0);
+  EXPECT_EQ(state.FailureReason, "");
+}
+
+// A run whose screen is kept and written once at the end, on a terminal (someone
+// watches: a small terminal, or one that cannot address its cursor) or not (a file,
+// a pipe: nobody does). The display folder refuses the new file, so the report is the
+// one with the 15-second notice.
+struct KeptScreenRun {
+  explicit KeptScreenRun(bool onTerminal) {
+    TerminalSetup setup;
+    setup.isTerminal = onTerminal;
+    setup.addressesCursor = false;
+    terminal = std::make_unique<Ecma48Terminal>(setup, output);
+    board.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied);
+  }
+  int run() {
+    return runProgram(Platform{*terminal, board.keyboard, board.clock, board.speaker, board.memory,
+                               board.faults});
+  }
+
+  struct Output : TerminalOutput {
+    void write(std::string_view bytes) override { written.append(bytes); }
+    std::string written;
+  } output;
+  std::unique_ptr<Ecma48Terminal> terminal;
+  BoardRun board;
+};
+
+TEST(NobodyWatching, TheFifteenSecondNoticeIsShownAndTheRunEndsWithoutWaiting) {
+  KeptScreenRun watched(true);
+  KeptScreenRun unwatched(false);
+  const double start = unwatched.board.clock.now;
+  EXPECT_EQ(watched.run(), 1);
+  EXPECT_EQ(unwatched.run(), 1);
+
+  EXPECT_NE(
+      unwatched.output.written.find("Program will terminate in 15 seconds - or strike any key"),
+      std::string::npos)
+      << unwatched.output.written;
+  EXPECT_NE(unwatched.output.written.find("DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"),
+            std::string::npos);
+  // The same plain screen, byte for byte; only the watched run waited.
+  EXPECT_EQ(unwatched.output.written, watched.output.written);
+  EXPECT_EQ(watched.board.keyboard.reads, 150);
+  EXPECT_EQ(unwatched.board.keyboard.reads, 0);
+  EXPECT_LT(unwatched.board.clock.now - start, 1.0);
 }
 
 }  // namespace

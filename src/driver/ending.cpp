@@ -1,27 +1,14 @@
 #include "driver/ending.h"
 
 #include <exception>
-#include <new>
 
 #include "base/failures.h"
 #include "console/report.h"
+#include "driver/failure_reason.h"
 
 namespace arealist {
 
 namespace {
-
-// The ErrorNumber of an unexpected failure.
-std::int16_t errorNumberOf(const std::exception& failure) {
-  if (const auto* unexpected = dynamic_cast<const UnexpectedFailure*>(&failure)) {
-    return unexpected->errorNumber();
-  }
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
-    return kErrorOutOfMemory;
-  }
-  // A library call refused what it was asked (a range or length error): an internal
-  // misuse.
-  return kErrorMisuse;
-}
 
 // Shows the report of `failure`, as its kind asks.
 void showReport(RunState& state, const std::exception& failure) {
@@ -41,7 +28,7 @@ void showReport(RunState& state, const std::exception& failure) {
   if (!state.RuntimeHandlerArmed) {
     return;
   }
-  state.ErrorNumber = errorNumberOf(failure);
+  state.ErrorNumber = errorNumberOfFailure(failure);
   // The files are closed before the report pauses, so none stays open while the
   // operator reads it.
   state.textFiles.closeAll();
@@ -59,6 +46,11 @@ void reportFailure(RunState& state, const std::exception& failure) noexcept {
     showReport(state, failure);
   } catch (const std::exception&) {
     // A failure inside the report: the run ends without a second report.
+  }
+  try {
+    state.FailureReason = failureReason(failure, state.ErrorContext, state.platform.files);
+  } catch (const std::exception&) {
+    // No memory left to say it: the report on the screen has to do.
   }
 }
 

@@ -31,7 +31,7 @@ void boardConfigurationPhase(RunState& state) {
   state.screen.terminal().moveToRow(kBoardNameRow);
   state.screen.StatusLine = state.BoardName;
   state.screen.printCentred();
-  closeBoardConfiguration(state.services, board, state.BoardFileHandle);
+  closeBoardConfiguration(state.services, state.BoardFilePath, board, state.BoardFileHandle);
 }
 
 void configurationFilePhase(RunState& state) {

@@ -68,6 +68,9 @@ struct EndingState {
   bool Reporting = false;
   // A failure report was shown: the exit status is 1.
   bool FailureReported = false;
+  // What failed in the operator's terms, for standard error once the screen is handed
+  // back (failure_reason.h); empty after a complete run.
+  std::string FailureReason;
 };
 
 struct RunState : InputFilePaths,

@@ -184,6 +184,21 @@ ResolvedName DosNames::findEntry(const std::string& directory, std::string_view 
   return result;
 }
 
+ResolvedParent DosNames::missingFolder(const std::string& root, std::vector<std::string> below,
+                                       const std::vector<std::string>& components,
+                                       std::size_t missing) {
+  ResolvedParent result;
+  result.error = HostError::kPathNotFound;
+  for (std::size_t i = missing; i + 1 < components.size(); ++i) {
+    if (!components[i].empty()) {
+      below.push_back(components[i]);
+    }
+  }
+  result.directory = hostPathOf(host_.paths(), root, below);
+  result.lastComponent = components.back();
+  return result;
+}
+
 ResolvedParent DosNames::resolveParent(std::string_view dosName) {
   ResolvedParent result;
   // A host name cannot hold a NUL byte: a name with one inside is refused, not cut
@@ -245,14 +260,12 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     }
     if (component.empty()) {
       // Two separators in a row name no directory.
-      result.error = HostError::kPathNotFound;
-      return result;
+      return missingFolder(start.root, below, components, i);
     }
     std::string directory = hostPathOf(host_.paths(), start.root, below);
     ResolvedName entry = findEntry(directory, component);
     if (isAbsence(entry.error) || (entry.error == HostError::kNone && entry.path.empty())) {
-      result.error = HostError::kPathNotFound;
-      return result;
+      return missingFolder(start.root, below, components, i);
     }
     // A directory that cannot be listed may still be passed through by its name.
     below.push_back(entry.error == HostError::kNone ? entry.path : component);
@@ -274,6 +287,9 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
   ResolvedParent parent = resolveParent(dosName);
   if (parent.error != HostError::kNone) {
     result.error = parent.error;
+    if (!parent.directory.empty()) {
+      result.path = host_.paths().entryPath(parent.directory, parent.lastComponent);
+    }
     return result;
   }
   if (parent.lastComponent.empty()) {
@@ -283,6 +299,7 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
   ResolvedName entry = findEntry(parent.directory, parent.lastComponent);
   if (isAbsence(entry.error)) {
     result.error = HostError::kPathNotFound;
+    result.path = host_.paths().entryPath(parent.directory, parent.lastComponent);
     return result;
   }
   // Missing (or in a directory that cannot be listed): the name as written.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_system.h"
 
@@ -41,13 +42,16 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name);
 // A resolved name: `path` is the host path when `error` is kNone. Otherwise `error`
 // is what was met on the way: kPathNotFound when a directory of the name is missing
 // or is a file (the directory part), kInvalidArgument for a name with a NUL byte
-// inside, or the error of the host call that failed.
+// inside, or the error of the host call that failed. With kPathNotFound, `path` is
+// the host path the name would have, the part from the missing directory on as
+// written, so that a failure can say where the file was looked for.
 struct ResolvedName {
   std::string path;
   HostError error = HostError::kNone;
 };
 
-// A resolved directory part: the host directory and the last component as written.
+// A resolved directory part: the host directory and the last component as written
+// (with kPathNotFound: the directory it would be, as for ResolvedName).
 struct ResolvedParent {
   std::string directory;
   std::string lastComponent;
@@ -80,6 +84,11 @@ class DosNames {
   ResolvedName findEntry(const std::string& directory, std::string_view component);
 
  private:
+  // The failure of a directory part whose component `missing` is not there: the
+  // directory it would be, that component and the rest as written.
+  ResolvedParent missingFolder(const std::string& root, std::vector<std::string> below,
+                               const std::vector<std::string>& components, std::size_t missing);
+
   HostFileSystem& host_;
 };
 

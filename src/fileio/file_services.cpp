@@ -3,6 +3,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "base/failures.h"
 #include "fileio/dos_names.h"
@@ -34,6 +36,7 @@ constexpr unsigned kAttributeDirectory = 0x10;
 struct MatchSearch {
   int matches = 0;
   HostError listingError = HostError::kNone;
+  std::string directory;
 };
 
 // A directory that is not there (or is a file) holds no match; any other failure to
@@ -82,6 +85,7 @@ struct FileServices::Impl {
     HostValue<std::vector<std::string>> listed = host.listDirectory(parent.directory);
     if (!listed.ok()) {
       search.listingError = listed.error;
+      search.directory = parent.directory;
       return search;
     }
     for (const std::string& name : listed.value) {
@@ -115,9 +119,29 @@ struct FileServices::Impl {
     return it->second;
   }
 
+  // Notes what failed, for lastFailure, and gives the guarded ECode of `error`. The
+  // note on the access asked for matters only when access was refused.
+  std::int16_t failed(HostError error, FileFailure file) {
+    file.reason = reasonOf(error);
+    if (error != HostError::kAccessDenied) {
+      file.note.clear();
+    }
+    lastFailure = std::move(file);
+    return guardedFailure(error);
+  }
+  // The same for an operation on an open handle, named by the file it was opened by.
+  std::int16_t failedOn(std::int16_t handle, HostError error, const char* operation) {
+    FileFailure file = openedAs[handle];
+    file.operation = operation;
+    return failed(error, std::move(file));
+  }
+
   HostFileSystem& host;
   DosNames names;
   std::map<std::int16_t, FileHandle> handles;
+  // The DOS name and host path each handle was opened by.
+  std::map<std::int16_t, FileFailure> openedAs;
+  std::optional<FileFailure> lastFailure;
 };
 
 FileServices::FileServices(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -135,7 +159,10 @@ void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& coun
     // No file handle left, an I/O error or a directory that may be entered but not
     // read: whether the file exists is unknown, and taking it as absent would write a
     // display file without its header (or look for an input file elsewhere).
-    throw UnexpectedFailure(errorNumberOf(search.listingError));
+    throw UnexpectedFailure(
+        errorNumberOf(search.listingError),
+        FileFailure{"look for", std::string(withoutNul(pattern)), search.directory,
+                    reasonOf(search.listingError), "its folder cannot be listed"});
   }
   count = search.matches > std::numeric_limits<std::int16_t>::max()
               ? std::numeric_limits<std::int16_t>::max()
@@ -224,15 +251,17 @@ void FileServices::pathSearch(const std::string& name, std::int16_t attribute, s
 
 void FileServices::fileOpen(std::int16_t function, const std::string& name, std::int16_t accessMode,
                             std::int16_t, std::int16_t& handle, std::int16_t& eCode) {
+  impl_->lastFailure.reset();
   if (name.empty()) {
     std::optional<FileHandle> host = impl_->hostHandle(handle);
     if (!host.has_value()) {
       eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
       return;
     }
-    impl_->handles.erase(handle);
     HostResult closed = impl_->host.close(*host);
-    eCode = closed.ok() ? 0 : guardedFailure(closed.error);
+    eCode = closed.ok() ? 0 : impl_->failedOn(handle, closed.error, "close");
+    impl_->handles.erase(handle);
+    impl_->openedAs.erase(handle);
     return;
   }
   if (function != kOpenExisting) {
@@ -245,13 +274,17 @@ void FileServices::fileOpen(std::int16_t function, const std::string& name, std:
     return;
   }
   ResolvedName resolved = impl_->names.resolve(withoutNul(name));
+  FileFailure file{"open", std::string(withoutNul(name)), resolved.path, {}, {}};
+  if (*access == FileAccess::kReadWrite) {
+    file.note = "it is opened for reading and writing";
+  }
   if (resolved.error != HostError::kNone) {
-    eCode = guardedFailure(resolved.error);
+    eCode = impl_->failed(resolved.error, std::move(file));
     return;
   }
   HostValue<FileHandle> opened = impl_->host.open(resolved.path, *access, sharingOf(accessMode));
   if (!opened.ok()) {
-    eCode = guardedFailure(opened.error);
+    eCode = impl_->failed(opened.error, std::move(file));
     return;
   }
   std::int16_t dosHandle = kFirstHandle;
@@ -264,11 +297,14 @@ void FileServices::fileOpen(std::int16_t function, const std::string& name, std:
     ++dosHandle;
   }
   impl_->handles[dosHandle] = opened.value;
+  file.note.clear();
+  impl_->openedAs[dosHandle] = std::move(file);
   handle = dosHandle;
   eCode = 0;
 }
 
 void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::int16_t& eCode) {
+  impl_->lastFailure.reset();
   std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
@@ -276,17 +312,17 @@ void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::
   }
   HostValue<std::int64_t> length = impl_->host.size(*host);
   if (!length.ok()) {
-    eCode = guardedFailure(length.error);
+    eCode = impl_->failedOn(handle, length.error, "read");
     return;
   }
   if (length.value > std::numeric_limits<std::int32_t>::max()) {
     // A DOS file size is 32 bits; a larger host file cannot be sized.
-    eCode = guardedFailure(HostError::kIoError);
+    eCode = impl_->failedOn(handle, HostError::kIoError, "read");
     return;
   }
   size = static_cast<std::int32_t>(length.value);
   HostResult rewound = impl_->host.seek(*host, 0);
-  eCode = rewound.ok() ? 0 : guardedFailure(rewound.error);
+  eCode = rewound.ok() ? 0 : impl_->failedOn(handle, rewound.error, "read");
 }
 
 void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std::int32_t offset,
@@ -294,6 +330,7 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
   if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) {
     throw UnexpectedFailure(kErrorMisuse, "transfer longer than its buffer");
   }
+  impl_->lastFailure.reset();
   std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
@@ -303,10 +340,11 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
     eCode = kInvalidFunction;
     return;
   }
+  const char* operation = function == kReadFunction ? "read" : "write";
   if (offset != 0) {
     HostResult moved = impl_->host.seek(*host, offset);
     if (!moved.ok()) {
-      eCode = guardedFailure(moved.error);
+      eCode = impl_->failedOn(handle, moved.error, operation);
       return;
     }
   }
@@ -317,7 +355,7 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
         function == kReadFunction ? impl_->host.read(*host, buffer.data() + done, wanted - done)
                                   : impl_->host.write(*host, buffer.data() + done, wanted - done);
     if (!moved.ok()) {
-      eCode = guardedFailure(moved.error);
+      eCode = impl_->failedOn(handle, moved.error, operation);
       return;
     }
     if (moved.value == 0) {
@@ -330,14 +368,19 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
 }
 
 void FileServices::fileClose(std::int16_t handle, std::int16_t& eCode) {
+  impl_->lastFailure.reset();
   std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = kInvalidHandle;
     return;
   }
-  impl_->handles.erase(handle);
   HostResult closed = impl_->host.close(*host);
   eCode = dosErrorCode(closed.error);
+  if (!closed.ok()) {
+    impl_->failedOn(handle, closed.error, "close");
+  }
+  impl_->handles.erase(handle);
+  impl_->openedAs.erase(handle);
 }
 
 void FileServices::closeAll() {
@@ -345,6 +388,11 @@ void FileServices::closeAll() {
     impl_->host.close(host);
   }
   impl_->handles.clear();
+  impl_->openedAs.clear();
+}
+
+const std::optional<FileFailure>& FileServices::lastFailure() const {
+  return impl_->lastFailure;
 }
 
 }  // namespace arealist

@@ -22,7 +22,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "base/failures.h"
 
 namespace arealist {
 
@@ -71,6 +74,14 @@ class FileServices {
 
   // Closes every handle still open (the ending's safety net); reports nothing.
   void closeAll();
+
+  // What the last failing call of fileOpen, fileSizeRewind, fileReadWrite or
+  // fileClose concerned: the operation, the file by the DOS name it was opened by and
+  // its host path, and the system's reason. Empty when the last of those calls
+  // succeeded, or failed without a host error (a handle that is not open, a function
+  // or access mode DOS refuses). A reader hands it on with the ECode it ends the run
+  // with.
+  const std::optional<FileFailure>& lastFailure() const;
 
  private:
   struct Impl;

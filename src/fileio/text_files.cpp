@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failures.h"
@@ -18,15 +20,27 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-[[noreturn]] void fail(HostError error) {
-  throw UnexpectedFailure(errorNumberOf(error));
+// A file by the DOS name the run gave and the host path it stands for.
+struct FileNames {
+  std::string dosName;
+  std::string hostPath;
+};
+
+// The failure of `operation` on the file, with the file and the system's reason.
+[[noreturn]] void fail(HostError error, const char* operation, const FileNames& file) {
+  throw UnexpectedFailure(errorNumberOf(error),
+                          FileFailure{operation, file.dosName, file.hostPath, reasonOf(error), {}});
 }
+
+constexpr const char* kRead = "read";
+constexpr const char* kWrite = "write";
 
 // A file read line by line through a buffer of its own: the file is never loaded
 // whole, and a line may be of any length.
 class InputFile : public TextInput {
  public:
-  InputFile(HostFileSystem& host, FileHandle handle) : host_(host), handle_(handle) {}
+  InputFile(HostFileSystem& host, FileHandle handle, FileNames names)
+      : host_(host), handle_(handle), names_(std::move(names)) {}
 
   bool atEnd() override { return !fill() || chunk_[position_] == kCtrlZ; }
 
@@ -61,6 +75,8 @@ class InputFile : public TextInput {
     }
     return line;
   }
+
+  const FileNames& names() const { return names_; }
 
   // Closes the host handle; the error of the close, kNone when none.
   HostError close() {
@@ -101,7 +117,7 @@ class InputFile : public TextInput {
     HostValue<std::size_t> got = host_.read(*handle_, chunk_.get(), kReadChunk);
     if (!got.ok()) {
       position_ = 0;
-      fail(got.error);
+      fail(got.error, kRead, names_);
     }
     filled_ = got.value;
     position_ = 0;
@@ -115,6 +131,7 @@ class InputFile : public TextInput {
 
   HostFileSystem& host_;
   std::optional<FileHandle> handle_;
+  FileNames names_;
   std::unique_ptr<char[]> chunk_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
@@ -129,7 +146,8 @@ class InputFile : public TextInput {
 // target, which takes the target's place only in commit().
 class OutputFile : public TextOutput {
  public:
-  OutputFile(HostFileSystem& host, FileHandle handle) : host_(host), handle_(handle) {}
+  OutputFile(HostFileSystem& host, FileHandle handle, FileNames names)
+      : host_(host), handle_(handle), names_(std::move(names)) {}
 
   void write(std::string_view text) override {
     usable();
@@ -150,7 +168,7 @@ class OutputFile : public TextOutput {
     done_ = true;
     HostResult committed = host_.commitReplacement(handle_);
     if (!committed.ok()) {
-      fail(committed.error);
+      fail(committed.error, kWrite, names_);
     }
   }
 
@@ -182,7 +200,7 @@ class OutputFile : public TextOutput {
       if (!put.ok()) {
         // Nothing of the new file is kept, then the failure goes up.
         abandon();
-        fail(put.error);
+        fail(put.error, kWrite, names_);
       }
       done += put.value;
     }
@@ -191,6 +209,7 @@ class OutputFile : public TextOutput {
 
   HostFileSystem& host_;
   FileHandle handle_;
+  FileNames names_;
   std::string pending_;
   bool done_ = false;
 };
@@ -200,13 +219,15 @@ class OutputFile : public TextOutput {
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
-  // The host path of a DOS name; a name that does not resolve fails.
-  std::string hostPath(const std::string& dosName) {
-    ResolvedName resolved = names.resolve(withoutNul(dosName));
+  // The host path of a DOS name; a name that does not resolve fails `operation`.
+  FileNames hostPath(const std::string& dosName, const char* operation) {
+    FileNames file{std::string(withoutNul(dosName)), {}};
+    ResolvedName resolved = names.resolve(file.dosName);
+    file.hostPath = resolved.path;
     if (resolved.error != HostError::kNone) {
-      fail(resolved.error);
+      fail(resolved.error, operation, file);
     }
-    return resolved.path;
+    return file;
   }
 
   HostFileSystem& host;
@@ -221,13 +242,14 @@ TextFiles::~TextFiles() {
 }
 
 TextInput& TextFiles::openInput(const std::string& dosName) {
+  FileNames file = impl_->hostPath(dosName, kRead);
   // Others may read and write the file meanwhile, as the board's other nodes do.
   HostValue<FileHandle> opened =
-      impl_->host.open(impl_->hostPath(dosName), FileAccess::kRead, FileSharing::kDenyNone);
+      impl_->host.open(file.hostPath, FileAccess::kRead, FileSharing::kDenyNone);
   if (!opened.ok()) {
-    fail(opened.error);
+    fail(opened.error, kRead, file);
   }
-  impl_->inputs.push_back(std::make_unique<InputFile>(impl_->host, opened.value));
+  impl_->inputs.push_back(std::make_unique<InputFile>(impl_->host, opened.value, std::move(file)));
   return *impl_->inputs.back();
 }
 
@@ -235,10 +257,11 @@ void TextFiles::closeInput(TextInput& input) {
   auto& inputs = impl_->inputs;
   for (auto it = inputs.begin(); it != inputs.end(); ++it) {
     if (it->get() == &input) {
+      FileNames file = (*it)->names();
       HostError error = (*it)->close();
       inputs.erase(it);
       if (error != HostError::kNone) {
-        fail(error);
+        fail(error, kRead, file);
       }
       return;
     }
@@ -247,11 +270,12 @@ void TextFiles::closeInput(TextInput& input) {
 }
 
 TextOutput& TextFiles::createOutput(const std::string& dosName) {
-  HostValue<FileHandle> begun = impl_->host.beginReplacement(impl_->hostPath(dosName));
+  FileNames file = impl_->hostPath(dosName, kWrite);
+  HostValue<FileHandle> begun = impl_->host.beginReplacement(file.hostPath);
   if (!begun.ok()) {
-    fail(begun.error);
+    fail(begun.error, kWrite, file);
   }
-  impl_->outputs.push_back(std::make_unique<OutputFile>(impl_->host, begun.value));
+  impl_->outputs.push_back(std::make_unique<OutputFile>(impl_->host, begun.value, std::move(file)));
   return *impl_->outputs.back();
 }
 

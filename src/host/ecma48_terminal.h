@@ -89,6 +89,8 @@ class Ecma48Terminal : public Terminal {
   void setWindow(int top, int bottom) override;
   void resetWindow() override;
   void clearWindow() override;
+  // False when the output is not a terminal.
+  bool watched() override { return setup_.isTerminal; }
   // Drawing on the terminal: resets the attributes and writes what is buffered.
   // Kept in the grid: writes the grid's plain lines. Then runs the finish hook
   // (which restores the keyboard's modes). Only the first call has an effect.

@@ -33,4 +33,8 @@ class Host {
 
 std::unique_ptr<Host> openDefaultHost();
 
+// The file system of the default host alone, for work that draws no screen and
+// reads no key (arealist --check): the console is left as it is.
+std::unique_ptr<HostFileSystem> openDefaultFileSystem();
+
 }  // namespace arealist

@@ -71,4 +71,41 @@ std::int16_t errorNumberOf(HostError error) {
   return kErrorDeviceIo;
 }
 
+namespace {
+
+struct Reason {
+  HostError error;
+  const char* words;
+};
+
+constexpr Reason kReasons[] = {
+    {HostError::kNone, ""},
+    {HostError::kNotFound, "no such file"},
+    {HostError::kPathNotFound, "no such folder"},
+    {HostError::kNameTooLong, "name too long"},
+    {HostError::kInvalidArgument, "not a name the system takes"},
+    {HostError::kTooManyOpenFiles, "too many open files"},
+    {HostError::kAccessDenied, "permission denied"},
+    {HostError::kIsADirectory, "is a folder"},
+    {HostError::kBadHandle, "the file is not open"},
+    {HostError::kOutOfMemory, "out of memory"},
+    {HostError::kNoDevice, "no such drive or device"},
+    {HostError::kNoMedium, "no medium in the drive"},
+    {HostError::kBusy, "in use"},
+    {HostError::kRunningProgram, "a program that is running"},
+    {HostError::kDiskFull, "no space left on the disk"},
+    {HostError::kIoError, "input/output error"},
+};
+
+}  // namespace
+
+const char* reasonOf(HostError error) {
+  for (const Reason& reason : kReasons) {
+    if (reason.error == error) {
+      return reason.words;
+    }
+  }
+  return "input/output error";
+}
+
 }  // namespace arealist

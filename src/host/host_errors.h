@@ -25,4 +25,9 @@ std::int16_t dosErrorCode(HostError error);
 // kNone gives 0.
 std::int16_t errorNumberOf(HostError error);
 
+// The system's reason in the operator's words, for the line that names a failed
+// file: "no such file", "no such folder", "permission denied", "is a folder", ...
+// Empty for kNone.
+const char* reasonOf(HostError error);
+
 }  // namespace arealist

@@ -52,6 +52,11 @@ class Terminal {
   // The run is over: leaves the terminal as the operator expects it (modes restored,
   // or the kept screen written out). Called once, by the ending.
   virtual void finish() = 0;
+
+  // Whether someone can be watching: false when the screen goes to no terminal (a
+  // file, a pipe, cron), where nobody can read a report or press a key, so a pause
+  // that waits for either is not made.
+  virtual bool watched() { return true; }
 };
 
 }  // namespace arealist

@@ -49,13 +49,13 @@ BoardConfiguration readBoardConfiguration(FileServices& services, const std::str
   services.fileOpen(kOpenExisting, boardFilePath + '\0', board.InputAccessMode, 0, boardFileHandle,
                     eCode);
   if (eCode > 0) {
-    failWithECode(eCode);
+    failWithFileECode(services, eCode);
   }
 
   std::int32_t size = 0;
   services.fileSizeRewind(boardFileHandle, size, eCode);
   if (eCode != 0) {
-    failWithECode(eCode);
+    failWithFileECode(services, eCode);
   }
 
   // One request for the whole block; a shorter file leaves the rest blank, and the
@@ -63,7 +63,7 @@ BoardConfiguration readBoardConfiguration(FileServices& services, const std::str
   std::int16_t count = kBoardConfigSize;
   services.fileReadWrite(boardFileHandle, kReadFunction, 0, buffer, count, eCode);
   if (eCode > 0) {
-    failWithECode(eCode);
+    failWithFileECode(services, eCode);
   }
 
   board.BoardName = readLengthPrefixedString(buffer, kBoardNamePosition, kBoardNameWidth);
@@ -71,6 +71,7 @@ BoardConfiguration readBoardConfiguration(FileServices& services, const std::str
   unsigned highest =
       static_cast<unsigned char>(buffer[kHighestConferenceOffset]) |
       static_cast<unsigned>(static_cast<unsigned char>(buffer[kHighestConferenceOffset + 1])) << 8;
+  board.StoredHighestConference = static_cast<std::uint16_t>(highest);
   if (highest > kHighestUsableConference) {
     highest = 0;
   }
@@ -78,18 +79,24 @@ BoardConfiguration readBoardConfiguration(FileServices& services, const std::str
   return board;
 }
 
-void closeBoardConfiguration(FileServices& services, const BoardConfiguration& board,
-                             std::int16_t& boardFileHandle) {
+void closeBoardConfiguration(FileServices& services, const std::string& boardFilePath,
+                             const BoardConfiguration& board, std::int16_t& boardFileHandle) {
   if (board.MaxConference == 0) {
     // The file stays open: the ending closes it through BoardFileHandle.
-    throw FatalInputFailure("Unable to determine maximum conference number.");
+    throw FatalInputFailure(
+        "Unable to determine maximum conference number.", {},
+        InputPlace{boardFilePath,
+                   0,
+                   {},
+                   "its highest conference number (bytes 803 and 804) is " +
+                       std::to_string(board.StoredHighestConference) + ", not one of 1 to 1000"});
   }
   if (boardFileHandle != 0) {
     std::int16_t eCode = 0;
     services.fileOpen(kCloseHandle, std::string(), board.InputAccessMode, 0, boardFileHandle,
                       eCode);
     if (eCode > 0) {
-      failWithECode(eCode);
+      failWithFileECode(services, eCode);
     }
     boardFileHandle = 0;
   }

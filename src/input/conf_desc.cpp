@@ -31,7 +31,7 @@ void readConferenceDescriptions(FileServices& services, RecordStore& store,
   // A name handed to a file service carries its own trailing NUL.
   services.fileOpen(kOpenExisting, descriptionFilePath + '\0', inputAccessMode, 0, handle, eCode);
   if (eCode != 0) {
-    failWithECode(eCode);
+    failWithFileECode(services, eCode);
   }
 
   // One record buffer and one line buffer for the whole file.
@@ -48,14 +48,14 @@ void readConferenceDescriptions(FileServices& services, RecordStore& store,
       std::int32_t size = 0;
       services.fileSizeRewind(handle, size, eCode);
       if (eCode != 0) {
-        failWithECode(eCode);
+        failWithFileECode(services, eCode);
       }
     }
 
     std::int16_t count = kConferenceRecordSize;
     services.fileReadWrite(handle, kReadFunction, offset, record, count, eCode);
     if (eCode != 0) {
-      failWithECode(eCode);
+      failWithFileECode(services, eCode);
     }
     if (count < kConferenceRecordSize) {
       break;  // the file has ended; an incomplete last record is ignored
@@ -75,7 +75,7 @@ void readConferenceDescriptions(FileServices& services, RecordStore& store,
   if (handle != 0) {
     services.fileOpen(kCloseHandle, std::string(), inputAccessMode, 0, handle, eCode);
     if (eCode != 0) {
-      failWithECode(eCode);
+      failWithFileECode(services, eCode);
     }
     handle = 0;
   }

@@ -21,6 +21,18 @@ constexpr std::string_view kIncludeOption = "/INCLUDE=";
 // A position that the include list does not hold ("," or "-" absent).
 constexpr std::size_t kAbsent = 9999;
 
+// What breaks the form, in words.
+constexpr const char* kEleventhOutput = "an eleventh OUTFILE= line (10 display files at most)";
+constexpr const char* kNoDrive = "the path after OUTFILE= does not begin with a drive and \":\\\"";
+constexpr const char* kNoInclude = "a GROUP= line without /INCLUDE=";
+constexpr const char* kTwoDashes = "two \"-\" in one item of the include list";
+constexpr const char* kLeadingDash = "an item of the include list begins with \"-\"";
+constexpr const char* kLongBeforeComma =
+    "a number of more than 3 characters before \",\" in the include list";
+constexpr const char* kLongBeforeDash =
+    "a number of more than 3 characters before \"-\" in the include list";
+constexpr const char* kNoGroup = "no GROUP= line in the file";
+
 // The key copy: ASCII a-z upper-cased, every other byte (code page 437 letters too)
 // kept, so that it stays as long as the line and positions agree in both.
 std::string keyCopy(std::string_view line) {
@@ -81,16 +93,16 @@ void removeFromBoth(std::string& line, std::string& key, std::size_t index, std:
   key.erase(index, count);
 }
 
-// The reading of one output line. Returns false on a format error.
-bool readOutputLine(const std::string& key, Configuration& config) {
+// The reading of one output line. Returns what breaks the form, or null.
+const char* readOutputLine(const std::string& key, Configuration& config) {
   ++config.OutputCount;
   if (config.OutputCount > kMaxOutputs) {
-    return false;
+    return kEleventhOutput;
   }
   std::string path = trimBlanks(std::string_view(key).substr(kOutputKeyword.size()));
   // A drive letter (any character is accepted) and ":\" must begin the path.
   if (path.find(":\\") != 1) {
-    return false;
+    return kNoDrive;
   }
   OutputSpec& output = config.OutputSpecs.at(static_cast<std::size_t>(config.OutputCount));
   std::size_t blank = path.find(' ');
@@ -100,12 +112,13 @@ bool readOutputLine(const std::string& key, Configuration& config) {
     path.resize(blank);
   }
   output.path = std::move(path);
-  return true;
+  return nullptr;
 }
 
 // The reading of one group line; `line` and `key` are shortened as the options are
-// taken out. Returns false on a format error, with `line` in the state to show.
-bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
+// taken out. Returns what breaks the form, or null; on a format error `line` is in
+// the state to show.
+const char* readGroupLine(std::string& line, std::string& key, Configuration& config) {
   ++config.GroupCount;
   const int group = config.GroupCount;
   GroupSpec& settings = config.GroupSpecs.at(static_cast<std::size_t>(group));
@@ -133,17 +146,32 @@ bool readGroupLine(std::string& line, std::string& key, Configuration& config) {
 
   std::size_t include = key.find(kIncludeOption);
   if (include == std::string::npos) {
-    return false;
+    return kNoInclude;
   }
   line.resize(include);
   settings.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
   std::string_view includeText = std::string_view(key).substr(include + kIncludeOption.size());
-  return parseIncludeList(includeText, group, config.Includes) == kFalse;
+  return includeListFault(includeText, group, config.Includes);
 }
 
 }  // namespace
 
+ConfigLineKind configLineKind(std::string_view line) {
+  const std::string key = keyCopy(line);
+  if (startsWith(key, kOutputKeyword)) {
+    return ConfigLineKind::kOutput;
+  }
+  if (startsWith(key, kGroupKeyword)) {
+    return ConfigLineKind::kGroup;
+  }
+  return ConfigLineKind::kPassedOver;
+}
+
 Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) {
+  return includeListFault(text, group, includes) == nullptr ? kFalse : kTrue;
+}
+
+const char* includeListFault(std::string_view text, int group, IncludeTable& includes) {
   // First pass: the list without its blanks, at most one "-" in each item.
   std::string compact;
   compact.reserve(text.size());
@@ -155,7 +183,7 @@ Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) 
     compact.push_back(ch);
     if (ch == '-') {
       if (dashSeen) {
-        return kTrue;
+        return kTwoDashes;
       }
       dashSeen = true;
     } else if (ch == ',') {
@@ -173,25 +201,28 @@ Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) 
       // One last number, read by its first 4 characters (0 for an empty list).
       std::int16_t value = leadingValue(list.substr(0, 4));
       markConferences(includes, group, value, value);
-      return kFalse;
+      return nullptr;
     }
     if (dash > comma) {
       // A single number and its ",".
       if (comma > 4) {
-        return kTrue;
+        return kLongBeforeComma;
       }
       std::int16_t value = leadingValue(list.substr(0, comma));
       markConferences(includes, group, value, value);
       if (list.size() <= comma) {
-        return kFalse;
+        return nullptr;
       }
       list.remove_prefix(comma);
       continue;
     }
     // A range a-b. An item that begins with "-" has no first number; taking it as
     // malformed also keeps the list shrinking.
-    if (dash > 4 || dash == 1) {
-      return kTrue;
+    if (dash == 1) {
+      return kLeadingDash;
+    }
+    if (dash > 4) {
+      return kLongBeforeDash;
     }
     std::int16_t first = leadingValue(list.substr(0, dash - 1));
     list.remove_prefix(dash);
@@ -213,26 +244,39 @@ Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) 
 }
 
 std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource& nextLine,
-                                                         Configuration& config) {
+                                                         Configuration& config,
+                                                         std::vector<ConfigLineRead>* linesRead) {
   config.GroupCount = 0;
   std::string line;
+  std::string whole;
+  int number = 0;
   while (std::optional<std::string> read = nextLine()) {
     line = std::move(*read);
+    whole = line;
+    ++number;
     std::string key = keyCopy(line);
-    if (startsWith(key, kOutputKeyword) && !readOutputLine(key, config)) {
-      return ConfigFormatError{line};
+    ConfigLineKind kind = configLineKind(line);
+    const char* fault = nullptr;
+    if (kind == ConfigLineKind::kOutput) {
+      fault = readOutputLine(key, config);
+    } else if (kind == ConfigLineKind::kGroup) {
+      fault = readGroupLine(line, key, config);
     }
-    if (startsWith(key, kGroupKeyword)) {
-      if (!readGroupLine(line, key, config)) {
-        return ConfigFormatError{line};
-      }
-      if (config.GroupCount >= kMaxGroups) {
-        return std::nullopt;
-      }
+    if (linesRead != nullptr) {
+      int slot = kind == ConfigLineKind::kOutput  ? config.OutputCount
+                 : kind == ConfigLineKind::kGroup ? config.GroupCount
+                                                  : 0;
+      linesRead->push_back(ConfigLineRead{number, whole, kind, slot});
+    }
+    if (fault != nullptr) {
+      return ConfigFormatError{line, number, whole, fault};
+    }
+    if (kind == ConfigLineKind::kGroup && config.GroupCount >= kMaxGroups) {
+      return std::nullopt;
     }
   }
   if (config.GroupCount == 0) {
-    return ConfigFormatError{line};
+    return ConfigFormatError{line, number, whole, kNoGroup};
   }
   return std::nullopt;
 }
@@ -251,7 +295,7 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
 }
 
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
-                           Configuration& config) {
+                           Configuration& config, ConfigurationTrace* trace) {
   TextInput& file = textFiles.openInput(configFilePath);
   std::optional<ConfigFormatError> error = parseConfigurationLines(
       [&file]() -> std::optional<std::string> {
@@ -260,10 +304,19 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
         }
         return file.readLine();
       },
-      config);
+      config, trace != nullptr ? &trace->linesRead : nullptr);
+  if (trace != nullptr && !error) {
+    int number = static_cast<int>(trace->linesRead.size());
+    while (!file.atEnd()) {
+      std::string line = file.readLine();
+      trace->linesNotRead.push_back(ConfigLineRead{++number, line, configLineKind(line), 0});
+    }
+  }
   textFiles.closeInput(file);
   if (error) {
-    throw FatalInputFailure(std::string(kConfigFormatErrorText), std::move(error->badLine));
+    throw FatalInputFailure(
+        std::string(kConfigFormatErrorText), std::move(error->badLine),
+        InputPlace{configFilePath, error->lineNumber, std::move(error->wholeLine), error->cause});
   }
 }
 

@@ -24,9 +24,27 @@ inline constexpr std::string_view kConfigFormatErrorText =
 // A line that breaks the form: `badLine` is the line in the state it was held when the
 // error was found (unchanged, without its /SORT and /HEADER= parts, or also cut
 // before /INCLUDE=, depending on the cause); the last line read when the file has no
-// group line at all.
+// group line at all. `lineNumber` (from 1; 0 for an empty file) and `wholeLine` are
+// that line as the file holds it, and `cause` says what breaks the form.
 struct ConfigFormatError {
   std::string badLine;
+  int lineNumber = 0;
+  std::string wholeLine;
+  std::string cause;
+};
+
+// What the reading takes a line for, by its key copy: an output line ("OUTFILE=" at
+// character 1), a group line ("GROUP=" at character 1), or a line passed over.
+enum class ConfigLineKind { kPassedOver, kOutput, kGroup };
+ConfigLineKind configLineKind(std::string_view line);
+
+// One line as the reading took it: its number from 1, its text, its kind and, for an
+// output or group line, the slot it filled.
+struct ConfigLineRead {
+  int number = 0;
+  std::string text;
+  ConfigLineKind kind = ConfigLineKind::kPassedOver;
+  int slot = 0;
 };
 
 // Gives the next line of the file without its line end, or nothing at the end.
@@ -36,9 +54,11 @@ using ConfigLineSource = std::function<std::optional<std::string>()>;
 // whose OutputCount is 0. Reading stops after the 25th group line (the rest is not
 // asked for) or at the first format error. Returns the format error, or nothing when
 // the configuration is good. On an error OutputCount and GroupCount include the
-// offending line.
-std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource& nextLine,
-                                                         Configuration& config);
+// offending line. With `linesRead`, every line read is noted there as the reading
+// took it, the offending line too.
+std::optional<ConfigFormatError> parseConfigurationLines(
+    const ConfigLineSource& nextLine, Configuration& config,
+    std::vector<ConfigLineRead>* linesRead = nullptr);
 std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::string>& lines,
                                                          Configuration& config);
 
@@ -47,5 +67,7 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
 // "-" in one item, an item that begins with "-", a number of more than 3 characters
 // before "," or before "-"), kFalse otherwise. Numbers above 1000 mark nothing.
 Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes);
+// The same; what makes the list malformed, in words, or null when it is not.
+const char* includeListFault(std::string_view text, int group, IncludeTable& includes);
 
 }  // namespace arealist

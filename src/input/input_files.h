@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
+#include "input/config_file.h"
 #include "store/record_store.h"
 
 namespace arealist {
@@ -23,6 +25,8 @@ struct BoardConfiguration {
   std::string BoardName;             // 0 to 30 characters
   std::int16_t MaxConference = 0;    // 1 to 1000 once checked; 0 when not usable
   std::int16_t InputAccessMode = 0;  // the open mode of both Wildcat files
+  // The highest conference number as the file holds it, usable or not.
+  std::uint16_t StoredHighestConference = 0;
 };
 
 // The name by which the file `name` is to be opened: the bare name when it is in the
@@ -38,21 +42,33 @@ std::string locateInputFile(FileServices& services, HostFileSystem& host, const 
 // ServiceFailure; the ending closes a file left open.
 BoardConfiguration readBoardConfiguration(FileServices& services, const std::string& boardFilePath,
                                           std::int16_t& boardFileHandle);
-// Checks the highest conference number that `board` holds and closes MAKEWILD.DAT:
-// `boardFileHandle` is 0 afterwards. No usable number is a FatalInputFailure with the
-// file still open (the ending closes it); a failing close is a ServiceFailure.
-void closeBoardConfiguration(FileServices& services, const BoardConfiguration& board,
-                             std::int16_t& boardFileHandle);
+// Checks the highest conference number that `board` holds and closes MAKEWILD.DAT,
+// read from `boardFilePath`: `boardFileHandle` is 0 afterwards. No usable number is a
+// FatalInputFailure with the file still open (the ending closes it); a failing close
+// is a ServiceFailure.
+void closeBoardConfiguration(FileServices& services, const std::string& boardFilePath,
+                             const BoardConfiguration& board, std::int16_t& boardFileHandle);
 
 // The DOS open mode for both Wildcat files: 66 (read and write, deny none) from DOS
 // 3.00 on (`dosVersion` above 299), else 2 (read and write, compatibility sharing).
 std::int16_t inputAccessModeFor(std::int16_t dosVersion);
 
+// What a check of AREALIST.CFG keeps of its reading: every line read, as the reading
+// took it (up to and with an offending line), and the lines after the 25th group
+// line, which the reading does not take in, each with the kind the reading would
+// have given it.
+struct ConfigurationTrace {
+  std::vector<ConfigLineRead> linesRead;
+  std::vector<ConfigLineRead> linesNotRead;
+};
+
 // Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty. A
 // format error is a FatalInputFailure with the offending line, `config` holding what
-// was read up to it; a file that cannot be read is an UnexpectedFailure.
+// was read up to it; a file that cannot be read is an UnexpectedFailure. With
+// `trace`, the lines are noted there as they are read, and after the 25th group line
+// the rest of the file is read too, into the trace only.
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
-                           Configuration& config);
+                           Configuration& config, ConfigurationTrace* trace = nullptr);
 
 // Reads CONFDESC.DAT at `descriptionFilePath` into the ConferenceStore of `store`:
 // records 0 to `maxConference` of 600 bytes, one ConferenceLine per named conference
@@ -62,6 +78,13 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
 void readConferenceDescriptions(FileServices& services, RecordStore& store,
                                 const std::string& descriptionFilePath, std::int16_t maxConference,
                                 std::int16_t inputAccessMode);
+
+// Ends the run with the failing ECode of a file service, as failWithECode does, and
+// names the file it concerned (FileServices::lastFailure) for the line on standard
+// error.
+[[noreturn]] inline void failWithFileECode(const FileServices& services, std::int16_t eCode) {
+  throw ServiceFailure(eCode, kHighestElement, services.lastFailure());
+}
 
 // The size of one CONFDESC.DAT record.
 inline constexpr std::int16_t kConferenceRecordSize = 600;

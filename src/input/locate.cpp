@@ -47,7 +47,8 @@ bool exists(FileServices& services, const std::string& name) {
 }
 
 [[noreturn]] void notFound(const std::string& name) {
-  throw FatalInputFailure(name + " not found.  Is it in the DOS PATH?");
+  throw FatalInputFailure(name + " not found.  Is it in the DOS PATH?", {},
+                          InputPlace{name, 0, {}, kNotFoundCause});
 }
 
 }  // namespace

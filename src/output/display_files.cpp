@@ -42,16 +42,6 @@ struct DisplayCodes {
 constexpr DisplayCodes kColourCodes{"@0B@", "@0C@", "@0E@", "@0F@", "@CLS@"};
 constexpr DisplayCodes kPlainCodes{"", "", "", "", std::string_view(&kFormFeed, 1)};
 
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
-
-bool headerFileExists(FileServices& services, const std::string& name) {
-  std::int16_t count = 0;
-  services.fileMatchCount(name + '\0', count);
-  return count > 0;
-}
-
 // Copies a header file from the current directory line by line, without its
 // colour codes when the file is plain.
 void copyHeaderFile(TextFiles& textFiles, TextOutput& out, const std::string& name,
@@ -173,6 +163,20 @@ void writeEntryRows(std::int16_t count, GroupSelection& selection, TextOutput& o
 
 }  // namespace
 
+bool headerFileExists(FileServices& services, const std::string& name) {
+  std::int16_t count = 0;
+  services.fileMatchCount(name + '\0', count);
+  return count > 0;
+}
+
+std::string topHeaderFile(FileServices& services, bool ripMode) {
+  std::string topHeader = "AREALIST.TOP";
+  if (ripMode && headerFileExists(services, "AREALIST.RIP")) {
+    topHeader = "AREALIST.RIP";
+  }
+  return headerFileExists(services, topHeader) ? topHeader : std::string();
+}
+
 int centringIndent(int length) {
   int indent = (kScreenWidth - (length + 2)) / 2;
   return indent < 1 ? 1 : indent;
@@ -198,20 +202,16 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
   // The new file stays beside the old one until commitOutput after the last line.
   TextOutput& out = textFiles.createOutput(file.path);
 
-  std::size_t rip = file.path.find(".RIP");
-  bool ripMode = rip != std::string::npos && rip > 0;
-  bool colourMode = contains(file.optionText, "/COLOR");
+  bool ripMode = isRipPath(file.path);
+  bool colourMode = asksForColour(file.optionText);
   const DisplayCodes& codes = colourMode ? kColourCodes : kPlainCodes;
 
-  if (contains(file.optionText, "/CLS")) {
+  if (asksForClearScreen(file.optionText)) {
     out.write(codes.ClearScreenCode);
   }
 
-  std::string topHeader = "AREALIST.TOP";
-  if (ripMode && headerFileExists(services, "AREALIST.RIP")) {
-    topHeader = "AREALIST.RIP";
-  }
-  if (headerFileExists(services, topHeader)) {
+  std::string topHeader = topHeaderFile(services, ripMode);
+  if (!topHeader.empty()) {
     copyHeaderFile(textFiles, out, topHeader, colourMode);
   } else {
     writeBoardNameBox(out, boardName, colourMode);

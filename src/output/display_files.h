@@ -35,6 +35,13 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
                       TextFiles& textFiles, FileServices& services, GroupProgress& progress);
 
+// Whether the header file `name` is in the current directory (a file service match).
+bool headerFileExists(FileServices& services, const std::string& name);
+// The header file that begins a display file: AREALIST.RIP for the RIP variant when
+// it is there, else AREALIST.TOP when it is there; empty when neither is, and the
+// board's name is framed in its place.
+std::string topHeaderFile(FileServices& services, bool ripMode);
+
 // The blanks before a text of `length` characters centred in its frame: (80 -
 // (length + 2)) / 2 rounded down, at least 1.
 int centringIndent(int length);

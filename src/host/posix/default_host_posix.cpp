@@ -93,4 +93,8 @@ std::unique_ptr<Host> openDefaultHost() {
   return std::make_unique<PosixHost>();
 }
 
+std::unique_ptr<HostFileSystem> openDefaultFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
+
 }  // namespace arealist

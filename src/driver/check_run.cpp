@@ -1,0 +1,426 @@
+#include "driver/check_run.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/conference_line.h"
+#include "base/config_tables.h"
+#include "base/cp437.h"
+#include "base/failures.h"
+#include "console/report.h"
+#include "driver/driver.h"
+#include "driver/failure_reason.h"
+#include "fileio/dos_names.h"
+#include "fileio/file_services.h"
+#include "fileio/text_files.h"
+#include "host/file_system.h"
+#include "input/config_check.h"
+#include "input/input_files.h"
+#include "output/display_files.h"
+#include "output/group_selection.h"
+#include "store/record_store.h"
+
+namespace arealist {
+namespace {
+
+enum class Severity { kWarning, kError };
+
+struct Finding {
+  std::string where;  // the file, as it was found, or the program's name
+  int line = 0;       // 0: the file as a whole
+  Severity severity = Severity::kWarning;
+  std::string text;
+};
+
+// What the run's report shows for `failure`, thrown while `errorContext` was the work
+// in progress.
+std::string screenText(const std::exception& failure, const std::string& errorContext) {
+  if (const auto* service = dynamic_cast<const ServiceFailure*>(&failure)) {
+    return "the run shows \"" + eCodeMessage(service->eCode(), service->element()) + "\"";
+  }
+  if (const auto* input = dynamic_cast<const FatalInputFailure*>(&failure)) {
+    return "the run shows \"" + input->failureText() + "\"";
+  }
+  return "the run reports error " + std::to_string(errorNumberOfFailure(failure)) + " with \"" +
+         errorContext + "\"";
+}
+
+// Line `element` of the current group's selection, as a ConferenceLine.
+std::string selectedLine(GroupSelection& selection, std::int16_t element) {
+  std::string line(static_cast<std::size_t>(kConferenceLineLength), ' ');
+  selection.readLine(element, line);
+  return line;
+}
+
+std::string conferenceName(std::string_view line) {
+  std::string name(line.substr(0, static_cast<std::size_t>(kConferenceNameWidth)));
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+std::string countOf(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class BoardCheck {
+ public:
+  BoardCheck(HostFileSystem& files, MemoryPool& memory)
+      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {}
+
+  int run(std::ostream& out, const CheckOptions& options) {
+    locateInputFiles();
+    readBoard();
+    readConfiguration();
+    readDescriptions();
+    checkHeaderFiles();
+    checkDisplayFiles();
+    std::vector<std::string> plan = makePlan(options);
+    write(out);
+    for (const std::string& line : plan) {
+      out << escapeControlBytes(line) << '\n';
+    }
+    out << std::flush;
+    return exitStatus();
+  }
+
+ private:
+  // Runs one of the run's own steps; a failure it throws becomes an error at
+  // `where`:`line`. False when it failed.
+  bool step(const std::string& where, int line, const std::string& errorContext,
+            const std::function<void()>& work) {
+    try {
+      work();
+      return true;
+    } catch (const FatalInputFailure& failure) {
+      addError(where, failure.place().lineNumber > 0 ? failure.place().lineNumber : line,
+               inputErrorText(failure, errorContext));
+    } catch (const std::exception& failure) {
+      addError(
+          where, line,
+          failureReason(failure, errorContext, files_) + "; " + screenText(failure, errorContext));
+    }
+    services_.closeAll();
+    textFiles_.closeAll();
+    return false;
+  }
+
+  std::string inputErrorText(const FatalInputFailure& failure, const std::string& errorContext) {
+    const InputPlace& place = failure.place();
+    if (place.lineNumber == 0) {
+      return failureReason(failure, errorContext, files_) + "; " + screenText(failure, {});
+    }
+    return "format error, " + place.cause + "; the run shows \"BAD LINE: " + failure.badLine() +
+           "\" for the line \"" + place.wholeLine + "\"";
+  }
+
+  void addError(const std::string& where, int line, std::string text) {
+    findings_.push_back({where, line, Severity::kError, std::move(text)});
+  }
+  void addWarning(int line, std::string text) {
+    findings_.push_back({configWhere(), line, Severity::kWarning, std::move(text)});
+  }
+  void addWarnings(const std::vector<ConfigFinding>& found) {
+    for (const ConfigFinding& finding : found) {
+      addWarning(finding.lineNumber, finding.text);
+    }
+  }
+
+  std::string configWhere() const {
+    return configPath_.empty() ? std::string("AREALIST.CFG") : configPath_;
+  }
+
+  // Each file is looked for, also when one before it was not found.
+  void locateInputFiles() {
+    locate("AREALIST.CFG", configPath_);
+    locate("MAKEWILD.DAT", boardPath_);
+    locate("CONFDESC.DAT", descriptionPath_);
+  }
+  void locate(const std::string& name, std::string& path) {
+    step(name, 0, {}, [&] { path = locateInputFile(services_, files_, name); });
+  }
+
+  void readBoard() {
+    if (boardPath_.empty()) {
+      return;
+    }
+    boardRead_ = step(boardPath_, 0, "ERROR reading MAKEWILD.DAT", [&] {
+      std::int16_t handle = 0;
+      board_ = readBoardConfiguration(services_, boardPath_, handle);
+      closeBoardConfiguration(services_, boardPath_, board_, handle);
+    });
+  }
+
+  void readConfiguration() {
+    if (configPath_.empty()) {
+      return;
+    }
+    configRead_ = step(configPath_, 0, "ERROR reading AREALIST.CFG",
+                       [&] { readConfigurationFile(textFiles_, configPath_, config_, &trace_); });
+    addWarnings(checkConfigurationLines(trace_, config_));
+    if (configRead_ && config_.OutputCount == 0) {
+      addWarning(0, "no OUTFILE= line is read: the run writes no display file");
+    }
+    for (const ConfigLineRead& line : trace_.linesRead) {
+      std::map<int, int>& lines = line.kind == ConfigLineKind::kOutput ? outputLines_ : groupLines_;
+      if (line.kind != ConfigLineKind::kPassedOver) {
+        lines[line.slot] = line.number;
+      }
+    }
+  }
+
+  // The store set up as a run sets it up, then CONFDESC.DAT read into it.
+  void readDescriptions() {
+    if (descriptionPath_.empty() || !boardRead_) {
+      return;
+    }
+    std::int32_t budget = 0;
+    if (!setStoreMemoryAside(memory_, budget)) {
+      addError("arealist", 0, "the memory pool did not give the conference store's memory back");
+      return;
+    }
+    if (!step("arealist", 0, {}, [&] {
+          std::int16_t eCode = 0;
+          store_.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, eCode);
+          if (eCode > 0) {
+            failWithECode(eCode);
+          }
+        })) {
+      return;
+    }
+    descriptionsRead_ = step(descriptionPath_, 0, "ERROR reading CONFDESC.DAT", [&] {
+      readConferenceDescriptions(services_, store_, descriptionPath_, board_.MaxConference,
+                                 board_.InputAccessMode);
+    });
+    if (descriptionsRead_ && configRead_) {
+      addWarnings(checkIncludesAgainstBoard(trace_, config_, board_.MaxConference,
+                                            [this](int n) { return named(n); }));
+    }
+  }
+
+  bool named(int conference) {
+    std::string line(static_cast<std::size_t>(kConferenceLineLength), ' ');
+    std::int16_t length = 0;
+    std::int16_t eCode = 0;
+    store_.storeGet(length, kConferenceStore,
+                    static_cast<std::int16_t>(conference + kConferenceElementBase), line, eCode);
+    return eCode == 0 && length > 0;
+  }
+
+  // Whether header file `name` is there; a failure to look is an error at `line`.
+  bool headerThere(const std::string& name, int line, const std::string& errorContext) {
+    bool there = false;
+    step(configWhere(), line, errorContext, [&] { there = headerFileExists(services_, name); });
+    return there;
+  }
+
+  // Opens and closes header file `name`, as the writer opens it to copy it.
+  void checkHeaderReads(const std::string& name, int line, const std::string& errorContext) {
+    if (!checkedHeaders_.insert(name).second) {
+      return;
+    }
+    step(configWhere(), line, errorContext,
+         [&] { textFiles_.closeInput(textFiles_.openInput(name)); });
+  }
+
+  void checkHeaderFiles() {
+    if (!configRead_) {
+      return;
+    }
+    for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
+      const OutputSpec& output = outputOf(k);
+      const std::string context = "ERROR writing " + output.path;
+      std::string top;
+      step(configWhere(), outputLines_[k], context,
+           [&] { top = topHeaderFile(services_, isRipPath(output.path)); });
+      if (!top.empty()) {
+        checkHeaderReads(top, outputLines_[k], context);
+      }
+    }
+    for (std::int16_t g = 1; g <= config_.GroupCount; ++g) {
+      const std::string& letter = groupOf(g).headerLetter;
+      if (letter.empty()) {
+        continue;
+      }
+      const std::string name = "AREALIST." + letter;
+      const int line = groupLines_[g];
+      // The writer copies it into every display file; the first one meets a failure.
+      const std::string context =
+          config_.OutputCount > 0 ? "ERROR writing " + outputOf(1).path : std::string();
+      if (!headerThere(name, line, context)) {
+        addWarning(line, "\"/HEADER=" + letter + "\" names " + name +
+                             ", which is not in the working directory; the group is listed "
+                             "without it");
+      } else if (config_.OutputCount > 0) {
+        checkHeaderReads(name, line, context);
+      }
+    }
+  }
+
+  // Each display file: its host path, another output line of the same file, and
+  // whether a new file can be begun beside it (given up at once).
+  void checkDisplayFiles() {
+    if (!configRead_) {
+      return;
+    }
+    DosNames names(files_);
+    std::map<std::string, int> firstLineOf;
+    for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
+      const OutputSpec& output = outputOf(k);
+      const int line = outputLines_[k];
+      ResolvedName resolved = names.resolve(output.path);
+      hostPaths_[k] = resolved.path;
+      const std::string same = resolved.path.empty() ? output.path : resolved.path;
+      auto [first, isNew] = firstLineOf.insert({same, line});
+      if (!isNew) {
+        addWarning(line, "this OUTFILE= names the same file as line " +
+                             std::to_string(first->second) + " (" + same +
+                             "): it is written twice, and the later one stays");
+        continue;
+      }
+      step(configWhere(), line, "ERROR writing " + output.path,
+           [&] { textFiles_.createOutput(output.path); });
+      textFiles_.closeAll();
+    }
+  }
+
+  // The plan, when all three files were read; the groups' empty warnings on the way.
+  std::vector<std::string> makePlan(const CheckOptions& options) {
+    std::vector<std::string> plan;
+    if (!configRead_ || !descriptionsRead_) {
+      return plan;
+    }
+    int namedCount = 0;
+    for (int n = 0; n <= board_.MaxConference; ++n) {
+      namedCount += named(n) ? 1 : 0;
+    }
+    plan.push_back("board \"" + board_.BoardName + "\": highest conference " +
+                   std::to_string(board_.MaxConference) + ", " +
+                   countOf(namedCount, "named conference", "named conferences"));
+    for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
+      plan.push_back(displayFilePlan(k));
+    }
+    step("arealist", 0, {}, [&] { planGroups(options, plan); });
+    return plan;
+  }
+
+  std::string displayFilePlan(std::int16_t k) {
+    const OutputSpec& output = outputOf(k);
+    std::string line = "display file " + std::to_string(k) + ": " + output.path;
+    if (!hostPaths_[k].empty()) {
+      line += " (" + hostPaths_[k] + ")";
+    }
+    line += asksForColour(output.optionText) ? ": colour" : ": plain";
+    if (isRipPath(output.path)) {
+      line += ", RIP entries";
+    }
+    if (asksForClearScreen(output.optionText)) {
+      line += ", a clear-screen code first";
+    }
+    std::string top;
+    step(configWhere(), outputLines_[k], {},
+         [&] { top = topHeaderFile(services_, isRipPath(output.path)); });
+    return line + (top.empty() ? ", the board's name framed at the top" : ", top header " + top);
+  }
+
+  void planGroups(const CheckOptions& options, std::vector<std::string>& plan) {
+    GroupSelection selection(store_);
+    for (std::int16_t g = 1; g <= config_.GroupCount; ++g) {
+      const GroupSpec& group = groupOf(g);
+      const std::int16_t count = selectGroupLines(config_, g, board_.MaxConference, selection);
+      if (count == 0) {
+        addWarning(groupLines_[g], groupName(config_, g) + " will list no conference");
+      }
+      std::string header = "no header file";
+      if (!group.headerLetter.empty()) {
+        header = "header AREALIST." + group.headerLetter;
+      }
+      plan.push_back(groupName(config_, g) + ": " + header + ", " +
+                     (group.sortFlag == kTrue ? "sorted by name" : "in number order") + ", " +
+                     countOf(count, "conference", "conferences"));
+      for (std::int16_t element = 1; options.verbose && element <= count; ++element) {
+        const std::string line = selectedLine(selection, element);
+        std::string number = std::to_string(conferenceLineNumber(line));
+        plan.push_back("  " + std::string(4 - std::min<std::size_t>(4, number.size()), ' ') +
+                       number + "  " + conferenceName(line));
+      }
+    }
+  }
+
+  void write(std::ostream& out) {
+    // The configuration's findings in the order of its lines, after those of the
+    // other files.
+    auto configFirst =
+        std::stable_partition(findings_.begin(), findings_.end(),
+                              [&](const Finding& f) { return f.where != configWhere(); });
+    std::stable_sort(configFirst, findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    for (const Finding& finding : findings_) {
+      std::string line = finding.where;
+      if (finding.line > 0) {
+        line += ":" + std::to_string(finding.line);
+      }
+      line += finding.severity == Severity::kError ? ": error: " : ": warning: ";
+      out << escapeControlBytes(line + finding.text) << '\n';
+    }
+  }
+
+  int exitStatus() const {
+    bool warned = false;
+    for (const Finding& finding : findings_) {
+      if (finding.severity == Severity::kError) {
+        return kCheckFailed;
+      }
+      warned = true;
+    }
+    return warned ? kCheckWarned : kCheckClean;
+  }
+
+  const OutputSpec& outputOf(std::int16_t k) const {
+    return config_.OutputSpecs.at(static_cast<std::size_t>(k));
+  }
+  const GroupSpec& groupOf(std::int16_t g) const {
+    return config_.GroupSpecs.at(static_cast<std::size_t>(g));
+  }
+
+  HostFileSystem& files_;
+  FileServices services_;
+  TextFiles textFiles_;
+  MemoryPool& memory_;
+  RecordStore store_;
+
+  std::string configPath_;
+  std::string boardPath_;
+  std::string descriptionPath_;
+  BoardConfiguration board_;
+  Configuration config_;
+  ConfigurationTrace trace_;
+  bool boardRead_ = false;
+  bool configRead_ = false;
+  bool descriptionsRead_ = false;
+  // The line of each OUTFILE= and GROUP= slot, and each display file's host path.
+  std::map<int, int> outputLines_;
+  std::map<int, int> groupLines_;
+  std::map<int, std::string> hostPaths_;
+  std::set<std::string> checkedHeaders_;
+
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+int runCheck(HostFileSystem& files, MemoryPool& memory, std::ostream& out,
+             const CheckOptions& options) {
+  // Large: the configuration tables and the store are the run's own.
+  auto check = std::make_unique<BoardCheck>(files, memory);
+  return check->run(out, options);
+}
+
+}  // namespace arealist
