@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "fileio/dos_names.h"
-#include "host/host_errors.h"
-#include "host/file_system.h"
 #include "base/failures.h"
+#include "fileio/dos_names.h"
+#include "host/file_system.h"
+#include "host/host_errors.h"
 
 namespace arealist {
 namespace {
@@ -152,10 +152,16 @@ class OutputFile : public TextOutput {
 
   void write(std::string_view text) override {
     usable();
-    pending_.append(text);
-    if (pending_.size() >= kWriteChunk) {
+    // The buffer is filled up to kWriteChunk and written whole, so it never grows
+    // past that size; it is given back when the file is committed or abandoned.
+    pending_.reserve(kWriteChunk);
+    while (pending_.size() + text.size() >= kWriteChunk) {
+      std::size_t room = kWriteChunk - pending_.size();
+      pending_.append(text.substr(0, room));
+      text.remove_prefix(room);
       flush();
     }
+    pending_.append(text);
   }
 
   void writeLine(std::string_view text) override {
@@ -166,6 +172,7 @@ class OutputFile : public TextOutput {
   void commit() {
     usable();
     flush();
+    std::string().swap(pending_);
     // The owner before the bits, since a change of owner clears the set-user and
     // set-group bits; both before the flush, so they reach the disk with the bytes.
     if (old_.has_value()) {
@@ -189,7 +196,7 @@ class OutputFile : public TextOutput {
       return;
     }
     done_ = true;
-    pending_.clear();
+    std::string().swap(pending_);
     if (handle_ >= 0) {
       host_.close(handle_);
       handle_ = -1;
