@@ -102,7 +102,7 @@ class EntryRows {
  private:
   // Two entries with their codes, the separator and the line end.
   static constexpr std::size_t kLongestRow = 2 * 56 + 9;
-  static constexpr std::size_t kRoom = 16 * 1024;
+  static constexpr std::size_t kRoom = 4 * 1024;
 
   void add(char c) { bytes_[size_++] = c; }
   // A display code: empty in plain files, else 4 characters.
@@ -181,10 +181,17 @@ void writeSelectedRows(std::int16_t group, std::int16_t count, GroupSelection& s
 
 // The rows of a group whose order an earlier file noted.
 void writeNotedRows(std::int16_t group, const GroupOrders& orders, EntryRows& rows) {
-  const auto count = static_cast<std::size_t>(orders.count(group));
-  for (std::size_t line = 0; line < count; line += 2) {
-    rows.row(orders.line(group, line),
-             line + 1 < count ? orders.line(group, line + 1) : std::string_view());
+  std::string_view first;
+  orders.forEachLine(group, [&](std::string_view line) {
+    if (first.empty()) {
+      first = line;
+    } else {
+      rows.row(first, line);
+      first = {};
+    }
+  });
+  if (!first.empty()) {
+    rows.row(first, {});
   }
 }
 

@@ -10,8 +10,9 @@
 // later file without the store.
 //
 // A line is noted by the conference number its digits carry, and its 40 characters
-// are kept once per number for every group: about 40 KB for 1001 conferences, and 2
-// bytes per line and group for the orders. Lines with the same number are the same
+// are kept once per number for every group: about 40 KB for 1001 conferences. A group
+// in number order keeps which numbers it lists (126 bytes); any other keeps its
+// numbers in display order (2 bytes a line). Lines with the same number are the same
 // line; should a number ever come with two different texts, or a line carry none, the
 // group is not noted and is selected afresh for every file, as before.
 //
@@ -20,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,14 +37,24 @@ class GroupOrders {
   static constexpr std::size_t kLineLength = 40;
 
   // Whether group `group`'s order is known.
-  bool known(std::int16_t group) const { return known_[slot(group)]; }
+  bool known(std::int16_t group) const { return groups_[slot(group)].known; }
   // The number of lines of a known group.
-  std::int16_t count(std::int16_t group) const {
-    return static_cast<std::int16_t>(orders_[slot(group)].size());
-  }
-  // Line `index` (0-based) of a known group, in display order: 40 characters.
-  std::string_view line(std::int16_t group, std::size_t index) const {
-    return {texts_.data() + orders_[slot(group)][index] * kLineLength, kLineLength};
+  std::int16_t count(std::int16_t group) const { return groups_[slot(group)].count; }
+  // Calls `visit` with each line of a known group in display order: 40 characters.
+  template <class Visit>
+  void forEachLine(std::int16_t group, Visit&& visit) const {
+    const Group& g = groups_[slot(group)];
+    if (!g.inNumberOrder) {
+      for (std::uint16_t number : g.order) {
+        visit(textOf(number));
+      }
+      return;
+    }
+    for (std::size_t number = 0; number < g.numbers.size(); ++number) {
+      if (g.numbers[number]) {
+        visit(textOf(number));
+      }
+    }
   }
 
   // Noting a group as it is written: start, then each of its lines in display order
@@ -54,13 +66,25 @@ class GroupOrders {
 
  private:
   static std::size_t slot(std::int16_t group) { return static_cast<std::size_t>(group); }
+  std::string_view textOf(std::size_t number) const {
+    return {texts_.data() + number * kLineLength, kLineLength};
+  }
+
+  struct Group {
+    bool known = false;
+    bool spoilt = false;
+    bool inNumberOrder = false;
+    std::int16_t count = 0;
+    // The numbers in display order, unless the group is in number order.
+    std::vector<std::uint16_t> order;
+    // The numbers of a group in number order.
+    std::bitset<kHighestConference + 1> numbers;
+  };
 
   // The texts of the lines by number, 40 characters each, and which numbers are held.
   std::vector<char> texts_;
-  std::vector<bool> held_;
-  std::array<std::vector<std::uint16_t>, kMaxGroups + 1> orders_;
-  std::array<bool, kMaxGroups + 1> known_{};
-  std::array<bool, kMaxGroups + 1> spoilt_{};
+  std::bitset<kHighestConference + 1> held_;
+  std::array<Group, kMaxGroups + 1> groups_;
 };
 
 }  // namespace arealist

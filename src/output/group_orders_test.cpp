@@ -18,9 +18,8 @@ std::string selected(const std::string& name, int number) {
 
 std::vector<std::string> linesOf(const GroupOrders& orders, std::int16_t group) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(orders.count(group)); ++i) {
-    lines.emplace_back(orders.line(group, i));
-  }
+  orders.forEachLine(group, [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(orders.count(group)));
   return lines;
 }
 
