@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <memory>
+
 #include "base/failures.h"
 #include "driver/ending.h"
 
@@ -61,7 +63,10 @@ int runProgram(RunState& state, const Phases& phases) {
 }
 
 void startUp(RunState& state, const Phases& phases) {
-  state.Config = Configuration{};
+  // Emptied in place: assigning a fresh Configuration would first build one of some
+  // 54 KB on the stack.
+  std::destroy_at(&state.Config);
+  std::construct_at(&state.Config);
 
   MemoryPool& memory = state.platform.memory;
   const std::int32_t pool = memory.poolBytes();
