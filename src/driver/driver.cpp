@@ -120,6 +120,9 @@ void runPhases(RunState& state, const Phases& phases) {
     runPhase(state, static_cast<std::int16_t>(kFirstOutputRow + state.CurrentOutput),
              "Writing: " + path, [&] { phases.writeDisplayFile(state); });
   }
+  // The renames reach the disk before the run says the files are complete. A failure
+  // here is reported in the context of the last display file.
+  phases.flushDisplayFolders(state);
 
   showPhaseRow(
       state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),

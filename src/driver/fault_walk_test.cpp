@@ -13,8 +13,14 @@
 // match, so the file is written without that header), the searches of the PATH walk
 // while the input files are located (a failed probe is a probe that found nothing),
 // a directory on the way to a file that cannot be listed (it is passed by its name),
-// and a status call that says the display file is not there. A header search whose
-// directory is there but cannot be listed is no such call: it ends in the report.
+// a status call that says the display file is not there, and the opening of a
+// display folder for its flush that the process may not read (the folder cannot be
+// flushed by it, and is passed over). A header search whose directory is there but
+// cannot be listed is no such call: it ends in the report.
+//
+// After the last display file, the folders they were put in place in are flushed,
+// once each. A failure there ends the run through the report in the context of the
+// last display file, with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
 // is located are no such calls either when their directory cannot be listed; that
@@ -104,7 +110,7 @@ void buildBoard(FakeFileSystem& files, bool root, const std::vector<std::string>
   }
 }
 
-enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite };
+enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kFlush };
 
 // A phase of the run and the number of host calls made before it began.
 struct PhaseMark {
@@ -139,6 +145,10 @@ Phases markedPhases(std::vector<PhaseMark>& marks, FakeFileSystem& files) {
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
     displayFilePhase(s);
+  };
+  phases.flushDisplayFolders = [mark](RunState& s) {
+    mark(PhaseKind::kFlush);
+    displayFoldersPhase(s);
   };
   return phases;
 }
@@ -463,6 +473,16 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
       e.context =
           "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
       e.errorNumber = anyNumber ? 0 : expectedErrorNumber(error, directoryPart);
+      break;
+    case PhaseKind::kFlush:
+      // Every display file is in place; a folder that vanished is a missing path.
+      e.road = Road::kRuntime;
+      e.output = static_cast<int>(kDisplayFiles.size()) + 1;
+      e.context = "ERROR writing " + kDisplayFiles.back().dosPath;
+      e.errorNumber = expectedErrorNumber(error, record.call == HostCall::kOpen);
+      // A folder the process may not read is passed over, as is every one after it
+      // that fails the same way.
+      e.mayComplete = record.call == HostCall::kOpen && error == EACCES;
       break;
   }
   if (e.mayComplete && phase.kind != PhaseKind::kLocate) {

@@ -51,4 +51,8 @@ void displayFilePhase(RunState& state) {
                    state.textFiles, state.services, state.displayMemory, state);
 }
 
+void displayFoldersPhase(RunState& state) {
+  state.textFiles.flushFolders();
+}
+
 }  // namespace arealist

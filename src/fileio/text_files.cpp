@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "base/failures.h"
 #include "fileio/dos_names.h"
-#include "host/file_system.h"
 #include "host/host_errors.h"
+#include "host/file_system.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {
@@ -190,6 +190,9 @@ class OutputFile : public TextOutput {
     done_ = true;
   }
 
+  // The folder the file was put in place in.
+  std::string folder() const { return directoryOf(target_); }
+
   // Gives the output up: the new file is removed, the old one stays. Never throws.
   void abandon() noexcept {
     if (done_) {
@@ -285,6 +288,9 @@ struct TextFiles::Impl {
   DosNames names;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
+  // The folders outputs were put in place in, not yet flushed, in the order of the
+  // first output put in each.
+  std::vector<std::string> renamedFolders;
 };
 
 TextFiles::TextFiles(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -365,10 +371,37 @@ void TextFiles::commitOutput(TextOutput& output) {
   for (auto& file : impl_->outputs) {
     if (file.get() == &output) {
       file->commit();
+      std::string folder = file->folder();
+      auto& folders = impl_->renamedFolders;
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(std::move(folder));
+      }
       return;
     }
   }
   throw UnexpectedFailure(kErrorMisuse, "output not open");
+}
+
+void TextFiles::flushFolders() {
+  std::vector<std::string> folders;
+  folders.swap(impl_->renamedFolders);
+  for (const std::string& folder : folders) {
+    HostValue<int> opened = impl_->host.open(folder, OpenIntent::kRead);
+    if (!opened.ok() && opened.error == EACCES) {
+      continue;
+    }
+    if (!opened.ok()) {
+      fail(opened.error, MissingPart::kDirectoryPart);
+    }
+    HostResult synced = impl_->host.sync(opened.value);
+    HostResult closed = impl_->host.close(opened.value);
+    if (!synced.ok()) {
+      fail(synced.error);
+    }
+    if (!closed.ok()) {
+      fail(closed.error);
+    }
+  }
 }
 
 void TextFiles::closeAll() noexcept {

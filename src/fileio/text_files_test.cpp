@@ -171,6 +171,67 @@ TEST_F(TextFilesTest, AsRootTheOldOwnerIsKept) {
   EXPECT_EQ(fs.info("/bbs/wc/CONFS.BBS")->group, 43u);
 }
 
+// The folders the outputs were put in place in: each flushed once, in the order of
+// its first output, then nothing more until another output is committed.
+TEST_F(TextFilesTest, TheFoldersOfCommittedOutputsAreFlushedOnceEach) {
+  fs.addDirectory("/srv/www");
+  fs.addFile("/srv/www/list.bbs", "old");
+  fs.addSymlink("/bbs/wc/LINKED.BBS", "../../srv/www/list.bbs");
+  for (const char* name : {"ONE.BBS", "LINKED.BBS", "TWO.BBS"}) {
+    files.commitOutput(files.createOutput(name));
+  }
+  // An output not committed puts nothing in place: its folder is not flushed.
+  fs.addDirectory("/bbs/other");
+  files.createOutput("C:\\OTHER\\UNFINISHED.BBS");
+  const long before = fs.calls();
+  files.flushFolders();
+  std::vector<std::string> synced;
+  for (std::size_t k = static_cast<std::size_t>(before); k < fs.callLog().size(); ++k) {
+    const FakeFileSystem::CallRecord& record = fs.callLog()[k];
+    if (record.call == HostCall::kSync) {
+      synced.push_back(record.subject);
+    }
+  }
+  // The linked file's folder by the path its link gives.
+  EXPECT_EQ(synced, (std::vector<std::string>{"/bbs/wc", "/bbs/wc/../../srv/www"}));
+  EXPECT_EQ(fs.calls() - before, 6);  // open, sync and close of each
+  const long after = fs.calls();
+  files.flushFolders();
+  EXPECT_EQ(fs.calls(), after);
+  files.closeAll();
+  expectClean();
+}
+
+// A folder that may not be read cannot be opened to be flushed and is passed over;
+// any other failure is the failure of the writing, and leaves nothing open.
+TEST_F(TextFilesTest, FolderFlushFailures) {
+  struct Case {
+    HostCall call;
+    int error;
+    std::int16_t errorNumber;  // 0: passed over
+  } cases[] = {
+      {HostCall::kOpen, EACCES, 0},
+      {HostCall::kOpen, ENOENT, kErrorPathNotFound},
+      {HostCall::kOpen, EMFILE, kErrorTooManyFiles},
+      {HostCall::kSync, EIO, kErrorDeviceIo},
+      {HostCall::kSync, ENOSPC, kErrorDiskFull},
+      {HostCall::kClose, EIO, kErrorDeviceIo},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem host;
+    host.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    host.addDirectory("/bbs/wc");
+    host.setWorkingDirectory("/bbs/wc");
+    TextFiles text{host};
+    text.commitOutput(text.createOutput("LIST.BBS"));
+    host.failOperation(c.call, c.error, host.callsOf(c.call) + 1);
+    EXPECT_EQ(failureOf([&] { text.flushFolders(); }), c.errorNumber)
+        << static_cast<int>(c.call) << " " << c.error;
+    EXPECT_EQ(host.openHandles(), 0) << static_cast<int>(c.call) << " " << c.error;
+    EXPECT_EQ(host.contents("/bbs/wc/LIST.BBS"), "");
+  }
+}
+
 TEST_F(TextFilesTest, EveryFailureBeforeTheRenameLeavesTheOldFile) {
   struct Case {
     const char* what;
@@ -290,6 +351,22 @@ TEST_F(RealTextFilesTest, ReplacesTheFileALinkNamesKeepingItsBits) {
   EXPECT_EQ(std::filesystem::status(dir / "real.bbs").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS", "real.bbs"}));
   EXPECT_EQ(readLines(files, "\\CONFS.BBS"), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(RealTextFilesTest, TheFolderOfACommittedOutputIsFlushed) {
+  TextOutput& out = files.createOutput("C:\\LIST.BBS");
+  out.writeLine("new");
+  files.commitOutput(out);
+  files.flushFolders();
+  EXPECT_EQ(slurp(dir / "LIST.BBS"), "new\r\n");
+  // A folder the user may write in but not read is passed over.
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir, std::filesystem::perms(0300));
+    TextOutput& again = files.createOutput("C:\\LIST.BBS");
+    files.commitOutput(again);
+    EXPECT_EQ(failureOf([&] { files.flushFolders(); }), 0);
+    std::filesystem::permissions(dir, std::filesystem::perms(0700));
+  }
 }
 
 // As root the replacement gets the old file's owner and then all of its bits: a
