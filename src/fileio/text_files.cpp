@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 32 * 1024;
 // Symbolic links followed from a display file's path before giving up (ELOOP).
 constexpr int kMaxLinks = 40;
 // Temporary names tried beside a display file before giving up.
