@@ -114,27 +114,6 @@ bool mayOutgrowTheWorkingElements(const GroupScan& scan) {
   }
   return included > kWorkingElements;
 }
-// The order by name of the lines held in `lines` (40 characters each), when no two
-// names are equal: a sort whose keys all differ has only that one outcome, so this is
-// the order the store's own sort gives. Empty when a name occurs twice. The names are
-// compared where they stand, as unsigned bytes, so the sort needs no memory beyond
-// the order itself.
-std::vector<std::uint16_t> orderByDistinctNames(const std::string& lines) {
-  auto nameOf = [&lines](std::uint16_t line) {
-    return std::string_view(lines).substr(line * kSelectedLineLength,
-                                          static_cast<std::size_t>(kNameKeyLength));
-  };
-  std::vector<std::uint16_t> order(lines.size() / kSelectedLineLength);
-  std::iota(order.begin(), order.end(), std::uint16_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::uint16_t x, std::uint16_t y) { return nameOf(x) < nameOf(y); });
-  auto sameName = [&](std::uint16_t x, std::uint16_t y) { return nameOf(x) == nameOf(y); };
-  if (std::adjacent_find(order.begin(), order.end(), sameName) != order.end()) {
-    order.clear();
-  }
-  return order;
-}
-
 // Stores the lines held in `lines` (40 characters each) in elements 1, 2, 3, ... of
 // the selection's store, in that order; returns their count.
 std::int16_t storeLines(GroupSelection& selection, const std::string& lines) {
@@ -157,7 +136,8 @@ struct Selected {
 };
 
 // The order that the store's sort gives the lines held in `lines` (40 characters
-// each): its own steps, taken over the lines where they stand.
+// each): its own steps, taken over the lines where they stand, so that equal names
+// come out as the store leaves them.
 std::vector<std::uint16_t> orderAsTheStoreSorts(const std::string& lines) {
   std::vector<std::uint16_t> order(lines.size() / kSelectedLineLength);
   std::iota(order.begin(), order.end(), std::uint16_t{0});
@@ -192,10 +172,7 @@ Selected selectGathered(const GroupScan& scan, GroupSelection& selection, bool s
   }
   std::vector<std::uint16_t> order;
   if (sortByName) {
-    order = orderByDistinctNames(lines);
-    if (order.empty()) {
-      order = orderAsTheStoreSorts(lines);
-    }
+    order = orderAsTheStoreSorts(lines);
   }
   selection.holdIn(GroupSelection::Holding::kGathered);
   selection.gather(std::move(lines), std::move(order));

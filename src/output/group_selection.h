@@ -8,8 +8,8 @@
 // conferences or more has its lines gathered before any is stored; when there are
 // more than 999, the conference lines are never overwritten: the lines stay
 // gathered here, in number order or, for a sorted group, in the order the store's
-// sort gives: for distinct names, name order (its one outcome); with equal names,
-// the order its own steps give when taken over the gathered lines (store_sort.h).
+// sort gives, equal names included: its own steps taken over the gathered lines
+// (store_sort.h).
 // Every other group is copied, and sorted, in the ConferenceStore line by line. The
 // writer reads and empties the lines through `readLine` and `emptyLine`, wherever
 // they are.
