@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <memory>
+
 #include "base/failures.h"
 #include "driver/ending.h"
 
@@ -73,7 +75,10 @@ int runProgram(RunState& state, const Phases& phases) {
 }
 
 void startUp(RunState& state, const Phases& phases) {
-  state.Config = Configuration{};
+  // Emptied in place: assigning a fresh Configuration would first build one of some
+  // 54 KB on the stack.
+  std::destroy_at(&state.Config);
+  std::construct_at(&state.Config);
 
   if (!setStoreMemoryAside(state.platform.memory, state.StoreBudget)) {
     setmemFailure(state);
@@ -118,6 +123,9 @@ void runPhases(RunState& state, const Phases& phases) {
     runPhase(state, static_cast<std::int16_t>(kFirstOutputRow + state.CurrentOutput),
              "Writing: " + path, [&] { phases.writeDisplayFile(state); });
   }
+  // The renames reach the disk before the run says the files are complete. A failure
+  // here is reported in the context of the last display file.
+  phases.flushDisplayFolders(state);
 
   showPhaseRow(
       state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),

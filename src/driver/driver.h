@@ -25,6 +25,7 @@ struct Phases {
   std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
   std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
   std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
+  std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;
 };
 
 // Runs the program on `platform`; returns the exit status (0 complete, 1 failed).

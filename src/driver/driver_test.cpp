@@ -73,6 +73,11 @@ struct DriverFixture : testing::FakeConsoleOf<CountingTerminal> {
     phases.writeDisplayFile = [this](RunState& s) {
       record(s, "write " + std::to_string(s.CurrentOutput), 11 + s.CurrentOutput);
     };
+    phases.flushDisplayFolders = [this](RunState& s) {
+      calls.push_back("flush");
+      contexts.push_back(s.ErrorContext);
+      armed.push_back(s.RuntimeHandlerArmed);
+    };
   }
 
   // Notes the phase, the context in force and the colour of its row while it runs.
@@ -128,11 +133,13 @@ TEST(RunProgram, ACompleteRunShowsEveryPhaseAndEndsWithStatus0) {
   EXPECT_EQ(f.state.ConfigFilePath, "C:\\BBS\\AREALIST.CFG");
   EXPECT_EQ(f.state.BoardFilePath, "C:\\BBS\\MAKEWILD.DAT");
   EXPECT_EQ(f.state.DescriptionFilePath, "C:\\BBS\\CONFDESC.DAT");
-  EXPECT_EQ(f.calls, (std::vector<std::string>{"board", "config", "descriptions", "write 1"}));
+  EXPECT_EQ(f.calls,
+            (std::vector<std::string>{"board", "config", "descriptions", "write 1", "flush"}));
   EXPECT_EQ(f.contexts, (std::vector<std::string>{
                             "ERROR reading MAKEWILD.DAT", "ERROR reading AREALIST.CFG",
-                            "ERROR reading CONFDESC.DAT", "ERROR writing C:\\BBS\\LIST1.BBS"}));
-  EXPECT_EQ(f.armed, (std::vector<bool>{true, true, true, true}));
+                            "ERROR reading CONFDESC.DAT", "ERROR writing C:\\BBS\\LIST1.BBS",
+                            "ERROR writing C:\\BBS\\LIST1.BBS"}));
+  EXPECT_EQ(f.armed, (std::vector<bool>{true, true, true, true, true}));
 
   // The ending: the cursor below the frame, white on black, the handler off.
   EXPECT_EQ(f.grid.cursorRow(), 25);
@@ -176,7 +183,38 @@ TEST(RunProgram, WritingRowsAndTheCompletionLineFollowTheOutputCount) {
     for (int row = c.completionRow + 1; row <= 23; ++row) {
       EXPECT_EQ(f.grid.rowText(row, 2, 78), kBlank) << "row " << row;
     }
-    EXPECT_EQ(f.calls.size(), static_cast<std::size_t>(3 + c.outputs));
+    EXPECT_EQ(f.calls.size(), static_cast<std::size_t>(4 + c.outputs));
+  }
+}
+
+// The folders of the display files are flushed once the last one is in place, and
+// before the completion line says so; a failure there is reported in the context of
+// the last display file, and the run does not say it is complete.
+TEST(RunProgram, TheDisplayFoldersAreFlushedBeforeTheCompletionLine) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the flush fails" : "the flush succeeds");
+    DriverFixture f;
+    f.outputs = 2;
+    std::string completionRowAtFlush;
+    f.phases.flushDisplayFolders = [&](RunState& s) {
+      f.calls.push_back("flush");
+      completionRowAtFlush = f.grid.rowText(15, 2, 78);
+      EXPECT_EQ(s.ErrorContext, "ERROR writing C:\\BBS\\LIST2.BBS");
+      if (fails) {
+        throw UnexpectedFailure(kErrorDeviceIo);
+      }
+    };
+    EXPECT_EQ(f.run(), fails ? 1 : 0);
+    EXPECT_EQ(f.calls.back(), "flush");
+    EXPECT_EQ(f.calls[f.calls.size() - 2], "write 2");
+    EXPECT_EQ(completionRowAtFlush, kBlank);
+    if (fails) {
+      EXPECT_EQ(f.grid.rowText(20, 2, 78), centred("ERROR writing C:\\BBS\\LIST2.BBS"));
+      EXPECT_EQ(f.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+      EXPECT_EQ(f.grid.rowText(15, 2, 78), kBlank);
+    } else {
+      EXPECT_EQ(f.grid.rowText(15, 2, 78), centred("Output files are complete"));
+    }
   }
 }
 

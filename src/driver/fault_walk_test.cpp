@@ -15,8 +15,14 @@
 // match, so the file is written without that header), the searches of the PATH walk
 // while the input files are located (a failed probe is a probe that found nothing),
 // a directory on the way to a file that cannot be listed (it is passed by its name),
-// and a status call that says the display file is not there. A header search whose
-// directory is there but cannot be listed is no such call: it ends in the report.
+// a status call that says the display file is not there, and the opening of a
+// display folder for its flush that the process may not read (the folder cannot be
+// flushed by it, and is passed over). A header search whose directory is there but
+// cannot be listed is no such call: it ends in the report.
+//
+// After the last display file, the folders they were put in place in are flushed,
+// once each. A failure there ends the run through the report in the context of the
+// last display file, with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
 // is located are no such calls either when their directory cannot be listed; that
@@ -227,7 +233,7 @@ std::unique_ptr<BoardDisk> buildBoard(DiskKind kind, const std::vector<std::stri
   return disk;
 }
 
-enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite };
+enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kFlush };
 
 // A phase of the run and the number of host calls made before it began.
 struct PhaseMark {
@@ -262,6 +268,10 @@ Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSy
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
     displayFilePhase(s);
+  };
+  phases.flushDisplayFolders = [mark](RunState& s) {
+    mark(PhaseKind::kFlush);
+    displayFoldersPhase(s);
   };
   return phases;
 }
@@ -396,6 +406,9 @@ std::vector<HostError> errorsOf(const CallRecord& record) {
       return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
     case FileCall::kAbandonReplacement:
       return {};
+    case FileCall::kFlushReplacedFolders:
+      // A folder that vanished, no handle left for it, the flush failing.
+      return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};
   }
   return {HostError::kIoError};
 }
@@ -552,6 +565,13 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
       e.context =
           "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
       e.errorNumber = anyNumber ? 0 : expectedErrorNumber(error, directoryPart);
+      break;
+    case PhaseKind::kFlush:
+      // Every display file is in place; a folder that vanished is a missing path.
+      e.road = Road::kRuntime;
+      e.output = static_cast<int>(kDisplayFiles.size()) + 1;
+      e.context = "ERROR writing " + kDisplayFiles.back().dosPath;
+      e.errorNumber = expectedErrorNumber(error, false);
       break;
   }
   if (e.mayComplete && phase.kind != PhaseKind::kLocate) {

@@ -48,7 +48,11 @@ void displayFilePhase(RunState& state) {
   const OutputSpec& file =
       state.Config.OutputSpecs.at(static_cast<std::size_t>(state.CurrentOutput));
   writeDisplayFile(file, state.Config, state.BoardName, state.MaxConference, state.store,
-                   state.textFiles, state.services, state);
+                   state.textFiles, state.services, state.displayMemory, state);
+}
+
+void displayFoldersPhase(RunState& state) {
+  state.textFiles.flushFolders();
 }
 
 }  // namespace arealist

@@ -23,5 +23,8 @@ void configurationFilePhase(RunState& state);
 void conferenceDescriptionsPhase(RunState& state);
 // The display file of OutputSpec CurrentOutput.
 void displayFilePhase(RunState& state);
+// The folders of the display files written, each flushed once, so that the files put
+// in place are still in place after a crash that follows the completion line.
+void displayFoldersPhase(RunState& state);
 
 }  // namespace arealist

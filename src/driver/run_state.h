@@ -94,6 +94,8 @@ struct RunState : InputFilePaths,
 
   // The configuration tables, OutputCount and GroupCount.
   Configuration Config;
+  // What the display files of the run share: the groups' orders and the header files.
+  DisplayFileMemory displayMemory;
 
   // MAKEWILD.DAT while it is open; the ending closes it when a failure left it open.
   std::int16_t BoardFileHandle = 0;

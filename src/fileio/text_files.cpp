@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 32 * 1024;
 
 // A file by the DOS name the run gave and the host path it stands for.
 struct FileNames {
@@ -151,10 +151,16 @@ class OutputFile : public TextOutput {
 
   void write(std::string_view text) override {
     usable();
-    pending_.append(text);
-    if (pending_.size() >= kWriteChunk) {
+    // The buffer is filled up to kWriteChunk and written whole, so it never grows
+    // past that size; it is given back when the file is committed or abandoned.
+    pending_.reserve(kWriteChunk);
+    while (pending_.size() + text.size() >= kWriteChunk) {
+      std::size_t room = kWriteChunk - pending_.size();
+      pending_.append(text.substr(0, room));
+      text.remove_prefix(room);
       flush();
     }
+    pending_.append(text);
   }
 
   void writeLine(std::string_view text) override {
@@ -165,6 +171,7 @@ class OutputFile : public TextOutput {
   void commit() {
     usable();
     flush();
+    std::string().swap(pending_);
     done_ = true;
     HostResult committed = host_.commitReplacement(handle_);
     if (!committed.ok()) {
@@ -172,13 +179,15 @@ class OutputFile : public TextOutput {
     }
   }
 
+  const FileNames& names() const { return names_; }
+
   // Gives the output up: the new file is removed, the old one stays. Never throws.
   void abandon() noexcept {
     if (done_) {
       return;
     }
     done_ = true;
-    pending_.clear();
+    std::string().swap(pending_);
     host_.abandonReplacement(handle_);
   }
 
@@ -234,6 +243,8 @@ struct TextFiles::Impl {
   DosNames names;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
+  // The display file put in place last, while its folder is still to be flushed.
+  std::optional<FileNames> lastCommitted;
 };
 
 TextFiles::TextFiles(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -283,10 +294,23 @@ void TextFiles::commitOutput(TextOutput& output) {
   for (auto& file : impl_->outputs) {
     if (file.get() == &output) {
       file->commit();
+      impl_->lastCommitted = file->names();
       return;
     }
   }
   throw UnexpectedFailure(kErrorMisuse, "output not open");
+}
+
+void TextFiles::flushFolders() {
+  if (!impl_->lastCommitted.has_value()) {
+    return;
+  }
+  FileNames last = std::move(*impl_->lastCommitted);
+  impl_->lastCommitted.reset();
+  HostResult flushed = impl_->host.flushReplacedFolders();
+  if (!flushed.ok()) {
+    fail(flushed.error, kWrite, last);
+  }
 }
 
 void TextFiles::closeAll() noexcept {

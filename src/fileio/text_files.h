@@ -54,6 +54,10 @@ class TextFiles {
   TextOutput& createOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);
+  // Flushes to the disk each folder that an output was put in place in since the last
+  // call, once, so that the renames survive a crash as the files' bytes do. A folder
+  // the process may not read cannot be opened to be flushed and is passed over.
+  void flushFolders();
 
   // Closes every open input and abandons every uncommitted output (its new file is
   // removed, the old one stays). Reports nothing and throws nothing.

@@ -147,6 +147,44 @@ TEST_F(TextFilesTest, ANewOutputIsCreatedAsWritten) {
   expectClean();
 }
 
+// The folders of the committed outputs are flushed by one host call after the last
+// commit, and not again until another output is committed; an output not committed
+// asks for no flush.
+TEST_F(TextFilesTest, TheFoldersOfCommittedOutputsAreFlushedOnce) {
+  files.flushFolders();
+  EXPECT_EQ(fs.folderFlushes(), 0);
+  files.commitOutput(files.createOutput("ONE.BBS"));
+  files.commitOutput(files.createOutput("TWO.BBS"));
+  files.createOutput("UNFINISHED.BBS");
+  files.flushFolders();
+  EXPECT_EQ(fs.folderFlushes(), 1);
+  files.flushFolders();
+  EXPECT_EQ(fs.folderFlushes(), 1);
+  files.closeAll();
+  expectClean();
+}
+
+// A flush that fails is the failure of the writing of the last display file put in
+// place, with the host's error.
+TEST_F(TextFilesTest, AFailedFolderFlushIsTheFailureOfTheWriting) {
+  struct Case {
+    HostError error;
+    std::int16_t errorNumber;
+  } cases[] = {
+      {HostError::kIoError, kErrorDeviceIo},
+      {HostError::kDiskFull, kErrorDiskFull},
+      {HostError::kTooManyOpenFiles, kErrorTooManyFiles},
+  };
+  for (const Case& c : cases) {
+    files.commitOutput(files.createOutput("LIST.BBS"));
+    faults.failOperation(FileCall::kFlushReplacedFolders, c.error,
+                         faults.callsOf(FileCall::kFlushReplacedFolders) + 1);
+    EXPECT_EQ(failureOf([&] { files.flushFolders(); }), c.errorNumber);
+    faults.clearFaults();
+    expectClean();
+  }
+}
+
 TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
   struct Case {
     const char* what;
@@ -251,6 +289,22 @@ TEST_F(RealTextFilesTest, ReplacesTheFileALinkNamesKeepingItsBits) {
   EXPECT_EQ(std::filesystem::status(dir / "real.bbs").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS", "real.bbs"}));
   EXPECT_EQ(readLines(files, "\\CONFS.BBS"), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(RealTextFilesTest, TheFolderOfACommittedOutputIsFlushed) {
+  TextOutput& out = files.createOutput("C:\\LIST.BBS");
+  out.writeLine("new");
+  files.commitOutput(out);
+  files.flushFolders();
+  EXPECT_EQ(slurp(dir / "LIST.BBS"), "new\r\n");
+  // A folder the user may write in but not read is passed over.
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir, std::filesystem::perms(0300));
+    TextOutput& again = files.createOutput("C:\\LIST.BBS");
+    files.commitOutput(again);
+    EXPECT_EQ(failureOf([&] { files.flushFolders(); }), 0);
+    std::filesystem::permissions(dir, std::filesystem::perms(0700));
+  }
 }
 
 // As root the replacement gets the old file's owner and then all of its bits: a

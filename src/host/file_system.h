@@ -129,6 +129,11 @@ class HostFileSystem {
   // Gives the replacement up: the target is as it was, the new file is removed as
   // far as the host lets it be, and the handle is gone. Cannot fail.
   virtual void abandonReplacement(FileHandle handle) noexcept = 0;
+  // Makes the replacements committed since the last call survive a crash as their
+  // bytes do: each folder a replacement was put in place in is flushed to the disk,
+  // once. A folder the process may not read, which cannot be opened to be flushed,
+  // is passed over. A host whose replacement is durable by itself does nothing.
+  virtual HostResult flushReplacedFolders() = 0;
 };
 
 }  // namespace arealist

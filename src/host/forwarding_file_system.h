@@ -45,6 +45,7 @@ class ForwardingFileSystem : public HostFileSystem {
   void abandonReplacement(FileHandle handle) noexcept override {
     target_.abandonReplacement(handle);
   }
+  HostResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
 
  protected:
   HostFileSystem& target() { return target_; }

@@ -22,8 +22,10 @@ std::byte* SimulatedMemoryPool::allocateBlock(std::int32_t units) {
   if (bytes > systemFreeBytes()) {
     return nullptr;
   }
+  // Left uninitialised, as DOS gives a block: the record store clears the parts it
+  // uses, and the pages it never reaches are never made resident.
   std::unique_ptr<std::byte[]> memory(new (std::nothrow)
-                                          std::byte[static_cast<std::size_t>(bytes)]());
+                                          std::byte[static_cast<std::size_t>(bytes)]);
   if (!memory) {
     return nullptr;
   }

@@ -19,6 +19,23 @@ namespace arealist {
 namespace {
 
 constexpr int kNamePosition = 1;
+// Records are read in runs of this many, 32,400 bytes: the most whole records that
+// one transfer of the file services, counted in 16 bits, can take.
+constexpr int kRecordsPerRead = 32767 / kConferenceRecordSize;
+
+// Ends the run with a failing ECode of a store operation.
+void check(std::int16_t eCode) {
+  if (eCode != 0) {
+    failWithECode(eCode);
+  }
+}
+
+// Ends the run with a failing ECode of a file operation, naming the file.
+void checkFile(FileServices& services, std::int16_t eCode) {
+  if (eCode != 0) {
+    failWithFileECode(services, eCode);
+  }
+}
 
 }  // namespace
 
@@ -30,53 +47,51 @@ void readConferenceDescriptions(FileServices& services, RecordStore& store,
 
   // A name handed to a file service carries its own trailing NUL.
   services.fileOpen(kOpenExisting, descriptionFilePath + '\0', inputAccessMode, 0, handle, eCode);
-  if (eCode != 0) {
-    failWithFileECode(services, eCode);
-  }
+  checkFile(services, eCode);
 
-  // One record buffer and one line buffer for the whole file.
-  std::string record(static_cast<std::size_t>(kConferenceRecordSize), ' ');
+  // One buffer for a run of records and one line buffer for the whole file.
+  std::string records(static_cast<std::size_t>(kRecordsPerRead * kConferenceRecordSize), ' ');
   std::string line;
   line.reserve(static_cast<std::size_t>(kConferenceLineLength));
 
-  for (std::int16_t n = 0; n <= maxConference; ++n) {
-    record.assign(static_cast<std::size_t>(kConferenceRecordSize), ' ');
-    const std::int32_t offset =
-        static_cast<std::int32_t>(n) * static_cast<std::int32_t>(kConferenceRecordSize);
+  for (int first = 0; first <= maxConference; first += kRecordsPerRead) {
+    const int wanted = std::min(kRecordsPerRead, maxConference + 1 - first);
+    const std::int32_t offset = first * kConferenceRecordSize;
     if (offset == 0) {
       // A read at offset 0 starts wherever the file position is: put it at the start.
       std::int32_t size = 0;
       services.fileSizeRewind(handle, size, eCode);
-      if (eCode != 0) {
-        failWithFileECode(services, eCode);
-      }
+      checkFile(services, eCode);
     }
 
-    std::int16_t count = kConferenceRecordSize;
-    services.fileReadWrite(handle, kReadFunction, offset, record, count, eCode);
-    if (eCode != 0) {
-      failWithFileECode(services, eCode);
-    }
-    if (count < kConferenceRecordSize) {
-      break;  // the file has ended; an incomplete last record is ignored
-    }
+    auto count = static_cast<std::int16_t>(wanted * kConferenceRecordSize);
+    services.fileReadWrite(handle, kReadFunction, offset, records, count, eCode);
+    checkFile(services, eCode);
 
-    const std::string_view name = lengthPrefixedView(record, kNamePosition, kConferenceNameWidth);
-    if (!name.empty()) {
-      formConferenceLine(name, n, line);
-      store.storePut(kConferenceStore, static_cast<std::int16_t>(n + kConferenceElementBase), line,
-                     eCode);
-      if (eCode != 0) {
-        failWithECode(eCode);
+    // The file has ended where a read comes back short; an incomplete last record is
+    // ignored.
+    const int whole = count / kConferenceRecordSize;
+    for (int r = 0; r < whole; ++r) {
+      const std::string_view record =
+          std::string_view(records).substr(static_cast<std::size_t>(r * kConferenceRecordSize),
+                                           static_cast<std::size_t>(kConferenceRecordSize));
+      const std::string_view name = lengthPrefixedView(record, kNamePosition, kConferenceNameWidth);
+      if (!name.empty()) {
+        const int n = first + r;
+        formConferenceLine(name, n, line);
+        store.storePut(kConferenceStore, static_cast<std::int16_t>(n + kConferenceElementBase),
+                       line, eCode);
+        check(eCode);
       }
+    }
+    if (whole < wanted) {
+      break;
     }
   }
 
   if (handle != 0) {
     services.fileOpen(kCloseHandle, std::string(), inputAccessMode, 0, handle, eCode);
-    if (eCode != 0) {
-      failWithFileECode(services, eCode);
-    }
+    checkFile(services, eCode);
     handle = 0;
   }
 }

@@ -88,6 +88,12 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
       {"a short last record", 3, 1500, 5, 2},
       {"empty file", 0, std::nullopt, 5, 0},
       {"fewer records than MaxConference", 3, std::nullopt, 1000, 3},
+      // Records are read 54 at a time: the ends of the file and of MaxConference
+      // inside and at the edge of a later read.
+      {"a short last record in the second read", 60, 59 * 600 + 100, 100, 59},
+      {"the file ends with the first read", 54, std::nullopt, 1000, 54},
+      {"MaxConference ends the second read", 200, std::nullopt, 107, 108},
+      {"MaxConference one into the third read", 200, std::nullopt, 108, 109},
   };
   for (const Case& c : cases) {
     ReaderRun run;
@@ -97,13 +103,16 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     run.addDescriptionFile(file);
     ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
+      if (n > c.maxConference + 1) {
+        break;
+      }
       const std::string expected =
           n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
       EXPECT_EQ(run.element(elementOf(n)), expected) << c.what << ", conference " << n;
     }
-    // One host read per whole record, at most two for the request that meets the end,
+    // One host read per 54 records, at most two for the request that meets the end,
     // and the file never reopened.
-    EXPECT_LE(run.faults.callsOf(FileCall::kRead), c.lines + 2) << c.what;
+    EXPECT_LE(run.faults.callsOf(FileCall::kRead), c.lines / 54 + 2) << c.what;
     EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
@@ -119,7 +128,8 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
   EXPECT_EQ(conferenceLineNumber(run.element(2000)), 1000);
-  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1001);
+  // 18 reads of 54 records (32,400 bytes, the most one transfer takes) and one of 29.
+  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 19);
 }
 
 TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
@@ -131,18 +141,21 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
     std::int16_t eCode;
     int linesKept;
   };
+  // 121 records, read 54 at a time: records 0-53, 54-107 and 108-120.
   const Case cases[] = {
       {"read-only file", std::nullopt, 1, 0444, 261, 0},
       {"open refused", FileCall::kOpen, 1, 0644, 261, 0},
       {"rewind", FileCall::kSize, 1, 0644, 287, 0},
-      // Reads 1 and 2 give records 0 and 1; the third fails.
-      {"third read", FileCall::kRead, 3, 0644, 287, 2},
-      {"close", FileCall::kClose, 1, 0644, 287, 4},
+      {"first read", FileCall::kRead, 1, 0644, 287, 0},
+      // Seek 1 rewinds the file; the second moves to record 54.
+      {"seek to the second read", FileCall::kSeek, 2, 0644, 287, 54},
+      {"third read", FileCall::kRead, 3, 0644, 287, 108},
+      {"close", FileCall::kClose, 1, 0644, 287, 121},
   };
   for (const Case& c : cases) {
     ReaderRun run;
-    prepared(run, 3);
-    run.addDescriptionFile(ConferenceDescFile::numbered(4), c.mode);
+    prepared(run, 120);
+    run.addDescriptionFile(ConferenceDescFile::numbered(121), c.mode);
     if (c.failing) {
       run.faults.failOperation(
           *c.failing,
@@ -151,7 +164,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
     EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
-    for (int n = 0; n <= 3; ++n) {
+    for (int n = 0; n <= 120; ++n) {
       EXPECT_EQ(run.element(elementOf(n)).empty(), n >= c.linesKept)
           << c.what << ", conference " << n;
     }

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
 #include "base/conference_line.h"
 #include "base/cp437.h"
 #include "output/group_selection.h"
+#include "output/header_files.h"
 
 namespace arealist {
 
@@ -22,7 +24,7 @@ constexpr char kFormFeed = '\x0C';
 
 constexpr int kScreenWidth = 80;
 constexpr std::size_t kRuleLength = 79;
-// The first entry of a row is read into 33 characters, the second into 40.
+// A row's first entry shows 33 characters of its line, the second all 40.
 constexpr std::size_t kFirstEntryWidth = 33;
 constexpr std::size_t kSecondEntryWidth = 40;
 constexpr std::size_t kNameLength = 25;
@@ -42,21 +44,6 @@ struct DisplayCodes {
 constexpr DisplayCodes kColourCodes{"@0B@", "@0C@", "@0E@", "@0F@", "@CLS@"};
 constexpr DisplayCodes kPlainCodes{"", "", "", "", std::string_view(&kFormFeed, 1)};
 
-// Copies a header file from the current directory line by line, without its
-// colour codes when the file is plain.
-void copyHeaderFile(TextFiles& textFiles, TextOutput& out, const std::string& name,
-                    bool colourMode) {
-  TextInput& in = textFiles.openInput(name);
-  while (!in.atEnd()) {
-    std::string line = in.readLine();
-    if (!colourMode) {
-      line = stripColourCodes(std::move(line));
-    }
-    out.writeLine(line);
-  }
-  textFiles.closeInput(in);
-}
-
 void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colourMode) {
   std::size_t width = boardName.size() + 2;
   std::string indent(static_cast<std::size_t>(centringIndent(static_cast<int>(boardName.size()))),
@@ -74,90 +61,134 @@ void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colou
                 cp437::kBottomRight + after);
 }
 
-// An entry row, built in place: two entries and the separator between them, with
-// their codes, never need more than kRoom bytes. The fixed-width parts are copied by
-// their constant widths.
-class EntryRow {
+// The entry rows of a group, laid out straight into one block of bytes that goes to
+// the display file whenever it is nearly full: no allocation per row, and every
+// fixed-width part copied by its constant width.
+class EntryRows {
  public:
-  void clear() { size_ = 0; }
+  EntryRows(TextOutput& out, const DisplayCodes& codes, bool ripMode)
+      : out_(out), codes_(codes), ripMode_(ripMode) {}
+  EntryRows(const EntryRows&) = delete;
+  EntryRows& operator=(const EntryRows&) = delete;
+
+  // One row: `first` (the row's first entry), the separator, and `second` unless it
+  // is empty (the last row of an odd count ends with the separator), then CR LF.
+  // Each entry is a selected line of 40 characters.
+  void row(std::string_view first, std::string_view second) {
+    if (kRoom - size_ < kLongestRow) {
+      flush();
+    }
+    entry(first.substr(0, kFirstEntryWidth), true);
+    code(codes_.RuleColour);
+    add(' ');
+    add(kSeparator);
+    add(' ');
+    if (!second.empty()) {
+      entry(second, false);
+    }
+    add('\r');
+    add('\n');
+  }
+
+  // Writes the rows laid out so far.
+  void flush() {
+    out_.write({bytes_.data(), size_});
+    size_ = 0;
+  }
+
+ private:
+  // Two entries with their codes, the separator and the line end.
+  static constexpr std::size_t kLongestRow = 2 * 56 + 9;
+  static constexpr std::size_t kRoom = 4 * 1024;
+
   void add(char c) { bytes_[size_++] = c; }
   // A display code: empty in plain files, else 4 characters.
-  void addCode(std::string_view code) {
-    if (code.size() == 4) {
-      addFixed<4>(code.data());
+  void code(std::string_view text) {
+    if (text.size() == 4) {
+      fixed<4>(text.data());
     }
   }
   template <std::size_t Width>
-  void addFixed(const char* from) {
+  void fixed(const char* from) {
     std::memcpy(bytes_.data() + size_, from, Width);
     size_ += Width;
   }
-  std::string_view text() const { return {bytes_.data(), size_}; }
 
- private:
-  static constexpr std::size_t kRoom = 160;
+  // One entry as the file shows it: EntryColour, a blank (not before the second
+  // entry of a RIP row), in RIP the field of DC2 "3" and the digits, then the name
+  // part, NumberColour and the number part (8 characters in a first entry of 33, 15
+  // in a second one of 40), and in RIP a closing DC2.
+  void entry(std::string_view text, bool firstOfRow) {
+    code(codes_.EntryColour);
+    if (firstOfRow || !ripMode_) {
+      add(' ');
+    }
+    if (ripMode_) {
+      add(kRipField);
+      add('3');
+      std::string_view digits = conferenceLineDigits(text);
+      if (digits.size() == 4) {
+        fixed<4>(digits.data());
+      } else {
+        fixed<3>(digits.data());
+      }
+    }
+    fixed<kNameLength>(text.data());
+    code(codes_.NumberColour);
+    if (text.size() == kFirstEntryWidth) {
+      fixed<kFirstEntryWidth - kNameLength>(text.data() + kNameLength);
+    } else {
+      fixed<kSecondEntryWidth - kNameLength>(text.data() + kNameLength);
+    }
+    if (ripMode_) {
+      add(kRipField);
+    }
+  }
+
+  TextOutput& out_;
+  const DisplayCodes& codes_;
+  const bool ripMode_;
   std::array<char, kRoom> bytes_;
   std::size_t size_ = 0;
 };
 
-// One entry as the file shows it: EntryColour, a blank (not before the second entry
-// of a RIP row), in RIP the field of DC2 "3" and the digits, then the name part,
-// NumberColour and the number part (8 characters after a 33-character read, 15 after
-// a 40-character one), and in RIP a closing DC2.
-void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& codes, bool ripMode,
-                 bool firstOfRow) {
-  row.addCode(codes.EntryColour);
-  if (firstOfRow || !ripMode) {
-    row.add(' ');
-  }
-  if (ripMode) {
-    row.add(kRipField);
-    row.add('3');
-    std::string_view digits = conferenceLineDigits(entry);
-    if (digits.size() == 4) {
-      row.addFixed<4>(digits.data());
-    } else {
-      row.addFixed<3>(digits.data());
-    }
-  }
-  row.addFixed<kNameLength>(entry.data());
-  row.addCode(codes.NumberColour);
-  if (entry.size() == kFirstEntryWidth) {
-    row.addFixed<kFirstEntryWidth - kNameLength>(entry.data() + kNameLength);
-  } else {
-    row.addFixed<kSecondEntryWidth - kNameLength>(entry.data() + kNameLength);
-  }
-  if (ripMode) {
-    row.add(kRipField);
-  }
-}
-
-// Writes the group's entries two to a row and empties each element once written.
-void writeEntryRows(std::int16_t count, GroupSelection& selection, TextOutput& out,
-                    const DisplayCodes& codes, bool ripMode) {
-  std::string first(kFirstEntryWidth, ' ');
+// The rows of a group selected for this file: each element is read (40 characters,
+// of which a first entry shows 33), noted in `orders` and emptied once written.
+void writeSelectedRows(std::int16_t group, std::int16_t count, GroupSelection& selection,
+                       GroupOrders& orders, EntryRows& rows) {
+  std::string first(kSecondEntryWidth, ' ');
   std::string second(kSecondEntryWidth, ' ');
-  EntryRow row;
+  orders.start(group, count);
   for (std::int16_t element = 1; element <= count; element += 2) {
-    row.clear();
-    first.assign(kFirstEntryWidth, ' ');
     selection.readLine(element, first);
-    appendEntry(row, first, codes, ripMode, true);
-    row.addCode(codes.RuleColour);
-    row.add(' ');
-    row.add(kSeparator);
-    row.add(' ');
+    orders.note(group, first);
     selection.emptyLine(element);
     if (element == count) {
-      out.writeLine(row.text());
+      rows.row(first, {});
       break;
     }
     std::int16_t next = static_cast<std::int16_t>(element + 1);
-    second.assign(kSecondEntryWidth, ' ');
     selection.readLine(next, second);
-    appendEntry(row, second, codes, ripMode, false);
-    out.writeLine(row.text());
+    orders.note(group, second);
+    rows.row(first, second);
     selection.emptyLine(next);
+  }
+  orders.finish(group);
+}
+
+// The rows of a group whose order an earlier file noted.
+void writeNotedRows(std::int16_t group, const GroupOrders& orders, EntryRows& rows) {
+  std::string_view first;
+  orders.forEachLine(group, [&](std::string_view line) {
+    if (first.empty()) {
+      first = line;
+    } else {
+      rows.row(first, line);
+      first = {};
+    }
+  });
+  if (!first.empty()) {
+    rows.row(first, {});
   }
 }
 
@@ -169,12 +200,16 @@ bool headerFileExists(FileServices& services, const std::string& name) {
   return count > 0;
 }
 
-std::string topHeaderFile(FileServices& services, bool ripMode) {
-  std::string topHeader = "AREALIST.TOP";
-  if (ripMode && headerFileExists(services, "AREALIST.RIP")) {
-    topHeader = "AREALIST.RIP";
+std::string topHeaderFile(bool ripMode, const std::function<bool(const std::string&)>& exists) {
+  if (ripMode && exists("AREALIST.RIP")) {
+    return "AREALIST.RIP";
   }
-  return headerFileExists(services, topHeader) ? topHeader : std::string();
+  return exists("AREALIST.TOP") ? "AREALIST.TOP" : std::string();
+}
+
+std::string topHeaderFile(FileServices& services, bool ripMode) {
+  return topHeaderFile(ripMode,
+                       [&](const std::string& name) { return headerFileExists(services, name); });
 }
 
 int centringIndent(int length) {
@@ -182,37 +217,26 @@ int centringIndent(int length) {
   return indent < 1 ? 1 : indent;
 }
 
-std::string stripColourCodes(std::string line) {
-  for (;;) {
-    std::size_t p = line.find('@');
-    if (p == std::string::npos) {
-      return line;
-    }
-    std::size_t q = line.find('@', p + 1);
-    if (q != p + 3) {
-      return line;
-    }
-    line.erase(p, 4);
-  }
-}
-
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
-                      TextFiles& textFiles, FileServices& services, GroupProgress& progress) {
+                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
+                      GroupProgress& progress) {
   // The new file stays beside the old one until commitOutput after the last line.
   TextOutput& out = textFiles.createOutput(file.path);
 
   bool ripMode = isRipPath(file.path);
   bool colourMode = asksForColour(file.optionText);
   const DisplayCodes& codes = colourMode ? kColourCodes : kPlainCodes;
+  HeaderFiles& headers = memory.headers;
 
   if (asksForClearScreen(file.optionText)) {
     out.write(codes.ClearScreenCode);
   }
 
-  std::string topHeader = topHeaderFile(services, ripMode);
+  const std::string topHeader = topHeaderFile(
+      ripMode, [&](const std::string& name) { return headers.exists(services, name); });
   if (!topHeader.empty()) {
-    copyHeaderFile(textFiles, out, topHeader, colourMode);
+    headers.copy(textFiles, out, topHeader, colourMode);
   } else {
     writeBoardNameBox(out, boardName, colourMode);
   }
@@ -220,6 +244,7 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
 
   std::string rule = std::string(codes.RuleColour) + std::string(kRuleLength, cp437::kHorizontal);
   GroupSelection selection(store);
+  EntryRows rows(out, codes, ripMode);
   for (std::int16_t g = 1; g <= config.GroupCount; ++g) {
     progress.CurrentGroup = g;
     const GroupSpec& group = config.GroupSpecs[static_cast<std::size_t>(g)];
@@ -233,12 +258,18 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
     out.writeLine("");
     if (!group.headerLetter.empty()) {
       std::string name = "AREALIST." + group.headerLetter;
-      if (headerFileExists(services, name)) {
-        copyHeaderFile(textFiles, out, name, colourMode);
+      if (headers.exists(services, name)) {
+        headers.copy(textFiles, out, name, colourMode);
       }
     }
-    progress.SelectionCount = selectGroupLines(config, g, maxConference, selection);
-    writeEntryRows(progress.SelectionCount, selection, out, codes, ripMode);
+    if (memory.orders.known(g)) {
+      progress.SelectionCount = memory.orders.count(g);
+      writeNotedRows(g, memory.orders, rows);
+    } else {
+      progress.SelectionCount = selectGroupLines(config, g, maxConference, selection);
+      writeSelectedRows(g, progress.SelectionCount, selection, memory.orders, rows);
+    }
+    rows.flush();
     out.writeLine("");
   }
 

@@ -7,14 +7,21 @@
 // place only after its last line, so a run that ends while writing it leaves the
 // old file as it was. A failing store operation is a ServiceFailure; a display or
 // header file that cannot be written or read is an UnexpectedFailure.
+//
+// The first file of a run selects each group through the store and notes its order;
+// the files after it list the noted lines and copy the header files kept from the
+// first (group_orders.h, header_files.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/config_tables.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
+#include "output/group_orders.h"
+#include "output/header_files.h"
 #include "store/record_store.h"
 
 namespace arealist {
@@ -25,15 +32,24 @@ struct GroupProgress {
   std::int16_t SelectionCount = 0;
 };
 
+// What the writer keeps from one display file of a run to the next: the order of each
+// group written so far and the header files read so far. The driver owns it for the
+// whole run.
+struct DisplayFileMemory {
+  GroupOrders orders;
+  HeaderFiles headers;
+};
+
 // Writes the display file of `file`, listing the groups of `config` on the board
 // named `boardName`: the lines of conferences 0 to `maxConference` that the
-// ConferenceStore of `store` holds, each group's selected into the store's working
-// elements and emptied there as they are written. Header files are looked for with
-// `services` and read, as the display file is written, with `textFiles`. `progress`
-// follows the groups.
+// ConferenceStore of `store` holds. A group not yet in `memory` is selected into the
+// store's working elements, emptied there as it is written, and noted in `memory`.
+// Header files are looked for with `services` and read with `textFiles`, unless
+// `memory` holds them. `progress` follows the groups.
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
-                      TextFiles& textFiles, FileServices& services, GroupProgress& progress);
+                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
+                      GroupProgress& progress);
 
 // Whether the header file `name` is in the current directory (a file service match).
 bool headerFileExists(FileServices& services, const std::string& name);
@@ -41,14 +57,11 @@ bool headerFileExists(FileServices& services, const std::string& name);
 // it is there, else AREALIST.TOP when it is there; empty when neither is, and the
 // board's name is framed in its place.
 std::string topHeaderFile(FileServices& services, bool ripMode);
+// The same choice, with `exists` telling whether a header file is there.
+std::string topHeaderFile(bool ripMode, const std::function<bool(const std::string&)>& exists);
 
 // The blanks before a text of `length` characters centred in its frame: (80 -
 // (length + 2)) / 2 rounded down, at least 1.
 int centringIndent(int length);
-
-// Removes the four-character colour codes "@XX@" of a header line, as far as they
-// follow one another from its first "@": the search restarts from the start after
-// each removal and stops for the line at the first "@" that opens no code.
-std::string stripColourCodes(std::string line);
 
 }  // namespace arealist

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -510,6 +511,149 @@ TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
     const std::string& row = lines[static_cast<std::size_t>(8 + (e - 1) / 2)];
     ASSERT_EQ(row.substr(e % 2 == 1 ? 1 : 38, 33), expected) << "entry " << e;
   }
+}
+
+// A board whose groups take every road of the selection: all 1001 conferences sorted
+// with names that repeat (a working store of its own), a smaller sorted group with
+// repeated names (sorted in the working elements), a group in number order and an
+// empty one.
+void repeatedNamesBoard(OutputRun& run) {
+  run.state.MaxConference = 1000;
+  std::vector<int> all;
+  for (int n = 0; n <= 1000; ++n) {
+    run.name(n, "Name " + std::to_string(n * 3 % 7));
+    all.push_back(n);
+  }
+  run.groupOf("All by name", all, true);
+  run.groupOf("Some by name", {40, 3, 17, 9, 28, 33, 12, 5, 21, 1}, true);
+  run.group("By number", {900, 3, 1000, 0});
+  run.group("None", {});
+}
+
+// The first file of a run selects and sorts every group through the store; the later
+// files list the orders it noted. Each file must hold what it holds when it is the
+// only file of its run, in every mode.
+TEST(WriteDisplayFile, EveryFileOfARunListsTheGroupsAsTheFirstFileOfARunWould) {
+  const char* const options[][2] = {
+      {"LIST1.TXT", ""}, {"LIST2.BBS", "/COLOR"}, {"LIST3.RIP", ""}, {"LIST4.RIP", "/COLOR /CLS"}};
+  OutputRun run;
+  repeatedNamesBoard(run);
+  std::vector<std::string> written;
+  for (const auto& [file, option] : options) {
+    written.push_back(run.writeFile(file, option));
+  }
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    OutputRun alone;
+    repeatedNamesBoard(alone);
+    EXPECT_EQ(written[k], alone.writeFile(options[k][0], options[k][1])) << options[k][0];
+  }
+  // The working elements are empty and the conference lines as they were.
+  std::string buffer(40, ' ');
+  std::int16_t length = 0;
+  for (std::int16_t e = 1; e <= 2000; ++e) {
+    run.state.store.storeGet(length, kConferenceStore, e, buffer, run.state.ECode);
+    ASSERT_EQ(length, e < kConferenceElementBase ? 0 : 33) << "element " << e;
+  }
+}
+
+// Two lines that carry the same number but differ cannot be told apart by it: their
+// group is not noted, and every file selects it afresh through the store.
+TEST(WriteDisplayFile, AGroupWhoseLinesShareANumberIsSelectedForEveryFile) {
+  OutputRun run;
+  run.state.MaxConference = 10;
+  run.name(7, "Seven");
+  run.state.store.storePut(kConferenceStore, 1005, formConferenceLine("Also Seven", 7),
+                           run.state.ECode);
+  run.name(2, "Two");
+  run.group("Seven", {7});
+  run.group("Two", {2});
+  const std::vector<std::string> expected = {
+      kRule,
+      blanks(36) + "Seven",
+      kRule,
+      "",
+      " Also Seven                - # 007 \xB3  Seven                     - # 007       ",
+      "",
+      kRule,
+      blanks(37) + "Two",
+      kRule,
+      "",
+      " Two                       - # 002 \xB3 ",
+      "",
+  };
+  for (const char* file : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) {
+    std::vector<std::string> lines = linesOf(run.writeFile(file, ""));
+    ASSERT_GE(lines.size(), 4u) << file;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected) << file;
+  }
+  EXPECT_FALSE(run.state.displayMemory.orders.known(1));
+  EXPECT_TRUE(run.state.displayMemory.orders.known(2));
+}
+
+// How many times the run opened `path`.
+long opensOf(const OutputRun& run, const std::string& path) {
+  long opens = 0;
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : run.faults.callLog()) {
+    opens += record.call == FileCall::kOpen && record.subject == path ? 1 : 0;
+  }
+  return opens;
+}
+
+// Header files are read once per run and copied from memory into the files after,
+// in both forms; one too large to keep is read again for every file that copies it.
+TEST(WriteDisplayFile, HeaderFilesAreReadOncePerRunUnlessTooLargeToKeep) {
+  // Past what is kept: some 70,000 bytes of lines with codes.
+  std::string large;
+  std::string largePlain;
+  while (large.size() <= HeaderFiles::kKeptBytes) {
+    large += "@0B@a line of the large header, with a code or two@0F@.\r\n";
+    largePlain += "a line of the large header, with a code or two.\r\n";
+  }
+  auto prepare = [&](OutputRun& run) {
+    sampleBoard(run);
+    run.group("With headers", {0, 1}, false, "Q");
+    run.group("Large header", {2}, true, "L");
+    run.files.addFile("/BBS/AREALIST.TOP", "@0E@Top\r\nof the board@0F@\n");
+    run.files.addFile("/BBS/AREALIST.RIP", "!|1K|@0E@|#\r\n");
+    run.files.addFile("/BBS/AREALIST.Q", "@0C@Q header\r\n");
+    run.files.addFile("/BBS/AREALIST.L", large);
+  };
+  const char* const options[][2] = {{"ONE.TXT", "/COLOR"},
+                                    {"TWO.RIP", ""},
+                                    {"THREE.TXT", ""},
+                                    {"FOUR.RIP", "/COLOR"},
+                                    {"FIVE.TXT", "/COLOR"}};
+  OutputRun run;
+  prepare(run);
+  for (const auto& [file, option] : options) {
+    std::string bytes = run.writeFile(file, option);
+    OutputRun alone;
+    prepare(alone);
+    EXPECT_EQ(bytes, alone.writeFile(file, option)) << file;
+    const std::string& header = std::string(option).empty() ? largePlain : large;
+    EXPECT_NE(bytes.find("\r\n\r\n" + header), std::string::npos) << file;
+  }
+  EXPECT_EQ(opensOf(run, "/BBS/AREALIST.TOP"), 1);
+  EXPECT_EQ(opensOf(run, "/BBS/AREALIST.RIP"), 1);
+  EXPECT_EQ(opensOf(run, "/BBS/AREALIST.Q"), 1);
+  EXPECT_EQ(opensOf(run, "/BBS/AREALIST.L"), 5);
+  EXPECT_EQ(run.files.openHandles(), 0);
+}
+
+// A header file that a file does not find is looked for again by the next one.
+TEST(WriteDisplayFile, AHeaderFileNotFoundIsLookedForAgainByTheNextFile) {
+  OutputRun run;
+  sampleBoard(run);
+  run.group("Headed", {0}, false, "H");
+  std::string first = run.writeFile("ONE.TXT", "");
+  EXPECT_EQ(first.find("our header"), std::string::npos);
+  EXPECT_EQ(first.find("the top"), std::string::npos);
+  run.files.addFile("/BBS/AREALIST.H", "our header\r\n");
+  run.files.addFile("/BBS/AREALIST.TOP", "the top\r\n");
+  std::vector<std::string> second = linesOf(run.writeFile("TWO.TXT", ""));
+  ASSERT_GE(second.size(), 2u);
+  EXPECT_EQ(second[0], "the top");
+  EXPECT_NE(std::find(second.begin(), second.end(), "our header"), second.end());
 }
 
 // The fault-injecting file system fails each write and the commit of the display

@@ -7,17 +7,17 @@
 // 0 to 1000 named and included) does not fit there. So a group that includes 1000
 // conferences or more has its lines gathered before any is stored; when there are
 // more than 999, the conference lines are never overwritten: the lines stay
-// gathered here, in number order or, for a sorted group of distinct names, in name
-// order (the one outcome the store's sort could give); a sorted group with equal
-// names goes to a working store of its own (set up when the first group needs it)
-// and is sorted there by the store. Every other group is copied, and sorted, in the
-// ConferenceStore line by line. The writer reads and empties the lines through
-// `readLine` and `emptyLine`, wherever they are.
+// gathered here, in number order or, for a sorted group, in the order the store's
+// sort gives, equal names included: its own steps taken over the gathered lines
+// (store_sort.h).
+// Every other group is copied, and sorted, in the ConferenceStore line by line. The
+// writer reads and empties the lines through `readLine` and `emptyLine`, wherever
+// they are.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "store/record_store.h"
@@ -31,13 +31,12 @@ class GroupSelection {
  public:
   // The selection of the lines that `conferenceStore` holds in its ConferenceStore.
   explicit GroupSelection(RecordStore& conferenceStore);
-  ~GroupSelection();
   GroupSelection(const GroupSelection&) = delete;
   GroupSelection& operator=(const GroupSelection&) = delete;
 
   // Where the current group's lines are: elements 1..SelectionCount of the
-  // ConferenceStore or of the working store, or gathered here in display order.
-  enum class Holding { kConferenceStore, kWorkingStore, kGathered };
+  // ConferenceStore, or gathered here.
+  enum class Holding { kConferenceStore, kGathered };
   Holding holding() const { return holding_; }
 
   // Line `element` (1..SelectionCount) into `buffer`, which keeps its width: the line
@@ -48,24 +47,20 @@ class GroupSelection {
   // group). A failing ECode is a ServiceFailure.
   void emptyLine(std::int16_t element);
 
-  // Where the next group goes, chosen by selectGroupLines; the working store is set
-  // up on first use (a failing ECode is a ServiceFailure).
+  // Where the next group goes, chosen by selectGroupLines; the lines gathered before
+  // are given up.
   void holdIn(Holding holding);
-  // The store of the current group's lines, while they are in one.
-  RecordStore& store();
   // The store whose ConferenceStore holds the conference lines.
   RecordStore& conferenceStore() { return conferenceStore_; }
-  std::int16_t storeNumber() const { return kConferenceStore; }
-  // The gathered lines, 40 characters each, in display order.
-  std::string& gatheredLines() { return gathered_; }
+  // Holds the gathered lines, 40 characters each, and their display order: the
+  // indices of the lines, or none for the order in which they stand.
+  void gather(std::string lines, std::vector<std::uint16_t> order);
 
  private:
-  struct WorkingMemory;
   RecordStore& conferenceStore_;
-  std::unique_ptr<WorkingMemory> memory_;
-  std::unique_ptr<RecordStore> working_;
   Holding holding_ = Holding::kConferenceStore;
   std::string gathered_;
+  std::vector<std::uint16_t> gatheredOrder_;
 };
 
 // Gathers the lines of group `group` of `config`: scans the conference lines of

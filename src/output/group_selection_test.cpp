@@ -195,7 +195,7 @@ TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
     run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
     GroupSelection selection(run.state.store);
     run.select(selection);
-    EXPECT_EQ(selection.holding(), kinds == 1001 ? Holding::kGathered : Holding::kWorkingStore);
+    EXPECT_EQ(selection.holding(), Holding::kGathered);
     std::vector<std::string> expected;
     for (const auto& [length, text] : elements(reference.state.store, 1001)) {
       expected.push_back(text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/checked.h"
+#include "base/failures.h"
 
 namespace arealist {
 namespace {
@@ -12,13 +13,6 @@ constexpr std::int32_t kWorkAreaBytes = 256;
 constexpr std::uint16_t kFullSegmentSize = 65535;
 constexpr std::uint16_t kSegmentHeader = 10;
 constexpr std::size_t kCellHeader = 3;
-
-// StoreSegment header fields.
-constexpr std::size_t kSegmentSize = 0;
-constexpr std::size_t kSegmentFree = 2;
-constexpr std::size_t kSegmentNext = 4;
-constexpr std::size_t kSegmentPrevious = 6;
-constexpr std::size_t kSegmentFreed = 8;
 
 // StringCell fields.
 constexpr std::size_t kCellFlag = 0;
@@ -53,31 +47,25 @@ std::int32_t StoreArena::layOut(std::byte* block, std::size_t blockBytes, std::u
   std::size_t rest = blockBytes - indexArea_;
   std::size_t full = rest / kSegmentSpan;
   std::size_t last = rest % kSegmentSpan / 16 * 16;
-  segmentCount_ = checkedCast<std::uint16_t>(full + (last > 0 ? 1 : 0));
+  std::size_t count = full + (last > 0 ? 1 : 0);
+  if (count > kMaxSegments) {
+    throw UnexpectedFailure(kErrorMisuse, "store block of more than 16 segments");
+  }
+  segmentCount_ = static_cast<std::uint16_t>(count);
 
   std::int32_t available = 0;
+  headers_ = {};
   for (std::uint16_t number = 0; number < segmentCount_; ++number) {
-    std::byte* header = segment(number);
-    std::uint16_t size = number < full ? kFullSegmentSize : checkedCast<std::uint16_t>(last);
-    std::uint16_t free = static_cast<std::uint16_t>(size - kSegmentHeader);
-    // Links are unit numbers inside the block: the first segment's previous is the
-    // index at unit 0, the last one's next is 0.
-    std::size_t unit = (indexArea_ + number * kSegmentSpan) / 16;
-    std::size_t nextUnit = number + 1 < segmentCount_ ? unit + kSegmentSpan / 16 : 0;
-    std::size_t previousUnit = number > 0 ? unit - kSegmentSpan / 16 : 0;
-    store16(header + kSegmentSize, size);
-    store16(header + kSegmentFree, free);
-    store16(header + kSegmentNext, checkedCast<std::uint16_t>(nextUnit));
-    store16(header + kSegmentPrevious, checkedCast<std::uint16_t>(previousUnit));
-    header[kSegmentFreed] = std::byte{0};
-    header[kSegmentFreed + 1] = std::byte{0};
-    available += free;
+    SegmentHeader& header = headers_[number];
+    header.size = number < full ? kFullSegmentSize : checkedCast<std::uint16_t>(last);
+    header.free = static_cast<std::uint16_t>(header.size - kSegmentHeader);
+    available += header.free;
   }
   return available;
 }
 
 std::uint16_t StoreArena::segmentFree(std::uint16_t number) const {
-  return load16(segment(number) + kSegmentFree);
+  return headers_[number].free;
 }
 
 void StoreArena::clear(std::uint16_t element) {
@@ -86,11 +74,11 @@ void StoreArena::clear(std::uint16_t element) {
   if (length == 0) {
     return;
   }
-  std::byte* header = segment(std::to_integer<std::uint16_t>(at[kEntrySegment]));
-  std::byte* cell = header + load16(at + kEntryOffset) - kCellHeader;
+  const auto number = std::to_integer<std::uint16_t>(at[kEntrySegment]);
+  std::byte* cell = segment(number) + load16(at + kEntryOffset) - kCellHeader;
   cell[kCellFlag] = kCellFreed;
   store16(cell + kCellOwner, length);
-  header[kSegmentFreed] = std::byte{1};
+  headers_[number].freed = true;
   std::memset(at, 0, kEntryBytes);
 }
 
@@ -103,7 +91,7 @@ bool StoreArena::place(std::uint16_t element, std::string_view text) {
   // No room anywhere: squeeze the gaps out of the segments that have them, in order,
   // until one can take the cell.
   for (std::uint16_t number = 0; number < segmentCount_; ++number) {
-    if (segment(number)[kSegmentFreed] != std::byte{0}) {
+    if (headers_[number].freed) {
       compactSegment(number);
       if (appendCell(number, element, text)) {
         return true;
@@ -132,19 +120,17 @@ void StoreArena::swap(std::uint16_t x, std::uint16_t y) {
 }
 
 bool StoreArena::appendCell(std::uint16_t number, std::uint16_t element, std::string_view text) {
-  std::byte* header = segment(number);
-  std::uint16_t size = load16(header + kSegmentSize);
-  std::uint16_t free = load16(header + kSegmentFree);
+  SegmentHeader& header = headers_[number];
   // Strictly greater: a cell never takes the last free byte of a segment.
-  if (free <= text.size() + kCellHeader) {
+  if (header.free <= text.size() + kCellHeader) {
     return false;
   }
-  std::size_t at = static_cast<std::size_t>(size - free);
-  std::byte* cell = header + at;
+  std::size_t at = static_cast<std::size_t>(header.size - header.free);
+  std::byte* cell = segment(number) + at;
   cell[kCellFlag] = kCellInUse;
   store16(cell + kCellOwner, static_cast<std::uint16_t>(element * kEntryBytes));
   std::memcpy(cell + kCellHeader, text.data(), text.size());
-  store16(header + kSegmentFree, static_cast<std::uint16_t>(free - text.size() - kCellHeader));
+  header.free = static_cast<std::uint16_t>(header.free - text.size() - kCellHeader);
 
   std::byte* owner = entry(element);
   owner[kEntrySegment] = static_cast<std::byte>(number);
@@ -154,9 +140,9 @@ bool StoreArena::appendCell(std::uint16_t number, std::uint16_t element, std::st
 }
 
 void StoreArena::compactSegment(std::uint16_t number) {
+  SegmentHeader& segmentHeader = headers_[number];
   std::byte* header = segment(number);
-  std::uint16_t size = load16(header + kSegmentSize);
-  std::size_t end = static_cast<std::size_t>(size - load16(header + kSegmentFree));
+  std::size_t end = static_cast<std::size_t>(segmentHeader.size - segmentHeader.free);
   std::size_t from = kSegmentHeader;
   std::size_t to = kSegmentHeader;
   while (from < end) {
@@ -175,8 +161,8 @@ void StoreArena::compactSegment(std::uint16_t number) {
     to += cellBytes;
     from += cellBytes;
   }
-  store16(header + kSegmentFree, static_cast<std::uint16_t>(size - to));
-  header[kSegmentFreed] = std::byte{0};
+  segmentHeader.free = static_cast<std::uint16_t>(segmentHeader.size - to);
+  segmentHeader.freed = false;
 }
 
 }  // namespace arealist

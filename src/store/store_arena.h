@@ -6,9 +6,12 @@
 // Index, at the start of the block: one 5-byte StoreEntry per element (segment number,
 // 8 bits; offset of the text inside its segment, 16 bits; length, 16 bits), then a
 // 256-byte work area; the area is rounded up to whole 16-byte units.
-// StoreSegment: 65,536 bytes (the last one shorter), starting with a 10-byte header
-// (size, free, next, previous as 16 bits each; freed flag; a spare byte). Its used part
-// runs from byte 10 to size - free.
+// StoreSegment: 65,536 bytes (the last one shorter), whose first 10 bytes are its
+// header's room (size, free, next and previous as 16 bits each, the freed flag and a
+// spare byte). Its used part runs from byte 10 to size - free. The header's fields
+// that the accounting reads (size, free, freed flag) are kept beside the block, not
+// in it, so that a segment's pages are touched only once a text is placed there; the
+// links of the chain follow from the segment numbers.
 // StringCell: in-use flag (0 in use, 1 freed), owner (16 bits: the owning entry's
 // position element * 5 while in use, the text's length once freed), then the text.
 // All 16-bit fields are little-endian.
@@ -16,6 +19,7 @@
 // The arena never allocates; it only reads and writes the block it was laid over.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,9 +31,13 @@ class StoreArena {
   // The size of the index with its work area for elements 0..highest.
   static std::int32_t indexWithWorkArea(std::uint16_t highest);
 
+  // The most segments a block holds: a store's budget is below 1,048,576 bytes.
+  static constexpr std::size_t kMaxSegments = 16;
+
   // Lays the store out over `block` of `blockBytes` bytes (a whole number of 16-byte
   // units) for elements 0..highest, every element empty. The caller has checked that
-  // indexWithWorkArea(highest) is below the budget the block was reserved for.
+  // indexWithWorkArea(highest) is below the budget the block was reserved for; a
+  // block of more than kMaxSegments segments is a misuse (UnexpectedFailure 5).
   // Returns the bytes available for texts: the sum of free over all segments.
   std::int32_t layOut(std::byte* block, std::size_t blockBytes, std::uint16_t highest);
 
@@ -83,6 +91,14 @@ class StoreArena {
   bool appendCell(std::uint16_t number, std::uint16_t element, std::string_view text);
   void compactSegment(std::uint16_t number);
 
+  // What the accounting reads of a segment's header.
+  struct SegmentHeader {
+    std::uint16_t size = 0;
+    std::uint16_t free = 0;
+    bool freed = false;
+  };
+
+  std::array<SegmentHeader, kMaxSegments> headers_{};
   std::byte* block_ = nullptr;
   std::size_t indexArea_ = 0;
   std::uint16_t highest_ = 0;

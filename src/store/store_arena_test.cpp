@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,6 +49,20 @@ TEST(StoreArenaTest, SegmentsOfTheBlock) {
       ASSERT_EQ(arena.length(e), 0) << "element " << e << " starts empty";
     }
   }
+}
+
+// Laying the store out writes its index and nothing else: a segment's pages are first
+// touched by the first text placed there, so a block given by the host uncleared stays
+// out of the resident memory until it is used.
+TEST(StoreArenaTest, LayingOutTouchesOnlyTheIndex) {
+  std::vector<std::byte> block(10272 + 3 * 65536, std::byte{0xAA});
+  StoreArena arena;
+  arena.layOut(block.data(), block.size(), 2000);
+  ASSERT_EQ(arena.segmentCount(), 3);
+  EXPECT_EQ(std::count(block.begin() + 10272, block.end(), std::byte{0xAA}), 3 * 65536);
+  ASSERT_TRUE(arena.place(7, "in the first segment"));
+  EXPECT_EQ(std::count(block.begin() + 10272 + 65536, block.end(), std::byte{0xAA}),
+            2 * 65536);
 }
 
 TEST(StoreArenaTest, CellsAreAppendedFirstFit) {

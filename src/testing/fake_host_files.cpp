@@ -326,4 +326,9 @@ void FakeFileSystem::abandonReplacement(FileHandle h) noexcept {
   }
 }
 
+HostResult FakeFileSystem::flushReplacedFolders() {
+  ++folderFlushes_;
+  return HostResult{};
+}
+
 }  // namespace arealist::testing

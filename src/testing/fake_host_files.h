@@ -70,6 +70,9 @@ class FakeFileSystem : public HostFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
+  // Nothing of the fake is lost in a crash: the call is only counted.
+  HostResult flushReplacedFolders() override;
+  int folderFlushes() const { return folderFlushes_; }
 
  private:
   enum class NodeKind { kFile, kDirectory, kBrokenLink };
@@ -101,6 +104,7 @@ class FakeFileSystem : public HostFileSystem {
   std::string workingDirectory_ = "/";
   std::map<int, OpenFile> handles_;
   int nextHandle_ = 3;
+  int folderFlushes_ = 0;
 };
 
 }  // namespace arealist::testing

@@ -28,6 +28,8 @@ const char* fileCallName(FileCall call) {
       return "commitReplacement";
     case FileCall::kAbandonReplacement:
       return "abandonReplacement";
+    case FileCall::kFlushReplacedFolders:
+      return "flushReplacedFolders";
   }
   return "?";
 }
@@ -209,6 +211,14 @@ void FaultInjectingFileSystem::abandonReplacement(FileHandle handle) noexcept {
   enter(FileCall::kAbandonReplacement, handle);
   open_.erase(handle);
   target().abandonReplacement(handle);
+}
+
+HostResult FaultInjectingFileSystem::flushReplacedFolders() {
+  if (HostError error = enter(FileCall::kFlushReplacedFolders, std::string());
+      error != HostError::kNone) {
+    return HostResult{error};
+  }
+  return target().flushReplacedFolders();
 }
 
 }  // namespace arealist::testing

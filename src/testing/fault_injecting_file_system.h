@@ -40,8 +40,9 @@ enum class FileCall : std::uint8_t {
   kBeginReplacement,
   kCommitReplacement,
   kAbandonReplacement,
+  kFlushReplacedFolders,
 };
-inline constexpr std::size_t kFileCallKinds = 12;
+inline constexpr std::size_t kFileCallKinds = 13;
 
 // The name of a call kind and of a host error, for test messages.
 const char* fileCallName(FileCall call);
@@ -89,6 +90,7 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
+  HostResult flushReplacedFolders() override;
 
  private:
   struct Fault {

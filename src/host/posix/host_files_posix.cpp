@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -385,6 +386,8 @@ HostResult PosixFileSystem::commitReplacement(FileHandle handle) {
   HostResult result{putInPlace(descriptor(handle), replacement)};
   if (!result.ok()) {
     ::unlink(replacement.temp.c_str());
+  } else {
+    noteReplacedFolder(replacement.target);
   }
   forgetPendingTemp(replacement.temp);
   return result;
@@ -399,6 +402,37 @@ void PosixFileSystem::abandonReplacement(FileHandle handle) noexcept {
   ::unlink(it->second.temp.c_str());
   forgetPendingTemp(it->second.temp);
   replacements_.erase(it);
+}
+
+void PosixFileSystem::noteReplacedFolder(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0               ? std::string("/")
+                                                  : target.substr(0, slash);
+  if (std::find(replacedFolders_.begin(), replacedFolders_.end(), folder) ==
+      replacedFolders_.end()) {
+    replacedFolders_.push_back(std::move(folder));
+  }
+}
+
+HostResult PosixFileSystem::flushReplacedFolders() {
+  std::vector<std::string> folders;
+  folders.swap(replacedFolders_);
+  for (const std::string& folder : folders) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+      continue;
+    }
+    if (fd < 0) {
+      return HostResult{lastError()};
+    }
+    HostError synced = ::fsync(fd) == 0 ? HostError::kNone : lastError();
+    HostError closed = ::close(fd) == 0 ? HostError::kNone : lastError();
+    if (synced != HostError::kNone || closed != HostError::kNone) {
+      return HostResult{synced != HostError::kNone ? synced : closed};
+    }
+  }
+  return HostResult{};
 }
 
 void removePendingTempFiles() noexcept {

@@ -63,6 +63,7 @@ class PosixFileSystem : public HostFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
+  HostResult flushReplacedFolders() override;
 
  private:
   // What a directory's status showed when its names were listed.
@@ -93,12 +94,15 @@ class PosixFileSystem : public HostFileSystem {
 
   // The new file's owner and bits, on the disk, closed and renamed over the target.
   static HostError putInPlace(int fd, const Replacement& replacement);
+  void noteReplacedFolder(const std::string& target);
 
   SlashPaths paths_;
   std::int64_t settledSeconds_;
   std::map<std::string, KeptListing> listings_;
   // The replacements in progress, by the descriptor of their new file.
   std::map<int, Replacement> replacements_;
+  // The folders replacements were put in place in since the last flush of them.
+  std::vector<std::string> replacedFolders_;
 };
 
 // Unlinks every new file of a replacement still in progress. Async-signal-safe: it

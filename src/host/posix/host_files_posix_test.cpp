@@ -110,6 +110,26 @@ TEST_F(PosixFileSystemTest, AReplacementIsWrittenBesideItsTargetAndRenamedOverIt
   EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
 }
 
+// The folders replacements were put in place in are flushed once each, and are
+// forgotten once flushed; a folder that has gone since is the flush's failure.
+TEST_F(PosixFileSystemTest, TheFoldersOfCommittedReplacementsAreFlushed) {
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "/DISP"));
+  for (const char* name : {"/ONE", "/TWO", "/DISP/THREE"}) {
+    auto replacing = fs.beginReplacement(dir + name);
+    ASSERT_TRUE(replacing.ok()) << name;
+    ASSERT_TRUE(fs.commitReplacement(replacing.value).ok()) << name;
+  }
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
+
+  auto replacing = fs.beginReplacement(dir + "/DISP/FOUR");
+  ASSERT_TRUE(replacing.ok());
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  std::filesystem::remove_all(dir + "/DISP");
+  EXPECT_EQ(fs.flushReplacedFolders().error, HostError::kNotFound);
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
+}
+
 TEST_F(PosixFileSystemTest, WhatCannotBeReplacedIsRefusedBeforeAnythingIsWritten) {
   std::filesystem::create_directory(dir + "/LIST.BBS");
   EXPECT_EQ(fs.beginReplacement(dir + "/LIST.BBS").error, HostError::kIsADirectory);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# A heavier board of the largest size, timed against the input/output floor of the
+# same work with the same durability (bench/lib/board_timing.sh).
+#
+#   board: 1001 named conferences whose names come from a vocabulary of ten, so that
+#          about a hundred share each name; 25 groups that each list all 1001
+#          conferences, half of them (12) sorted, each with a header file; the 10
+#          display files of the largest board (bench/lib/make_board.py heavy).
+#
+# Prints the medians of PAIRS pairs (program, floor) and the median ratio (target at
+# most 1.25) and the peak resident memory (target at most 4 MiB, 4096 KiB).
+#
+#   bash bench/heavy_board.sh [build-dir] [pairs]
+. "$(dirname "$0")/lib/board_timing.sh" "$@"
+work="$top/$build/bench-heavy"
+rm -rf "$work"
+python3 "$top/bench/lib/make_board.py" heavy "$work/C/BBS"
+
+# Folders changed in the last two seconds are listed afresh on every look-up.
+sleep 3
+
+export AREALIST_DRIVE_C="$work/C"
+time_board "heavy board" "$pairs" "$program" "$work/C/BBS" "$work/C/BBS/DISP"
+echo "  targets: ratio at most 1.25, peak resident memory at most 4096 KiB"
