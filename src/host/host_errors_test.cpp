@@ -34,8 +34,13 @@ const ErrnoCase kCases[] = {
     {ETXTBSY, "ETXTBSY", 32, 57},
     {EIO, "EIO", 31, 57},
     {ENOSPC, "ENOSPC", 31, 61},
+// Not every C library has these two (mingw-w64's has neither).
+#ifdef EDQUOT
     {EDQUOT, "EDQUOT", 31, 61},
+#endif
+#ifdef ENOMEDIUM
     {ENOMEDIUM, "ENOMEDIUM", 31, 71},
+#endif
     {ELOOP, "ELOOP", 31, 57},
     {EEXIST, "EEXIST", 31, 57},
 };
