@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/stdout_posix.h"
+#include "host/stdout.h"
 #include "view/view_command.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "host/posix/stdout_posix.h"
+#include "host/stdout.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/posix/stdout_posix.h"
+#include "host/stdout.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
