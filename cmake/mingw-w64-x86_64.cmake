@@ -28,4 +28,7 @@ endif()
 if(AREALIST_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${AREALIST_WINE} ${CMAKE_BINARY_DIR}/wine-prefix)
+  # For tests that need a console: wine's console on a pseudo-terminal.
+  set(AREALIST_CONSOLE_EMULATOR
+      ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --console ${AREALIST_WINE} ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()
