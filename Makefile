@@ -1,12 +1,15 @@
 # Wraps CMake: `make` builds, `make test` builds and runs the tests, `make run` runs the
 # program on the sample board, `make asan` builds and tests with the sanitizers,
-# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
+# `make windows` cross-builds the Windows programs (mingw-w64) into WINDOWS_BUILD and
+# `make windows-test` runs their tests under wine.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
 
-.PHONY: all build test run asan fuzz bench clean
+.PHONY: all build test run asan fuzz bench windows windows-test clean
 
 all: build
 
@@ -34,5 +37,13 @@ fuzz:
 bench: build
 	sh bench/run.sh $(BUILD)
 
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-test: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows
