@@ -1,49 +1,57 @@
-# Wraps CMake: `make` builds, `make test` builds and runs the tests, `make run` runs the
-# program on the sample board, `make asan` builds and tests with the sanitizers,
+# Wraps CMake and its presets (CMakePresets.json): `make` builds everything in build,
+# `make run` builds the two programs and runs them on the sample board, `make test`
+# builds and runs the tests, `make asan` builds and tests with the sanitizers,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
-# `make windows` cross-builds the Windows programs (mingw-w64) into WINDOWS_BUILD and
-# `make windows-test` runs their tests under wine.
+# `make package` builds a Release of the programs alone in build-release and packs it,
+# `make windows` cross-builds the Windows programs and their tests (mingw-w64) in
+# build-windows and `make windows-test` runs those tests under wine.
+# PRESET is the configure preset of build (dev; CI uses ci, which needs every test tool).
 JOBS ?= $(shell nproc)
-BUILD ?= build
-WINDOWS_BUILD ?= build-windows
+PRESET ?= dev
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
 
-.PHONY: all build test run asan fuzz bench windows windows-test clean
+.PHONY: all configure build test run asan fuzz bench package windows windows-test clean
 
 all: build
 
-build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+configure:
+	cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
 
-run: build
-	sh examples/run-demo.sh $(BUILD)
+run: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist arealist-view
+	sh examples/run-demo.sh build
 
 asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DAREALIST_SANITIZE=ON >/dev/null
-	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DAREALIST_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target arealist_fuzzers
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build
-	sh bench/run.sh $(BUILD)
+	sh bench/run.sh build
+
+package:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cd build-release && cpack
 
 windows:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 windows-test: windows
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-release build-windows

@@ -17,7 +17,7 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
 top=$(cd "$(dirname "$0")/.." && pwd)
-program="$top/$build/src/driver/arealist"
+program="$top/$build/arealist"
 [ -x "$program" ] || { echo "no program at $program; build first" >&2; exit 1; }
 work="$top/$build/bench-largest"
 rm -rf "$work"

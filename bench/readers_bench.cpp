@@ -7,15 +7,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
-#include "console/report.h"
-#include "testing/fake_console.h"
-#include "driver/run_state.h"
-#include "testing/board_fixture.h"
-#include "input/input_files.h"
-#include "testing/reader_harness.h"
+#include "fileio/file_services.h"
 #include "host/posix/host_files_posix.h"
+#include "input/input_files.h"
+#include "store/record_store.h"
+#include "testing/board_fixture.h"
+#include "testing/fakes.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {
@@ -24,12 +25,13 @@ constexpr int kRecords = 1001;
 
 struct Board {
   Board() {
-    fixture::writeFixtureFile(
+    testing::fixture::writeFixtureFile(
         scratch.path(), "CONFDESC.DAT",
-        fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(kRecords)));
+        testing::fixture::conferenceDescBytes(
+            testing::fixture::ConferenceDescFile::numbered(kRecords)));
     path = (scratch.path() / "CONFDESC.DAT").string();
   }
-  fixture::ScratchDirectory scratch{"arealist-bench"};
+  testing::fixture::ScratchDirectory scratch{"arealist-bench"};
   std::string path;
 };
 
@@ -40,23 +42,22 @@ Board& board() {
 
 void BM_ReadConferenceDescriptions(benchmark::State& bench) {
   testing::DriveBoundHost host(board().scratch.path().string());
-  testing::FakeConsole console;
-  console.memory.systemBytes = 1 << 20;
-  RunState state(console.platformOn(host));
+  testing::FakeMemoryPool memory;
+  memory.systemBytes = 1 << 20;
+  RecordStore store(memory);
+  FileServices services(host);
   std::int32_t budget = 589824;
-  state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
-  if (state.ECode != 0) {
+  std::int16_t eCode = 0;
+  store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, eCode);
+  if (eCode != 0) {
     bench.SkipWithError("store set-up failed");
     return;
   }
-  state.DescriptionFilePath = "C:\\CONFDESC.DAT";
-  state.MaxConference = 1000;
-  state.InputAccessMode = 66;
   for (auto _ : bench) {
     try {
-      readConferenceDescriptions(state);
-    } catch (const ProgramEnded&) {
-      bench.SkipWithError("the reader ended the run");
+      readConferenceDescriptions(services, store, "C:\\CONFDESC.DAT", 1000, 66);
+    } catch (const std::exception&) {
+      bench.SkipWithError("the reader failed");
       return;
     }
   }
@@ -70,7 +71,8 @@ void readWhole(benchmark::State& bench, std::size_t request, bool seekEach) {
   PosixFileSystem host;
   std::string buffer(request, ' ');
   for (auto _ : bench) {
-    HostValue<int> file = host.open(board().path, OpenIntent::kReadWrite);
+    HostValue<FileHandle> file =
+        host.open(board().path, FileAccess::kReadWrite, FileSharing::kDenyNone);
     if (!file.ok()) {
       bench.SkipWithError("open failed");
       return;
@@ -78,13 +80,13 @@ void readWhole(benchmark::State& bench, std::size_t request, bool seekEach) {
     std::int64_t total = 0;
     for (;;) {
       if (seekEach && total != 0) {
-        host.seek(file.value, total, SeekFrom::kStart);
+        host.seek(file.value, total);
       }
-      HostValue<std::int64_t> got = host.read(file.value, buffer.data(), buffer.size());
+      HostValue<std::size_t> got = host.read(file.value, buffer.data(), buffer.size());
       if (!got.ok() || got.value == 0) {
         break;
       }
-      total += got.value;
+      total += static_cast<std::int64_t>(got.value);
     }
     host.close(file.value);
     benchmark::DoNotOptimize(total);

@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-50}
 top=$(cd "$(dirname "$0")/.." && pwd)
-program="$top/$build/src/driver/arealist"
+program="$top/$build/arealist"
 [ -x "$program" ] || { echo "no program at $program; build first" >&2; exit 1; }
 work="$top/$build/bench-sample"
 rm -rf "$work"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fakes.h"
 #include "store/record_store.h"
+#include "testing/fakes.h"
 
 namespace arealist {
 namespace {
@@ -41,7 +41,7 @@ struct BenchStore {
       throw std::runtime_error("put failed");
     }
   }
-  FakeMemoryPool pool;
+  testing::FakeMemoryPool pool;
   RecordStore store{pool};
 };
 

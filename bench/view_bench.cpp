@@ -12,7 +12,7 @@
 namespace {
 
 std::string largestDisplayFile(bool rip) {
-  const std::string one = arealist::sample::displayBytes({true, rip, false});
+  const std::string one = arealist::testing::sample::displayBytes({true, rip, false});
   std::string bytes;
   while (bytes.size() + one.size() <= 1024 * 1024) {
     bytes += one;
@@ -26,7 +26,7 @@ void readScreen(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(arealist::readDisplayScreen(bytes, rip));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(readScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -42,7 +42,7 @@ void readScreenOfRipMarks(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(arealist::readDisplayScreen(bytes, true));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(readScreenOfRipMarks)->Unit(benchmark::kMillisecond);
 
@@ -52,7 +52,7 @@ void renderTerminalColour(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(arealist::renderTerminal(screen, true));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(renderTerminalColour)->Unit(benchmark::kMillisecond);
 
@@ -62,7 +62,7 @@ void renderPage(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(arealist::renderHtml(screen, "LIST.BBS"));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(renderPage)->Unit(benchmark::kMillisecond);
 

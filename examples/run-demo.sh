@@ -10,7 +10,7 @@ mkdir -p "$demo"
 cp -R examples/board/. "$demo/"
 mkdir -p "$demo/WC30/DISP"
 status=0
-(cd "$demo/WC30" && AREALIST_DRIVE_C="$demo" "$top/$build/src/driver/arealist") || status=$?
+(cd "$demo/WC30" && AREALIST_DRIVE_C="$demo" "$top/$build/arealist") || status=$?
 echo
 echo "arealist ended with exit status $status; display files written:"
 ls -l "$demo/WC30/DISP"

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   arealist::testing::ReaderRun run;
   run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/MAKEWILD.DAT",
                     std::string(reinterpret_cast<const char*>(data), size));
-  if (arealist::fuzz::runReader(run, arealist::readBoardConfiguration) !=
+  if (arealist::fuzz::runReader(run, arealist::boardConfigurationPhase) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

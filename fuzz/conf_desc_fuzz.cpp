@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/conference_line.h"
 #include "fuzz_target.h"
 #include "input/input_files.h"
 #include "reader_run.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/CONFDESC.DAT",
                     std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
   run.state.MaxConference = static_cast<std::int16_t>(highest);
-  if (arealist::fuzz::runReader(run, arealist::readConferenceDescriptions) !=
+  if (arealist::fuzz::runReader(run, arealist::conferenceDescriptionsPhase) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

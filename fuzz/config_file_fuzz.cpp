@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/AREALIST.CFG",
                     std::string(reinterpret_cast<const char*>(data), size));
   run.state.ConfigFilePath = "AREALIST.CFG";
-  if (arealist::fuzz::runReader(run, arealist::readConfigurationFile) !=
+  if (arealist::fuzz::runReader(run, arealist::configurationFilePhase) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

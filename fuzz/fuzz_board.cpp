@@ -5,9 +5,8 @@
 
 #include "driver/driver.h"
 #include "fuzz_target.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
-#include "testing/fakes.h"
-#include "host/grid_terminal.h"
 
 namespace arealist::fuzz {
 
@@ -33,7 +32,7 @@ std::string headerExtensionFrom(std::string_view part) {
   return extension.empty() ? "TOP" : extension;
 }
 
-void addIfPresent(FakeFileSystem& files, const char* name,
+void addIfPresent(testing::FakeFileSystem& files, const char* name,
                   const std::optional<std::string>& bytes) {
   if (bytes) {
     files.addFile(std::string(kBoardDirectory) + "/" + name, *bytes);
@@ -91,12 +90,8 @@ BoardFiles boardFromInput(std::string_view input) {
 }
 
 void runBoard(const BoardFiles& board) {
-  GridTerminal terminal{25, DisplayProbe{25, kColourDisplayBit}};
-  FakeKeyboard keyboard;
-  FakeClock clock{36000.0, 0.05};
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
-  FakeFileSystem files;
+  testing::FakeConsole console(25, DisplayProbe{25, kColourDisplayBit});
+  testing::FakeFileSystem files;
   files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
   files.setEnvironment("PATH", "C:\\WC30\\BIN");
   files.addDirectory("/bbs/WC30/BIN");
@@ -108,16 +103,12 @@ void runBoard(const BoardFiles& board) {
   addIfPresent(files, "CONFDESC.DAT", board.descriptions);
   addIfPresent(files, ("AREALIST." + board.headerExtension).c_str(), board.header);
 
-  const int status = runProgram(Platform{terminal, keyboard, clock, speaker, memory, files});
+  const int status = runProgram(console.platformOn(files));
 
   require(status == 0 || status == 1, "the exit status is 0 or 1");
-  require(files.openHandles() == 0, "every handle is closed");
-  require(files.pendingTemps().empty(), "no temporary file is left pending");
-  for (const std::string& path : files.allPaths()) {
-    require(path.find(".arealist-") == std::string::npos, "no temporary file is left behind");
-  }
-  require(memory.blocks.empty(), "the store's memory is released");
-  require(terminal.finished(), "the terminal is finished");
+  require(files.openHandles() == 0, "every handle is closed and no replacement is left begun");
+  require(console.memory.blocks.empty(), "the store's memory is released");
+  require(console.terminal.finished(), "the terminal is finished");
 }
 
 }  // namespace arealist::fuzz

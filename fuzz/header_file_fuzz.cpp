@@ -12,8 +12,8 @@
 
 #include "fuzz_board.h"
 #include "fuzz_target.h"
-#include "testing/board_fixture.h"
 #include "output/display_files.h"
+#include "testing/board_fixture.h"
 
 namespace {
 
@@ -61,15 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view header(reinterpret_cast<const char*>(data) + 1, size - 1);
   checkColourCodeStripping(header);
 
-  namespace fixture = arealist::fixture;
+  namespace fixture = arealist::testing::fixture;
   arealist::fuzz::BoardFiles board;
   board.config = configFor(options);
   board.boardConfig = fixture::boardConfigBytes(fixture::BoardConfigFile("Fuzz Board", 9));
   board.descriptions = fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(10));
   board.header = std::string(header);
-  board.headerExtension = (options & 8) != 0 ? "RIP" : "TOP";
-  arealist::fuzz::runBoard(board);
-  board.headerExtension = "H";
-  arealist::fuzz::runBoard(board);
+  // The header as the top header, then as group H's.
+  for (const char* extension : {(options & 8) != 0 ? "RIP" : "TOP", "H"}) {
+    board.headerExtension = extension;
+    arealist::fuzz::runBoard(board);
+  }
   return 0;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace arealist::fixture;
+using namespace arealist::testing::fixture;
 using Seeds = std::vector<std::pair<std::string, std::string>>;
 
 // The configuration of the worked example of the documentation.

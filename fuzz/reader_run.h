@@ -6,24 +6,18 @@
 
 #include "fuzz_target.h"
 #include "testing/reader_harness.h"
-#include "base/failures.h"
 
 namespace arealist::fuzz {
 
-enum class ReaderOutcome { kReturned, kEnded, kUnexpectedFailure };
+enum class ReaderOutcome { kReturned, kEnded };
 
-// Runs `phase` on `run`. A return leaves every handle closed; a run ended by a
-// failure report ends with exit status 1 and every handle closed (the ending closes
-// them). An unexpected failure is the run-time handler's to report and close up
-// after, so nothing more is asked of it here.
+// Runs `phase` on `run` as the driver runs it. A return leaves every handle closed;
+// a failure (reported, or ended unreported when it is an unexpected one, since the
+// harness does not arm the run-time handler) ends the run with exit status 1 and
+// every handle closed (the ending closes them).
 inline ReaderOutcome runReader(testing::ReaderRun& run,
                                const std::function<void(RunState&)>& phase) {
-  std::optional<int> ended;
-  try {
-    ended = run.run(phase);
-  } catch (const UnexpectedFailure&) {
-    return ReaderOutcome::kUnexpectedFailure;
-  }
+  std::optional<int> ended = run.run(phase);
   require(run.files.openHandles() == 0, "the reader leaves no handle open");
   if (ended) {
     require(*ended == 1, "a reader that ends the run ends it with exit status 1");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "base/cp437.h"
+#include "e2e_support.h"
 
 namespace arealist::e2e {
 namespace {
@@ -32,8 +32,9 @@ const std::string kSoundConfiguration = configuration("GROUP=All Conferences /IN
 
 // The sound board: 21 named conferences, a plain and a colour display file.
 void writeSoundBoard(const BoardFolder& folder) {
-  fixture::writeBoardFiles(folder.board(), fixture::BoardConfigFile("Test Board", 20),
-                           fixture::ConferenceDescFile::numbered(21));
+  testing::fixture::writeBoardFiles(folder.board(),
+                                    testing::fixture::BoardConfigFile("Test Board", 20),
+                                    testing::fixture::ConferenceDescFile::numbered(21));
   folder.write("AREALIST.CFG", kSoundConfiguration);
 }
 
@@ -283,13 +284,13 @@ const BadInputCase kCases[] = {
      }},
 };
 
-class BadInputRun : public testing::TestWithParam<BadInputCase> {};
+class BadInputRun : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInputRun, ReportsOrWritesASoundResult) {
   const BadInputCase& bad = GetParam();
   BoardFolder folder;
   writeSoundBoard(folder);
-  fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+  testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
   bad.spoil(folder);
 
   RunResult run = folder.run(bad.mode);
@@ -313,8 +314,8 @@ TEST_P(BadInputRun, ReportsOrWritesASoundResult) {
   EXPECT_TRUE(sameDisplayFile("LIST.BBS", expected.colour, files["LIST.BBS"]));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCase, BadInputRun, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<BadInputCase>& info) {
+INSTANTIATE_TEST_SUITE_P(EachCase, BadInputRun, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) {
                            return info.param.name;
                          });
 
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(EachCase, BadInputRun, testing::ValuesIn(kCases),
 TEST(BadInputLongLine, FormatErrorInALineOf100000CharactersShowsTheWholeLine) {
   BoardFolder folder;
   writeSoundBoard(folder);
-  fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+  testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
   folder.write("AREALIST.CFG", configuration("GROUP=All " + kLongLine));
 
   RunResult run = folder.run();

@@ -13,7 +13,7 @@
 #include "testing/board_fixture.h"
 
 int main(int argc, char** argv) {
-  using namespace arealist::fixture;
+  using namespace arealist::testing::fixture;
   if (argc != 5) {
     std::fputs("usage: board_files_tool DIRECTORY BOARD-NAME HIGHEST-CONFERENCE RECORDS\n", stderr);
     return 2;

@@ -1,12 +1,14 @@
 #include "e2e_support.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "driver/driver.h"
 #include "base/cp437.h"
+#include "driver/driver.h"
 
 namespace arealist::e2e {
 
@@ -22,30 +24,39 @@ std::string runEnvironment(const fs::path& driveC, const std::vector<std::string
   std::string command =
       "env -i PATH=/usr/bin:/bin TERM=vt100 AREALIST_DRIVE_C=" + shellQuoted(driveC.string());
   for (const std::string& entry : added) {
-    command += " " + shellQuoted(entry);
+    command += ' ';
+    command += shellQuoted(entry);
   }
   return command;
 }
 
+// The program and its arguments, each quoted for the shell.
+std::string commandWords(const fs::path& program, const std::vector<std::string>& arguments) {
+  std::string words = shellQuoted(program.string());
+  for (const std::string& argument : arguments) {
+    words += ' ';
+    words += shellQuoted(argument);
+  }
+  return words;
+}
+
 // The shell commands of a plain run: output to a file, no keyboard.
-std::string plainRunScript(const fs::path& program, const std::string& environment,
+std::string plainRunScript(const std::string& command, const std::string& environment,
                            const fs::path& workingDirectory, const fs::path& out) {
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + environment +
-         " /usr/bin/timeout " + kRunLimitSeconds + " " + shellQuoted(program.string()) +
-         " < /dev/null > " + shellQuoted((out / "screen").string()) + " 2> " +
-         shellQuoted((out / "errors").string()) + "\necho $? > " +
-         shellQuoted((out / "status").string()) + "\n";
+         " /usr/bin/timeout " + kRunLimitSeconds + " " + command + " < /dev/null > " +
+         shellQuoted((out / "screen").string()) + " 2> " + shellQuoted((out / "errors").string()) +
+         "\necho $? > " + shellQuoted((out / "status").string()) + "\n";
 }
 
 // The shell commands of a run in a terminal of 40 x 10 (script's): the key is typed
 // once the terminal is set up (no echo), so it waits when the program starts.
-std::string terminalRunScript(const fs::path& program, const std::string& environment,
+std::string terminalRunScript(const std::string& command, const std::string& environment,
                               const fs::path& workingDirectory, const fs::path& out) {
   const std::string keys = shellQuoted((out / "keys").string());
   const std::string ready = shellQuoted((out / "ready").string());
   const std::string inner = "stty rows 10 cols 40 -echo; : > " + ready +
-                            "; exec timeout --foreground " + kRunLimitSeconds + " " +
-                            shellQuoted(program.string());
+                            "; exec timeout --foreground " + kRunLimitSeconds + " " + command;
   return "cd " + shellQuoted(workingDirectory.string()) + " || exit 1\n" + "mkfifo " + keys + "\n" +
          "(exec " + environment + " script -qec " + shellQuoted(inner) + " /dev/null < " + keys +
          " > " + shellQuoted((out / "screen").string()) + " 2>&1) &\n" + "run=$!\n" + "exec 3> " +
@@ -164,13 +175,15 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 
 RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const fs::path& workingDirectory, RunMode mode,
-                     const std::vector<std::string>& environment) {
-  fixture::ScratchDirectory out("arealist-run");
+                     const std::vector<std::string>& environment,
+                     const std::vector<std::string>& arguments) {
+  testing::fixture::ScratchDirectory out("arealist-run");
   const std::string bound = runEnvironment(driveC, environment);
+  const std::string command = commandWords(program, arguments);
   const std::string script = mode == RunMode::kPlain
-                                 ? plainRunScript(program, bound, workingDirectory, out.path())
-                                 : terminalRunScript(program, bound, workingDirectory, out.path());
-  fixture::writeFixtureFile(out.path(), "run.sh", script);
+                                 ? plainRunScript(command, bound, workingDirectory, out.path())
+                                 : terminalRunScript(command, bound, workingDirectory, out.path());
+  testing::fixture::writeFixtureFile(out.path(), "run.sh", script);
   RunResult result;
   if (std::system(("sh " + shellQuoted((out.path() / "run.sh").string())).c_str()) == -1) {
     return result;
@@ -182,12 +195,29 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
   return result;
 }
 
+ProgramLaunch::ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory)
+    : program_(programPath().string()),
+      directory_(workingDirectory.string()),
+      entries_{"PATH=/usr/bin:/bin", "TERM=vt100", "AREALIST_DRIVE_C=" + driveC.string()} {
+  for (std::string& entry : entries_) {
+    environment_.push_back(entry.data());
+  }
+  environment_.push_back(nullptr);
+}
+
+void ProgramLaunch::exec() {
+  if (chdir(directory_.c_str()) == 0) {
+    execle(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr), environment_.data());
+  }
+  _exit(126);
+}
+
 BoardFolder::BoardFolder() : scratch_("arealist-board") {
   fs::create_directories(display());
 }
 
 void BoardFolder::write(std::string_view name, std::string_view bytes) const {
-  fixture::writeFixtureFile(board(), name, bytes);
+  testing::fixture::writeFixtureFile(board(), name, bytes);
 }
 
 RunResult BoardFolder::run(RunMode mode) const {
@@ -265,10 +295,11 @@ std::string ExpectedScreen::text() const {
   return out;
 }
 
-testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
-                                   std::string_view actual, std::string_view lineEnd, bool cp437) {
+::testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
+                                     std::string_view actual, std::string_view lineEnd,
+                                     bool cp437) {
   if (expected == actual) {
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   }
   std::vector<std::string_view> want = splitLines(expected, lineEnd);
   std::vector<std::string_view> got = splitLines(actual, lineEnd);
@@ -276,7 +307,7 @@ testing::AssertionResult sameLines(std::string_view what, std::string_view expec
   while (line < want.size() && line < got.size() && want[line] == got[line]) {
     ++line;
   }
-  testing::AssertionResult failure = testing::AssertionFailure();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
   failure << what << ": line " << line + 1;
   if (line < want.size() && line < got.size()) {
     failure << " differs from column " << firstDifferingColumn(want[line], got[line], cp437)
@@ -295,12 +326,12 @@ testing::AssertionResult sameLines(std::string_view what, std::string_view expec
   return failure;
 }
 
-testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
-                                         std::string_view actual) {
+::testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
+                                           std::string_view actual) {
   return sameLines(name, expected, actual, "\r\n", true);
 }
 
-testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual) {
+::testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual) {
   return sameLines("screen", expected.text(), actual, "\n", false);
 }
 

@@ -56,15 +56,35 @@ class BoardFolder {
   std::map<std::string, std::string> displayFiles() const;
 
  private:
-  fixture::ScratchDirectory scratch_;
+  testing::fixture::ScratchDirectory scratch_;
 };
 
-// Runs `program` with `workingDirectory` as its working directory and drive C bound
-// to `driveC`, with `environment` (NAME=value entries) added to the small environment
-// of a run; the run is ended when it takes longer than a minute.
+// Runs `program` with `arguments` and `workingDirectory` as its working directory and
+// drive C bound to `driveC`, with `environment` (NAME=value entries) added to the small
+// environment of a run; the run is ended when it takes longer than a minute.
 RunResult runProgram(const fs::path& program, const fs::path& driveC,
                      const fs::path& workingDirectory, RunMode mode,
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& environment = {},
+                     const std::vector<std::string>& arguments = {});
+
+// The program ready to be started in a child process that a test forks itself (to
+// give it descriptors or limits of its own): its path and the small environment of
+// a run with drive C bound to `driveC`, made before the fork.
+class ProgramLaunch {
+ public:
+  ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory);
+  ProgramLaunch(const ProgramLaunch&) = delete;
+  ProgramLaunch& operator=(const ProgramLaunch&) = delete;
+  // In the child: enters the working directory and becomes the program; ends the
+  // child with status 126 when it cannot.
+  [[noreturn]] void exec();
+
+ private:
+  std::string program_;
+  std::string directory_;
+  std::vector<std::string> entries_;
+  std::vector<char*> environment_;
+};
 
 // `text` in single quotes for the shell.
 std::string shellQuoted(const std::string& text);
@@ -109,14 +129,14 @@ class ExpectedScreen {
 // first line that differs (1-based), with both versions of it and the column of the
 // first difference. Lines end at `lineEnd`; bytes of 128 and above are shown as
 // their code page 437 characters when `cp437` is set, and control bytes as \xNN.
-testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
-                                   std::string_view actual, std::string_view lineEnd, bool cp437);
+::testing::AssertionResult sameLines(std::string_view what, std::string_view expected,
+                                     std::string_view actual, std::string_view lineEnd, bool cp437);
 
 // A display file (code page 437, CR LF lines) against its expected bytes.
-testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
-                                         std::string_view actual);
+::testing::AssertionResult sameDisplayFile(std::string_view name, std::string_view expected,
+                                           std::string_view actual);
 
 // A plain screen (UTF-8, LF lines) against the expected one.
-testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual);
+::testing::AssertionResult sameScreen(const ExpectedScreen& expected, std::string_view actual);
 
 }  // namespace arealist::e2e

@@ -9,13 +9,13 @@
 namespace arealist::e2e {
 namespace {
 
-std::string messageOf(const testing::AssertionResult& result) {
+std::string messageOf(const ::testing::AssertionResult& result) {
   return result.message();
 }
 
 TEST(SameLines, NamesTheFirstDifferingLineWithBothVersions) {
-  testing::AssertionResult result = sameDisplayFile("LIST.RIP", "one\r\n\xCD\xCD two\r\nthree\r\n",
-                                                    "one\r\n\xCD\xCD tw\x12o\r\nthree\r\n");
+  ::testing::AssertionResult result = sameDisplayFile(
+      "LIST.RIP", "one\r\n\xCD\xCD two\r\nthree\r\n", "one\r\n\xCD\xCD tw\x12o\r\nthree\r\n");
   EXPECT_FALSE(result);
   EXPECT_EQ(messageOf(result),
             "LIST.RIP: line 2 differs from column 6\n"

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kBoardFiles = {"AREALIST.CFG", "MAKEWILD.DAT", "CONFDESC.DAT",
                                               "AREALIST.TOP", "AREALIST.L"};
-constexpr std::size_t kRecordSize = arealist::fixture::kRecordSize;
+constexpr std::size_t kRecordSize = arealist::testing::fixture::kRecordSize;
 
 // std::mt19937 gives the same numbers everywhere; the standard's distributions do not,
 // so numbers in a range are taken by remainder.
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
       const fs::path board = out / number / "WC30";
       fs::create_directories(board / "DISP");
       for (const auto& [name, bytes] : files) {
-        arealist::fixture::writeFixtureFile(board, name, bytes);
+        arealist::testing::fixture::writeFixtureFile(board, name, bytes);
       }
       std::puts(story.c_str());
     }

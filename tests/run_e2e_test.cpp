@@ -3,7 +3,11 @@
 // and the exit status. The sample board of examples/ has its expected files in
 // tests/expected/sample; setting AREALIST_UPDATE_EXPECTED=1 writes them anew from a
 // run (look at them before committing).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -46,7 +50,7 @@ const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "boar
 const fs::path kSampleExpected = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
 
 TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
-  fixture::ScratchDirectory driveC("arealist-sample");
+  testing::fixture::ScratchDirectory driveC("arealist-sample");
   copyFolder(kSampleBoard, driveC.path());
   fs::create_directories(driveC.path() / "WC30" / "DISP");
 
@@ -62,9 +66,9 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
     fs::remove_all(kSampleExpected);
     fs::create_directories(kSampleExpected);
     for (const auto& [name, bytes] : written) {
-      fixture::writeFixtureFile(kSampleExpected, name, bytes);
+      testing::fixture::writeFixtureFile(kSampleExpected, name, bytes);
     }
-    fixture::writeFixtureFile(kSampleExpected, "screen.txt", run.screen);
+    testing::fixture::writeFixtureFile(kSampleExpected, "screen.txt", run.screen);
   }
 
   std::map<std::string, std::string> expected;
@@ -85,15 +89,15 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
 
 // Board "Sample Board"; "Local Areas" unsorted with conferences 0 to 2, "Echo Areas"
 // sorted with 5 and 7; no header files.
-class WorkedExampleRun : public testing::Test {
+class WorkedExampleRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     board_ = new BoardFolder;
-    fixture::ConferenceDescFile descriptions;
+    testing::fixture::ConferenceDescFile descriptions;
     descriptions.records = {
         {"Main Board"}, {"Sysop Chat"}, {"Programming"}, {}, {}, {"Zoology"}, {}, {"Astronomy"}};
-    fixture::writeBoardFiles(board_->board(), fixture::BoardConfigFile("Sample Board", 7),
-                             descriptions);
+    testing::fixture::writeBoardFiles(
+        board_->board(), testing::fixture::BoardConfigFile("Sample Board", 7), descriptions);
     board_->write("AREALIST.CFG",
                   "OUTFILE=C:\\BBS\\DISP\\COLOUR.BBS /COLOR\r\n"
                   "OUTFILE=C:\\BBS\\DISP\\PLAIN.TXT\r\n"
@@ -223,18 +227,19 @@ const char* const kOldList = "the list of yesterday\r\n";
 class FailingRun {
  public:
   explicit FailingRun(const std::string& configuration = kConfiguration) {
-    fixture::writeBoardFiles(folder.board(), fixture::BoardConfigFile("Test Board", 20),
-                             fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeBoardFiles(folder.board(),
+                                      testing::fixture::BoardConfigFile("Test Board", 20),
+                                      testing::fixture::ConferenceDescFile::numbered(21));
     folder.write("AREALIST.CFG", configuration);
-    fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+    testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
   }
   // The display folder as the run left it: only the old file, unchanged.
-  testing::AssertionResult displayFolderUntouched() const {
+  ::testing::AssertionResult displayFolderUntouched() const {
     std::map<std::string, std::string> files = folder.displayFiles();
     if (namesOf(files) != "LIST.TXT " || files["LIST.TXT"] != kOldList) {
-      return testing::AssertionFailure() << "the display folder holds " << namesOf(files);
+      return ::testing::AssertionFailure() << "the display folder holds " << namesOf(files);
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   }
 
   static constexpr const char* kConfiguration =
@@ -253,7 +258,7 @@ void PrintTo(const MissingFileCase& missing, std::ostream* out) {
   *out << missing.file;
 }
 
-class MissingInputFileRun : public testing::TestWithParam<MissingFileCase> {};
+class MissingInputFileRun : public ::testing::TestWithParam<MissingFileCase> {};
 
 TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
   FailingRun board;
@@ -270,11 +275,11 @@ TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachInputFile, MissingInputFileRun,
-    testing::Values(
+    ::testing::Values(
         MissingFileCase{"AREALIST.CFG", "AREALIST.CFG not found.  Is it in the DOS PATH?"},
         MissingFileCase{"MAKEWILD.DAT", "MAKEWILD.DAT not found.  Is it in the DOS PATH?"},
         MissingFileCase{"CONFDESC.DAT", "CONFDESC.DAT not found.  Is it in the DOS PATH?"}),
-    [](const testing::TestParamInfo<MissingFileCase>& info) {
+    [](const ::testing::TestParamInfo<MissingFileCase>& info) {
       return std::string(info.param.file).substr(0, 8);
     });
 
@@ -296,7 +301,7 @@ void PrintTo(const FormatErrorCase& error, std::ostream* out) {
   *out << error.name;
 }
 
-class FormatErrorRun : public testing::TestWithParam<FormatErrorCase> {};
+class FormatErrorRun : public ::testing::TestWithParam<FormatErrorCase> {};
 
 TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
   FailingRun board(GetParam().configuration);
@@ -312,7 +317,7 @@ TEST_P(FormatErrorRun, ShowsTheReportWithTheBadLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCause, FormatErrorRun,
-    testing::Values(
+    ::testing::Values(
         FormatErrorCase{"EleventhOutputLine", elevenOutputLines(),
                         "OUTFILE=C:\\BBS\\DISP\\LIST11.TXT"},
         FormatErrorCase{"PathWithoutDrive",
@@ -330,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "GROUP=Big "},
         FormatErrorCase{"NoGroupLine", "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\n; no groups yet\r\n",
                         "; no groups yet"}),
-    [](const testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FormatErrorCase>& info) { return info.param.name; });
 
 // A Wildcat file that is a directory cannot be opened (DOS error 5, access denied):
 // the service error with ECode 261, shown when the file's phase is reached.
@@ -344,7 +349,7 @@ void PrintTo(const ECodeCase& failing, std::ostream* out) {
   *out << failing.file;
 }
 
-class FailingECodeRun : public testing::TestWithParam<ECodeCase> {};
+class FailingECodeRun : public ::testing::TestWithParam<ECodeCase> {};
 
 TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
   FailingRun board;
@@ -361,9 +366,9 @@ TEST_P(FailingECodeRun, ShowsTheECodeMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
-                         testing::Values(ECodeCase{"MAKEWILD.DAT", "", 1},
-                                         ECodeCase{"CONFDESC.DAT", "Test Board", 3}),
-                         [](const testing::TestParamInfo<ECodeCase>& info) {
+                         ::testing::Values(ECodeCase{"MAKEWILD.DAT", "", 1},
+                                           ECodeCase{"CONFDESC.DAT", "Test Board", 3}),
+                         [](const ::testing::TestParamInfo<ECodeCase>& info) {
                            return std::string(info.param.file).substr(0, 8);
                          });
 
@@ -380,7 +385,7 @@ void PrintTo(const PathCase& path, std::ostream* out) {
   *out << path.path;
 }
 
-class PathRun : public testing::TestWithParam<PathCase> {};
+class PathRun : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
   FailingRun board;
@@ -408,11 +413,11 @@ TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPath, PathRun,
-    testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
-                    PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
-                    PathCase{"WithoutDrive", "\\BBS", true},
-                    PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
-    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+    ::testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
+                      PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
+                      PathCase{"WithoutDrive", "\\BBS", true},
+                      PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 // A disk that fills while the second display file is written; the file system is a
 // small tmpfs, so the test needs root. The run-time report (ErrorNumber 61) pauses for
@@ -430,7 +435,7 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + disk.string() + "'").c_str()) != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs";
   }
-  fixture::writeFixtureFile(disk, "LIST.BBS", kOldList);
+  testing::fixture::writeFixtureFile(disk, "LIST.BBS", kOldList);
   // A top header larger than the whole disk.
   std::string header;
   while (header.size() < 64 * 1024) {
@@ -458,6 +463,103 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   EXPECT_EQ(oldList, kOldList);
   EXPECT_EQ(diskNames, "LIST.BBS ") << "a temporary file was left behind";
 }
+
+// A display file that passes the process's file-size limit (a top header larger
+// than the limit): the write fails with EFBIG, never the signal SIGXFSZ, and takes
+// the road of a full disk: the report with 61, the old file whole, no temporary
+// file. The limit binds the run's processes only (the soft limit of this test is
+// lowered for the run and put back).
+TEST(FileSizeLimitRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
+  FailingRun board;
+  board.folder.write("AREALIST.TOP", std::string(64 * 1024, 'x') + "\r\n");
+  constexpr rlim_t kLimit = 4096;
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit during = before;
+  during.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &during), 0);
+  RunResult run = board.folder.run(RunMode::kSmallTerminalWithKey);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  EXPECT_EQ(run.status, 1) << "153 is death by SIGXFSZ";
+  ExpectedScreen screen;
+  screen.reading("Test Board", 3)
+      .writing({"C:\\BBS\\DISP\\LIST.TXT"})
+      .centred(20, "ERROR writing C:\\BBS\\DISP\\LIST.TXT")
+      .centred(21, " ++ TRACEBACK: 61")
+      .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
+      .centred(23, " Program will terminate in 5 seconds - or strike any key ");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+// How a run's standard output cannot be written.
+enum class DeadOutput {
+  kPipeWithoutReader,  // as in `arealist | true` once true has ended
+  kClosed,             // as in `arealist >&-`
+};
+
+const char* nameOf(DeadOutput output) {
+  return output == DeadOutput::kPipeWithoutReader ? "PipeWithoutReader" : "Closed";
+}
+
+void PrintTo(DeadOutput output, std::ostream* out) {
+  *out << nameOf(output);
+}
+
+// Runs the program in the board folder with `output` as its standard output and
+// input from /dev/null; the exit status, 128 + n for death by signal n.
+int runWithDeadOutput(const BoardFolder& folder, DeadOutput output) {
+  ProgramLaunch launch(folder.driveC(), folder.board());
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  close(ends[0]);
+  pid_t child = fork();
+  if (child == 0) {
+    int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, 0) < 0) {
+      _exit(126);
+    }
+    if (output == DeadOutput::kPipeWithoutReader) {
+      dup2(ends[1], 1);
+    } else {
+      close(1);
+    }
+    close(ends[1]);
+    launch.exec();
+  }
+  close(ends[1]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+class DeadOutputRun : public ::testing::TestWithParam<DeadOutput> {};
+
+// A screen that cannot be written changes nothing of the run: every display file is
+// written as by a run whose screen can be seen, and the exit status is 0.
+TEST_P(DeadOutputRun, WritesEveryDisplayFileAndEndsWithStatus0) {
+  FailingRun board;
+  ASSERT_EQ(board.folder.run().status, 0);
+  const std::map<std::string, std::string> seen = board.folder.displayFiles();
+  for (const fs::directory_entry& entry : fs::directory_iterator(board.folder.display())) {
+    fs::remove(entry.path());
+  }
+
+  EXPECT_EQ(runWithDeadOutput(board.folder, GetParam()), 0) << "141 is death by SIGPIPE";
+  EXPECT_EQ(namesOf(board.folder.displayFiles()), "LIST.BBS LIST.TXT ");
+  EXPECT_EQ(board.folder.displayFiles(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDeadOutput, DeadOutputRun,
+                         ::testing::Values(DeadOutput::kPipeWithoutReader, DeadOutput::kClosed),
+                         [](const ::testing::TestParamInfo<DeadOutput>& info) {
+                           return std::string(nameOf(info.param));
+                         });
 
 }  // namespace
 }  // namespace arealist::e2e

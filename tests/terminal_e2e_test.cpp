@@ -7,6 +7,7 @@
 // the run's folders wakes the test, which then looks again; nothing waits for a time.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ std::string commandOutput(const std::string& command) {
 
 std::u32string ascii(const std::string& text) {
   return std::u32string(text.begin(), text.end());
+}
+
+// A rule of the frame: `left`, 77 double lines and `right`.
+std::u32string frameRule(char32_t left, char32_t right) {
+  std::u32string row(1, left);
+  row.append(77, U'\u2550');
+  row += right;
+  return row;
 }
 
 // A tmux server with one pane of 80 x 25 running `script` in `directory` by `shell`.
@@ -130,6 +139,8 @@ class TerminalPane {
     return lines;
   }
   std::string cursor() { return tmux("display-message -p -t run '#{cursor_x},#{cursor_y}'"); }
+  // The bytes the pane has received so far, as the program wrote them.
+  std::string received() const { return fileBytes(output_ / "output"); }
   std::string terminalModes() {
     std::string tty = tmux("display-message -p -t run '#{pane_tty}'");
     tty.erase(tty.find_last_not_of('\n') + 1);
@@ -151,35 +162,39 @@ class BoardRun {
   // arguments' last word, in the same process (it execs).
   explicit BoardRun(const std::string& configuration, const std::string& launcher = "")
       : folder_("arealist-e2e") {
-    fixture::writeBoardFiles(folder_.path(), fixture::BoardConfigFile("Test Harbour BBS", 20),
-                             fixture::ConferenceDescFile::numbered(21));
-    fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
+    testing::fixture::writeBoardFiles(folder_.path(),
+                                      testing::fixture::BoardConfigFile("Test Harbour BBS", 20),
+                                      testing::fixture::ConferenceDescFile::numbered(21));
+    testing::fixture::writeFixtureFile(folder_.path(), "AREALIST.CFG", configuration);
     // Drive C is the run's folder, so the display file paths stay inside it.
-    fixture::writeFixtureFile(folder_.path(), "run.sh",
-                              "export AREALIST_DRIVE_C=" + shellQuoted(folder_.path().string()) +
-                                  "\n"
-                                  "stty -g > stty.before\n"
-                                  "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
-                                  launcher + " " + shellQuoted(AREALIST_PROGRAM) +
-                                  "\n"
-                                  "echo $? > run.status\n"
-                                  "stty -g > stty.after\n"
-                                  "exec sleep 600\n");
+    // No core file: SIGQUIT's default action would write one into the folder.
+    testing::fixture::writeFixtureFile(folder_.path(), "run.sh",
+                                       "ulimit -c 0\n"
+                                       "export AREALIST_DRIVE_C=" +
+                                           shellQuoted(folder_.path().string()) +
+                                           "\n"
+                                           "stty -g > stty.before\n"
+                                           "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
+                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) +
+                                           "\n"
+                                           "echo $? > run.status\n"
+                                           "stty -g > stty.after\n"
+                                           "exec sleep 600\n");
     // The same run under a shell with job control: the program is the terminal's
     // foreground job, stopped by Ctrl-Z and brought back by fg.
-    fixture::writeFixtureFile(folder_.path(), "jobs.sh",
-                              "set -m\n"
-                              "export AREALIST_DRIVE_C=" +
-                                  shellQuoted(folder_.path().string()) +
-                                  "\n"
-                                  "stty -g > stty.before\n" +
-                                  shellQuoted(AREALIST_PROGRAM) +
-                                  "\n"
-                                  "stty -g > stty.stopped\n"
-                                  "fg > /dev/null\n"
-                                  "echo $? > run.status\n"
-                                  "stty -g > stty.after\n"
-                                  "exec sleep 600\n");
+    testing::fixture::writeFixtureFile(folder_.path(), "jobs.sh",
+                                       "set -m\n"
+                                       "export AREALIST_DRIVE_C=" +
+                                           shellQuoted(folder_.path().string()) +
+                                           "\n"
+                                           "stty -g > stty.before\n" +
+                                           shellQuoted(AREALIST_PROGRAM) +
+                                           "\n"
+                                           "stty -g > stty.stopped\n"
+                                           "fg > /dev/null\n"
+                                           "echo $? > run.status\n"
+                                           "stty -g > stty.after\n"
+                                           "exec sleep 600\n");
     initialEntries_ = entries();
   }
   const fs::path& folder() const { return folder_.path(); }
@@ -220,7 +235,7 @@ class BoardRun {
   }
 
  private:
-  fixture::ScratchDirectory folder_;
+  testing::fixture::ScratchDirectory folder_;
   std::vector<std::string> initialEntries_;
 };
 
@@ -265,9 +280,8 @@ TEST(TerminalEndToEnd, ARunDrawsTheFrameAndLeavesTheTerminalAsItWas) {
   std::vector<std::u32string> lines = pane.screen();
   int top = frameTop(lines);
   ASSERT_GE(top, 0) << "no frame on the screen";
-  std::u32string rule(77, U'\u2550');
-  EXPECT_EQ(at(lines, top, 1, 1), U"\u2554" + rule + U"\u2557");
-  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + rule + U"\u255D");
+  EXPECT_EQ(at(lines, top, 1, 1), frameRule(U'\u2554', U'\u2557'));
+  EXPECT_EQ(at(lines, top, 25, 1), frameRule(U'\u255A', U'\u255D'));
   EXPECT_TRUE(startsWith(at(lines, top, 2, 13),
                          ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
   EXPECT_EQ(at(lines, top, 2, 79), U"\u2551");
@@ -313,7 +327,7 @@ TEST(TerminalEndToEnd, ASigtermDuringThePauseRestoresTheTerminal) {
   EXPECT_TRUE(startsWith(at(lines, top, 21, 32), ascii(" ++ TRACEBACK: 53")));
   // The cursor stands at the start of a fresh row below the frame.
   EXPECT_EQ(pane.cursor(), "0,24\n");
-  EXPECT_EQ(at(lines, top, 25, 1), U"\u255A" + std::u32string(77, U'\u2550') + U"\u255D");
+  EXPECT_EQ(at(lines, top, 25, 1), frameRule(U'\u255A', U'\u255D'));
   // Neither the display file nor a temporary file is left behind.
   EXPECT_EQ(run.addedEntries(), std::vector<std::string>{});
 }
@@ -323,7 +337,7 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   run.addLink("AREALIST.H", "no-such-file");
   TerminalPane pane(run.folder(), run.jobScript(), "bash");
   const std::u32string notice = ascii(" Program will terminate in 5 seconds - or strike any key ");
-  const std::u32string top = U"\u2554" + std::u32string(77, U'\u2550') + U"\u2557";
+  const std::u32string top = frameRule(U'\u2554', U'\u2557');
   auto pausing = [&] {
     std::vector<std::u32string> lines = pane.screen(false);
     return lines.size() >= 23 && lines[0] == top && startsWith(at(lines, 0, 23, 12), notice);
@@ -346,6 +360,37 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
 
+// A terminal that TERM calls "dumb" cannot address its cursor: it receives the
+// screen once at the end as the plain lines that a file gets, and no control
+// sequence at all.
+TEST(TerminalEndToEnd, ADumbTerminalGetsThePlainScreenOnceAtTheEnd) {
+  BoardRun run(kBoardConfiguration, "env TERM=dumb");
+  const std::string plainRun = "cd " + shellQuoted(run.folder().string()) + " && " +
+                               shellQuoted(AREALIST_PROGRAM) + " > screen.txt 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(plainRun.c_str()), 0);
+  // The pane has 25 rows, so its frame has one row of blanks more than the 24 of the
+  // file's: the row above the bottom line is there twice.
+  std::string plain = run.file("screen.txt");
+  ASSERT_NE(plain.find("Output file is complete"), std::string::npos) << plain;
+  const std::size_t bottom = plain.rfind('\n', plain.size() - 2) + 1;
+  const std::size_t aboveBottom = plain.rfind('\n', bottom - 2) + 1;
+  plain.insert(bottom, plain.substr(aboveBottom, bottom - aboveBottom));
+
+  TerminalPane pane(run.folder(), run.script());
+  // The terminal puts a CR before each LF.
+  auto lines = [&] {
+    std::string text = pane.received();
+    std::erase(text, '\r');
+    return text;
+  };
+  EXPECT_TRUE(pane.waitUntil([&] { return run.ended() && lines() == plain; }))
+      << "the terminal received:\n"
+      << lines();
+  EXPECT_EQ(run.file("run.status"), "0\n");
+  EXPECT_EQ(pane.received().find('\x1b'), std::string::npos) << "a control sequence was sent";
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+}
+
 TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
   BoardRun run(kBoardConfiguration);
   std::string command = "cd " + shellQuoted(run.folder().string()) + " && " +
@@ -361,9 +406,8 @@ TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
   }
   // Row k of the 24-row screen is line k.
   ASSERT_GE(lines.size(), 24u);
-  std::u32string rule(77, U'\u2550');
-  EXPECT_EQ(lines[0], U"\u2554" + rule + U"\u2557");
-  EXPECT_EQ(lines[23], U"\u255A" + rule + U"\u255D");
+  EXPECT_EQ(lines[0], frameRule(U'\u2554', U'\u2557'));
+  EXPECT_EQ(lines[23], frameRule(U'\u255A', U'\u255D'));
   EXPECT_TRUE(startsWith(at(lines, 0, 2, 13),
                          ascii(" AREALIST version 1.30, for Wildcat 3.x BBS data files ")));
   EXPECT_TRUE(startsWith(at(lines, 0, 8, 28), ascii("Reading MAKEWILD.DAT info")));
@@ -426,7 +470,7 @@ std::string rowText(const std::vector<std::u32string>& lines, int top, int row) 
 
 // Whether a read-only bind mount can be made in a mount namespace of its own.
 bool canMountReadOnly() {
-  fixture::ScratchDirectory probe("arealist-mount");
+  testing::fixture::ScratchDirectory probe("arealist-mount");
   const std::string folder = shellQuoted(probe.path().string());
   return commandSucceeds("unshare -m sh -c 'mount --bind " + folder + " " + folder +
                          " && mount -o remount,bind,ro " + folder + " " + folder + "'");
@@ -439,7 +483,7 @@ const fs::perms kEveryoneWrites = fs::perms::owner_read | fs::perms::owner_write
                                   fs::perms::group_read | fs::perms::group_write |
                                   fs::perms::others_read | fs::perms::others_write;
 
-class InterruptedRun : public testing::TestWithParam<Interruption> {
+class InterruptedRun : public ::testing::TestWithParam<Interruption> {
  protected:
   // Where the display folder is to refuse new files: the command that runs the
   // program so (empty: none is needed), or nullopt when the machine cannot. Root is
@@ -478,11 +522,11 @@ class InterruptedRun : public testing::TestWithParam<Interruption> {
         fs::permissions(run.folder() / name, kEveryoneWrites);
       }
     } else {
-      fixture::writeFixtureFile(run.folder(), "readonly.sh",
-                                "mount --bind \"$1\" \"$1\" || exit 99\n"
-                                "mount -o remount,bind,ro \"$1\" \"$1\" || exit 99\n"
-                                "shift\n"
-                                "exec \"$@\"\n");
+      testing::fixture::writeFixtureFile(run.folder(), "readonly.sh",
+                                         "mount --bind \"$1\" \"$1\" || exit 99\n"
+                                         "mount -o remount,bind,ro \"$1\" \"$1\" || exit 99\n"
+                                         "shift\n"
+                                         "exec \"$@\"\n");
     }
     return {};
   }
@@ -512,7 +556,7 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
   const bool header = c.moment == Moment::kFiveSecondPause;
   BoardRun run(header ? kDisplayFolderHeaderConfiguration : kDisplayFolderConfiguration, launcher);
   fs::create_directory(run.folder() / "DISP");
-  fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
   ModesBack modesBack;
   switch (c.moment) {
     case Moment::kFiveSecondPause:
@@ -608,8 +652,8 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
       "GROUP=All Conferences /INCLUDE=0-20\r\n");
   const fs::path display = run.folder() / "DISP";
   fs::create_directory(display);
-  fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
-  fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
+  testing::fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
   const fs::path pipe = run.folder() / "AREALIST.TOP";
   ASSERT_TRUE(commandSucceeds("mkfifo " + shellQuoted(pipe.string())));
   TerminalPane pane(run.folder(), run.script());
@@ -673,14 +717,22 @@ const Interruption kInterruptions[] = {
     {"SigintDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, 2},
     {"SigtermWhileWriting", Moment::kWriting, 15},
     {"SigintWhileWriting", Moment::kWriting, 2},
+    {"SigquitDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGQUIT},
+    {"SigalrmDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGALRM},
+    {"Sigusr1DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR1},
+    {"Sigusr2DuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGUSR2},
+    {"SigquitWhileWriting", Moment::kWriting, SIGQUIT},
+    {"SigalrmWhileWriting", Moment::kWriting, SIGALRM},
+    {"Sigusr1WhileWriting", Moment::kWriting, SIGUSR1},
+    {"Sigusr2WhileWriting", Moment::kWriting, SIGUSR2},
     {"AKeyEndsTheFiveSecondPauseOfAHeaderThatVanished", Moment::kFiveSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAReadOnlyFolder", Moment::kFifteenSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAFolderTheUserMayNotWrite", Moment::kFifteenSecondPause, 0,
      Refusal::kUnprivilegedUser},
 };
 
-INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, InterruptedRun, testing::ValuesIn(kInterruptions),
-                         [](const testing::TestParamInfo<Interruption>& info) {
+INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, InterruptedRun, ::testing::ValuesIn(kInterruptions),
+                         [](const ::testing::TestParamInfo<Interruption>& info) {
                            return std::string(info.param.name);
                          });
 

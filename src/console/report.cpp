@@ -1,9 +1,7 @@
 #include "console/report.h"
 
-#include <exception>
 #include <string>
 
-#include "driver/run_state.h"
 #include "base/failures.h"
 
 namespace arealist {
@@ -17,7 +15,9 @@ constexpr int kAlarmTicks = 2;
 // A number in a message: one leading character, a blank for 0 and above, a minus
 // sign below 0.
 std::string messageNumber(int value) {
-  return value < 0 ? "-" + std::to_string(-value) : " " + std::to_string(value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(value < 0 ? -value : value);
+  return text;
 }
 
 // Shows `text` centred on `row` in the colour in force.
@@ -27,30 +27,10 @@ void showCentred(Screen& screen, int row, std::string text) {
   screen.printCentred();
 }
 
-// A failure display begins: a failure inside it no longer starts a report, and the
-// run ends as failed.
-Screen& beginReport(RunState& state) {
-  state.Reporting = true;
-  state.FailureReported = true;
-  return state.screen;
-}
-
-// Runs one step of the ending; a failure inside it is ignored so the ending always
-// completes and the terminal is always restored.
-template <class Step>
-void endingStep(Step&& step) noexcept {
-  try {
-    step();
-  } catch (const UnexpectedFailure&) {
-  } catch (const std::exception&) {
-  }
-}
-
-// The disk failure display: the message for 70-72, the 15-second notice in white on
-// black, then the ending. Any other number shows what StatusLine holds and ends.
-[[noreturn]] void reportDiskError(RunState& state) {
-  Screen& screen = state.screen;
-  switch (state.ErrorNumber) {
+// The disk failure display: the message for 70-72 and the 15-second notice in white
+// on black. Any other number shows what StatusLine holds, and the report ends there.
+void reportDiskError(Screen& screen, std::int16_t errorNumber) {
+  switch (errorNumber) {
     case kErrorPermissionDenied:
       screen.StatusLine = "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY";
       break;
@@ -66,117 +46,61 @@ void endingStep(Step&& step) noexcept {
   screen.blankRows(22, 23);
   screen.terminal().moveToRow(22);
   screen.printCentred();
-  if (state.ErrorNumber < kErrorPermissionDenied || state.ErrorNumber > kErrorMediaError) {
-    endProgram(state);
+  if (errorNumber < kErrorPermissionDenied || errorNumber > kErrorMediaError) {
+    return;
   }
   screen.terminal().setColour(7, 0);
-  state.textFiles.closeAll();
   showCentred(screen, 23, "Program will terminate in 15 seconds - or strike any key");
   screen.pauseSeconds(15);
-  endProgram(state);
 }
 
 }  // namespace
 
-void reportRuntimeError(RunState& state, std::int16_t errorNumber) {
-  Screen& screen = beginReport(state);
+void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& errorContext,
+                        std::int16_t errorNumber) {
   screen.blankRows(20, 23);
   screen.terminal().moveToRow(20);
-  playAlarm(state);
-  state.ErrorNumber = errorNumber;
-  if (!state.ErrorContext.empty()) {
-    showCentred(screen, 20, state.ErrorContext);
+  playAlarm(speaker);
+  if (!errorContext.empty()) {
+    showCentred(screen, 20, errorContext);
     screen.StatusLine.clear();
   }
-  if (state.ErrorNumber > 69) {
-    reportDiskError(state);
+  if (errorNumber > 69) {
+    reportDiskError(screen, errorNumber);
+    return;
   }
-  state.textFiles.closeAll();
-  showCentred(screen, 21, " ++ TRACEBACK:" + messageNumber(state.ErrorNumber));
+  showCentred(screen, 21, " ++ TRACEBACK:" + messageNumber(errorNumber));
   screen.blankRows(22, 23);
   showCentred(screen, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
   showCentred(screen, 23, " Program will terminate in 5 seconds - or strike any key ");
   screen.pauseSeconds(5);
-  endProgram(state);
 }
 
-void reportServiceError(RunState& state) {
-  Screen& screen = beginReport(state);
+void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element) {
   screen.blankRows(21, 23);
-  showCentred(
-      screen, 22,
-      "ECode error:" + messageNumber(state.ECode) + ", Element:" + messageNumber(state.Element));
-  endProgram(state);
+  showCentred(screen, 22,
+              "ECode error:" + messageNumber(eCode) + ", Element:" + messageNumber(element));
 }
 
-void reportFatal(RunState& state) {
-  Screen& screen = beginReport(state);
+void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,
+                 const std::string& badLine) {
   Terminal& terminal = screen.terminal();
   screen.blankRows(11, 23);
-  playAlarm(state);
+  playAlarm(speaker);
   terminal.moveTo(12, 3);
   screen.applyColour(31, 0);
   terminal.writeText("ERROR! ");
   screen.applyColour(15, 0);
-  terminal.writeText(state.FailureText);
+  terminal.writeText(failureText);
   // The offending line is written whole; a long one runs on over the rows below.
   terminal.moveTo(14, 3);
   terminal.writeText("BAD LINE: ");
-  terminal.writeText(state.BadLine);
-  endProgram(state);
+  terminal.writeText(badLine);
 }
 
-void playAlarm(RunState& state) {
-  state.platform.speaker.tone(kAlarmHighHz, kAlarmTicks);
-  state.platform.speaker.tone(kAlarmLowHz, kAlarmTicks);
-}
-
-void handleUnexpectedFailure(RunState& state, std::int16_t errorNumber) {
-  // Reported only inside the handler's window and never from inside a failure
-  // display, so a failure while reporting cannot start the report again.
-  if (state.RuntimeHandlerArmed && !state.Reporting) {
-    try {
-      reportRuntimeError(state, errorNumber);
-    } catch (const UnexpectedFailure&) {
-    } catch (const std::exception&) {
-    }
-  }
-  state.FailureReported = true;
-  endProgram(state);
-}
-
-void endProgram(RunState& state) {
-  Screen& screen = state.screen;
-  Terminal& terminal = screen.terminal();
-  state.RuntimeHandlerArmed = false;
-  endingStep([&] { state.textFiles.closeAll(); });
-  if (state.StoreInUse > 0) {
-    endingStep([&] {
-      std::int16_t released = 0;
-      state.store.storeControl(kStoreRelease, state.StoreInUse, state.StoreBudget, state.Element,
-                               released);
-    });
-  }
-  if (state.BoardFileHandle != 0) {
-    endingStep([&] {
-      std::int16_t closed = 0;
-      state.services.fileClose(state.BoardFileHandle, closed);
-    });
-  }
-  endingStep([&] { state.services.closeAll(); });
-  std::int16_t rows = 24;
-  endingStep([&] {
-    const std::int16_t probed = screen.probeDisplay().rows;
-    if (probed >= 2) {
-      rows = probed;
-    }
-  });
-  endingStep([&] { terminal.resetWindow(); });
-  endingStep([&] { terminal.moveTo(rows, 79); });
-  endingStep([&] { terminal.setColour(7, 0); });
-  endingStep([&] { terminal.writeLineBreak(); });
-  endingStep([&] { terminal.finish(); });
-  throw ProgramEnded{state.FailureReported ? 1 : 0};
+void playAlarm(Speaker& speaker) {
+  speaker.tone(kAlarmHighHz, kAlarmTicks);
+  speaker.tone(kAlarmLowHz, kAlarmTicks);
 }
 
 }  // namespace arealist

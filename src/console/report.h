@@ -1,39 +1,32 @@
-// The failure reports and the one ending of every run. Each report draws inside the
-// frame, may sound the alarm and pause, and ends in endProgram; none returns.
-//
-// endProgram restores the console and throws ProgramEnded with the exit status (0
-// after a complete run, 1 after a failure report); only the program's entry point
-// catches it. Nothing else ends the process.
+// The failure reports, drawn inside the frame of the screen: the run-time failure
+// report (with the disk failure display for ErrorNumber above 69), the ECode report
+// and the fatal input report. Each draws its rows, may sound the alarm and pause,
+// and returns; the driver, which catches every failure, calls the report and then
+// ends the run. A report closes no file and releases nothing: that is the ending's.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+#include "host/speaker.h"
 
 namespace arealist {
 
-struct RunState;
-
-struct ProgramEnded {
-  int exitStatus;
-};
-
-// An unexpected failure with `errorNumber`, in force once the input files have been
-// located; numbers above 69 go on to the disk failure display.
-[[noreturn]] void reportRuntimeError(RunState& state, std::int16_t errorNumber);
-// A file or store operation returned the failing state.ECode.
-[[noreturn]] void reportServiceError(RunState& state);
-// A reader rejected its input: state.FailureText and state.BadLine are set.
-[[noreturn]] void reportFatal(RunState& state);
+// An unexpected failure with `errorNumber` while `errorContext` was the work in
+// progress: the context on row 20, then for 1 to 69 the traceback and the 5-second
+// notice and pause; for 70 to 72 the disk message and the 15-second notice and pause;
+// above 72 the disk display without a message or a pause.
+void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& errorContext,
+                        std::int16_t errorNumber);
+// A file or store operation returned the failing `eCode`: "ECode error:" and the code,
+// ", Element:" and `element`, on row 22. No tones and no pause.
+void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element);
+// A reader rejected its input: "ERROR! " and `failureText` on row 12, "BAD LINE: "
+// and `badLine` on row 14. No pause.
+void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,
+                 const std::string& badLine);
 // Two tones, 660 Hz then 550 Hz, two ticks each.
-void playAlarm(RunState& state);
-// Where every unexpected failure arrives (the entry point catches them). Inside the
-// handler's window it is reported by reportRuntimeError; outside it, or while a
-// failure display runs, the run goes straight to the ending with exit status 1. A
-// failure inside the report itself also goes straight to the ending, so the report
-// never runs twice.
-[[noreturn]] void handleUnexpectedFailure(RunState& state, std::int16_t errorNumber);
-// The common ending: handler off, files closed, store released, screen reset. A
-// failure inside one of its steps is ignored and the ending goes on; the terminal is
-// always finished.
-[[noreturn]] void endProgram(RunState& state);
+void playAlarm(Speaker& speaker);
 
 }  // namespace arealist

@@ -14,6 +14,20 @@ constexpr int kFrameRight = 79;   // the frame's right-hand column
 constexpr std::size_t kCentredMax = 76;
 constexpr std::int16_t kFallbackRows = 24;
 
+// The time of day in tenths of a second, rounded and reduced to 0-999: only its
+// changes matter.
+int tenthsReading(double seconds) {
+  return static_cast<int>(std::llround(seconds * 10.0) % 1000);
+}
+
+// The milliseconds from `seconds` until the tenths reading changes: it rounds to the
+// nearest tenth, so it changes when the time passes the next half tenth. At least 1.
+int millisecondsToNextTenth(double seconds) {
+  const double nextChange = (std::floor(seconds * 10.0 + 0.5) + 0.5) / 10.0;
+  const double milliseconds = std::ceil((nextChange - seconds) * 1000.0);
+  return milliseconds < 1.0 ? 1 : static_cast<int>(milliseconds);
+}
+
 // One frame line across columns 1-79: a left end, 77 double lines, a right end.
 std::string frameLine(char left, char right) {
   std::string line(kFrameInside + 2, cp437::kHorizontal);
@@ -125,19 +139,23 @@ void Screen::pauseSeconds(std::int16_t seconds) {
     return;
   }
   while (count > 0) {
-    const int start = clockReading();
-    while (clockReading() == start) {
-    }
     --count;
-    if (keyboard_.readKey().has_value()) {
+    if (waitForNextTenth()) {
       count = 0;
     }
   }
 }
 
-// The time of day in tenths of a second, reduced to 0-999: only its changes matter.
-int Screen::clockReading() {
-  return static_cast<int>(std::llround(clock_.secondsSinceMidnight() * 10.0) % 1000);
+bool Screen::waitForNextTenth() {
+  double now = clock_.secondsSinceMidnight();
+  const int start = tenthsReading(now);
+  do {
+    if (keyboard_.waitForKey(millisecondsToNextTenth(now)).has_value()) {
+      return true;
+    }
+    now = clock_.secondsSinceMidnight();
+  } while (tenthsReading(now) == start);
+  return false;
 }
 
 }  // namespace arealist

@@ -29,7 +29,10 @@ class Screen {
   void applyColour(std::int16_t foreground, std::int16_t background);
   // Writes 77 blanks at columns 2-78 of rows first..last.
   void blankRows(std::int16_t first, std::int16_t last);
-  // Waits `seconds` or until a key is pressed; the key is consumed.
+  // Waits `seconds` or until a key is pressed; the key is consumed. The time is
+  // counted in tenths of a second by the clock, as it passes, and the wait for each
+  // tenth is a wait for a key in the keyboard, so the pause takes no processor time
+  // and a key ends it at once.
   void pauseSeconds(std::int16_t seconds);
 
   Terminal& terminal() { return terminal_; }
@@ -39,7 +42,9 @@ class Screen {
   std::int16_t ScreenRows = 24;
 
  private:
-  int clockReading();
+  // Waits in the keyboard until the clock's tenths reading changes; true when a key
+  // (consumed) ended the wait first.
+  bool waitForNextTenth();
 
   Terminal& terminal_;
   Keyboard& keyboard_;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fakes.h"
 #include "host/grid_terminal.h"
+#include "testing/fakes.h"
 
 namespace arealist {
 namespace {
@@ -21,10 +21,12 @@ std::string frameLine(char left, char right) {
 
 struct ScreenFixture {
   explicit ScreenFixture(int rows = 24, DisplayProbe probe = kMono)
-      : grid(rows, probe), clock(36000.0, 0.01), screen(grid, keyboard, clock) {}
+      : grid(rows, probe), clock(36000.0, 0.01), screen(grid, keyboard, clock) {
+    keyboard.clock = &clock;
+  }
   GridTerminal grid;
-  FakeKeyboard keyboard;
-  FakeClock clock;
+  testing::FakeKeyboard keyboard;
+  testing::FakeClock clock;
   Screen screen;
 };
 
@@ -288,6 +290,33 @@ TEST(PauseSeconds, WithoutAKeyItWaitsOneTenthPerReadOfTheKeyboard) {
     EXPECT_EQ(f.keyboard.reads, c.tenths) << c.seconds << " s from " << c.start;
     EXPECT_NEAR(f.clock.now - c.start, c.tenths / 10.0, 0.1) << c.seconds << " s from " << c.start;
   }
+}
+
+// Between two tenths the pause waits in the keyboard, not on the clock: two readings
+// of the clock per tenth, one when the tenth begins and one when the wait is over.
+TEST(PauseSeconds, EachTenthIsOneWaitInTheKeyboard) {
+  ScreenFixture f;
+  const double start = f.clock.now;
+  f.screen.pauseSeconds(15);
+  EXPECT_EQ(f.keyboard.reads, 150);
+  EXPECT_EQ(f.clock.readings, 300);
+  EXPECT_NEAR(f.clock.now - start, 15.0, 0.1);
+}
+
+TEST(PauseSeconds, AKeyTypedDuringThePauseEndsItInThatTenth) {
+  ScreenFixture f;
+  const double start = f.clock.now;
+  // The key comes with the clock's 21st reading, as the eleventh tenth begins.
+  f.clock.onReading = [&f](long reading) {
+    if (reading == 21) {
+      f.keyboard.keys = {'k', 'l'};
+    }
+  };
+  f.screen.pauseSeconds(5);
+  EXPECT_EQ(f.keyboard.reads, 11);
+  ASSERT_EQ(f.keyboard.keys.size(), 1u);
+  EXPECT_EQ(f.keyboard.keys.front(), 'l');
+  EXPECT_NEAR(f.clock.now - start, 1.0, 0.1);
 }
 
 TEST(PauseSeconds, TheCountIsKeptInSixteenBits) {

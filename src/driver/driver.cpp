@@ -1,10 +1,7 @@
 #include "driver/driver.h"
 
-#include <exception>
-#include <new>
-
-#include "console/report.h"
 #include "base/failures.h"
+#include "driver/ending.h"
 
 namespace arealist {
 
@@ -42,13 +39,13 @@ void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&&
   showPhaseRow(state, row, kDoneForeground, text);
 }
 
-[[noreturn]] void setmemFailure(RunState& state) {
+// Shows the start-up memory failure's line; the run then goes to the ending.
+void setmemFailure(RunState& state) {
   Terminal& terminal = state.platform.terminal;
   state.FailureReported = true;
   terminal.moveTo(22, 30);
   terminal.writeText("Unable to use Setmem");
   terminal.writeLineBreak();
-  endProgram(state);
 }
 
 }  // namespace
@@ -59,21 +56,8 @@ int runProgram(Platform platform, const Phases& phases) {
 }
 
 int runProgram(RunState& state, const Phases& phases) {
-  try {
-    try {
-      startUp(state, phases);
-    } catch (const UnexpectedFailure& failure) {
-      handleUnexpectedFailure(state, failure.errorNumber());
-    } catch (const std::bad_alloc&) {
-      handleUnexpectedFailure(state, kErrorOutOfMemory);
-    } catch (const std::exception&) {
-      // A library call refused what it was asked (a range or length error): an
-      // internal misuse.
-      handleUnexpectedFailure(state, kErrorMisuse);
-    }
-  } catch (const ProgramEnded& ended) {
-    return ended.exitStatus;
-  }
+  runReportingFailures(state, [&] { startUp(state, phases); });
+  return endProgram(state);
 }
 
 void startUp(RunState& state, const Phases& phases) {
@@ -84,17 +68,19 @@ void startUp(RunState& state, const Phases& phases) {
   // A pool no larger than the program's own reserve leaves nothing for the store.
   if (pool <= kProgramReserve) {
     setmemFailure(state);
+    return;
   }
   state.StoreBudget = pool - kProgramReserve;
   const std::int32_t kept = memory.shrinkPool(state.StoreBudget + kShrinkExtra);
   if (kept != pool - state.StoreBudget - kShrinkExtra) {
     setmemFailure(state);
+    return;
   }
 
   state.StoreInUse = kConferenceStore;
   phases.setUpStore(state);
   if (state.ECode > 0) {
-    reportServiceError(state);
+    throw ServiceFailure(state.ECode, state.Element);
   }
   runPhases(state, phases);
 }
@@ -134,7 +120,6 @@ void runPhases(RunState& state, const Phases& phases) {
       state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),
       kActiveForeground,
       state.Config.OutputCount == 1 ? "Output file is complete" : "Output files are complete");
-  endProgram(state);
 }
 
 }  // namespace arealist

@@ -2,34 +2,29 @@
 // store's set-up), then the phases in their fixed order with one status row each,
 // the completion line and the ending.
 //
-// Every run ends in endProgram, which throws ProgramEnded; runProgram is the one
-// place that catches it, and the one place where unexpected failures (and running
-// out of memory) are caught and handed to the failure handler.
+// runProgram is the one place where a run's failures are caught (through
+// runReportingFailures, ending.h) and the one caller of the ending, whose exit status
+// it returns.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "driver/phases.h"
 #include "driver/run_state.h"
-#include "input/input_files.h"
-#include "output/display_files.h"
 
 namespace arealist {
 
 // The work of the other rooms that the driver sequences. Each member defaults to the
-// real operation; tests put their own in to drive the screen rows and the failure
-// paths without real files.
+// real phase; tests put their own in to drive the screen rows and the failure paths
+// without real files.
 struct Phases {
-  std::function<void(RunState&)> setUpStore = [](RunState& state) {
-    state.store.storeControl(kStoreSetUp, state.StoreInUse, state.StoreBudget, state.Element,
-                             state.ECode);
-  };
-  std::function<std::string(RunState&, const std::string&)> locateInputFile =
-      arealist::locateInputFile;
-  std::function<void(RunState&)> readBoardConfiguration = arealist::readBoardConfiguration;
-  std::function<void(RunState&)> readConfigurationFile = arealist::readConfigurationFile;
-  std::function<void(RunState&)> readConferenceDescriptions = arealist::readConferenceDescriptions;
-  std::function<void(RunState&)> writeDisplayFile = arealist::writeDisplayFile;
+  std::function<void(RunState&)> setUpStore = setUpStorePhase;
+  std::function<std::string(RunState&, const std::string&)> locateInputFile = locatePhase;
+  std::function<void(RunState&)> readBoardConfiguration = boardConfigurationPhase;
+  std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
+  std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
+  std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
 };
 
 // Runs the program on `platform`; returns the exit status (0 complete, 1 failed).
@@ -38,10 +33,11 @@ int runProgram(Platform platform, const Phases& phases = Phases{});
 int runProgram(RunState& state, const Phases& phases = Phases{});
 
 // Creates the tables, sets the store's memory aside, sets the store up, then runs
-// the phases. Ends the run; never returns.
-[[noreturn]] void startUp(RunState& state, const Phases& phases = Phases{});
-// The screen, the phases with their status rows, the completion line, the ending.
-[[noreturn]] void runPhases(RunState& state, const Phases& phases = Phases{});
+// the phases. Returns early, having shown its line, when the memory cannot be set
+// aside; a failure of any step is thrown.
+void startUp(RunState& state, const Phases& phases = Phases{});
+// The screen, the phases with their status rows and the completion line.
+void runPhases(RunState& state, const Phases& phases = Phases{});
 
 // The banner's three lines.
 inline constexpr const char* kBannerLine1 =

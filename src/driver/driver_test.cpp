@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "console/report.h"
-#include "testing/screen_rows.h"
+#include "base/failures.h"
+#include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
-#include "base/failures.h"
+#include "testing/fault_injecting_file_system.h"
+#include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = FakeFileSystem;
+using TestFileSystem = testing::FakeFileSystem;
 using testing::centred;
 using testing::kBlank;
 
@@ -37,11 +37,10 @@ class CountingTerminal : public GridTerminal {
 
 // A whole run against fakes: the phases only record what they were given and fill
 // what the driver reads back (the output count and paths).
-struct DriverFixture {
+struct DriverFixture : testing::FakeConsoleOf<CountingTerminal> {
   explicit DriverFixture(DisplayProbe probe = kColour)
-      : grid(25, probe),
-        clock(36000.0, 0.01),
-        state(Platform{grid, keyboard, clock, speaker, memory, files}) {
+      : FakeConsoleOf(25, probe), state(platformOn(files)) {
+    clock.step = 0.01;
     phases.setUpStore = [this](RunState& s) {
       setUpBudget = s.StoreBudget;
       setUpStore = s.StoreInUse;
@@ -83,11 +82,7 @@ struct DriverFixture {
 
   int run() { return runProgram(state, phases); }
 
-  CountingTerminal grid;
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
+  CountingTerminal& grid = terminal;
   TestFileSystem files;
   RunState state;
   Phases phases;
@@ -256,11 +251,10 @@ TEST(StartUp, AFailingStoreSetUpShowsTheServiceFailureWithoutAFrame) {
 
 TEST(RunPhases, AFileNotFoundEndsTheSearchThere) {
   DriverFixture f;
-  f.phases.locateInputFile = [&f](RunState& s, const std::string& name) -> std::string {
+  f.phases.locateInputFile = [&f](RunState&, const std::string& name) -> std::string {
     f.located.push_back(name);
     if (name == "MAKEWILD.DAT") {
-      s.FailureText = "MAKEWILD.DAT not found.  Is it in the DOS PATH?";
-      reportFatal(s);
+      throw FatalInputFailure("MAKEWILD.DAT not found.  Is it in the DOS PATH?");
     }
     return name;
   };
@@ -330,9 +324,8 @@ TEST(RunPhases, AFailureDuringAFailureDisplayEndsTheRunOnce) {
   // The board reader rejects its file, and the alarm of that report fails in turn.
   DriverFixture f;
   f.speaker.fail = true;
-  f.phases.readBoardConfiguration = [](RunState& s) {
-    s.FailureText = "Unable to determine maximum conference number.";
-    reportFatal(s);
+  f.phases.readBoardConfiguration = [](RunState&) {
+    throw FatalInputFailure("Unable to determine maximum conference number.");
   };
   EXPECT_EQ(f.run(), 1);
   EXPECT_EQ(f.speaker.tones.size(), 1u);
@@ -347,8 +340,9 @@ TEST(RunPhases, AFailureDuringAFailureDisplayEndsTheRunOnce) {
 
 // Whole runs on the real phases, against a board kept in the in-memory host: drive C
 // is /bbs, the working directory C:\WC30.
-struct BoardRun {
-  BoardRun() {
+struct BoardRun : testing::FakeConsoleOf<CountingTerminal> {
+  BoardRun() : FakeConsoleOf(25, kColour) {
+    clock.step = 0.01;
     files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
     files.addDirectory("/bbs/WC30");
     files.setWorkingDirectory("/bbs/WC30");
@@ -356,19 +350,17 @@ struct BoardRun {
                   "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
                   "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
                   "GROUP=Local Conferences /INCLUDE=0-9\r\n");
-    files.addFile("/bbs/WC30/MAKEWILD.DAT",
-                  fixture::boardConfigBytes(fixture::BoardConfigFile("Test Board", 5)));
-    files.addFile("/bbs/WC30/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(6)));
+    files.addFile(
+        "/bbs/WC30/MAKEWILD.DAT",
+        testing::fixture::boardConfigBytes(testing::fixture::BoardConfigFile("Test Board", 5)));
+    files.addFile("/bbs/WC30/CONFDESC.DAT", testing::fixture::conferenceDescBytes(
+                                                testing::fixture::ConferenceDescFile::numbered(6)));
   }
-  int run() { return runProgram(Platform{grid, keyboard, clock, speaker, memory, files}); }
+  int run() { return runProgram(platformOn(faults)); }
 
-  CountingTerminal grid{25, kColour};
-  FakeKeyboard keyboard;
-  FakeClock clock{36000.0, 0.01};
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
-  FakeFileSystem files;
+  CountingTerminal& grid = terminal;
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
 };
 
 TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
@@ -390,7 +382,7 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
 
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
-  b.files.failOperation(HostCall::kRead, EIO);
+  b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
   EXPECT_EQ(b.run(), 1);
   EXPECT_NE(b.grid.rowText(22).find("ECode error:"), std::string::npos);
   EXPECT_EQ(b.files.openHandles(), 0);

@@ -1,12 +1,14 @@
 // The fault walk: a whole run on a representative board (three display files, two
-// of them replacing old ones, one of those through a symbolic link; a top header
-// and a group header; sorted groups; the configuration found along PATH), failed at
-// each host call it makes in turn, with each errno that call can meet on a real
-// system: first that one call alone, then every call from it on. For every case the
-// run must end through exactly one failure report with the right text and number,
-// exit status 1, the display files written before complete, the one being written
-// and the later ones as they were, no temporary file left, no handle open and the
-// screen restored.
+// of them replacing old ones; a top header and a group header; sorted groups; the
+// configuration found along PATH), failed at each host call it makes in turn, with
+// each error that call can meet on a real system: first that one call alone, then
+// every call from it on. For every case the run must end through exactly one failure
+// report with the right text and number, exit status 1, the display files written
+// before complete (with their old permission bits), the one being written and the
+// later ones as they were, nothing else left behind, no handle open and the screen
+// restored. The board is kept in the in-memory host, and on the real disk with the
+// POSIX host, where the replacement's new files, permission bits and (when the tests
+// run as root) owners are the host's own.
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a search for a header file in a directory that is not there (no
@@ -23,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -32,18 +33,28 @@
 #include <string>
 #include <vector>
 
-#include "testing/screen_rows.h"
+#include <fstream>
+#include <memory>
+
 #include "driver/driver.h"
+#include "host/forwarding_file_system.h"
+#include "host/grid_terminal.h"
+#include "host/posix/host_files_posix.h"
 #include "testing/board_fixture.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
+#include "testing/fault_injecting_file_system.h"
+#include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
 
-using CallRecord = FakeFileSystem::CallRecord;
+using CallRecord = testing::FaultInjectingFileSystem::CallRecord;
 using testing::centred;
+using testing::FileCall;
+using testing::fileCallName;
+using testing::hostErrorName;
 using testing::kBlank;
 
 constexpr DisplayProbe kColour{24, kColourDisplayBit};
@@ -61,46 +72,159 @@ struct DisplayFile {
   std::string hostPath;
   std::optional<std::string> old;  // the file before the run, if there was one
   std::uint32_t oldMode = 0;
-  // A symbolic link (relative) to the file the path stands for, or empty.
-  std::string linkTarget;
 };
 
-// The plain list is a link into another folder: the file it names is replaced.
 const std::vector<DisplayFile> kDisplayFiles = {
-    {"C:\\WC30\\DISP\\CONFLIST.BBS", "/bbs/WC30/DISP/CONFLIST.BBS", "old colour list\r\n", 0640,
-     ""},
-    {"C:\\WC30\\DISP\\CONFLIST.TXT", "/bbs/WC30/DISP/CONFLIST.TXT", "old plain list\r\n", 0644,
-     "../../LISTS/PLAIN.TXT"},
-    {"C:\\WC30\\DISP\\CONFLIST.RIP", "/bbs/WC30/DISP/CONFLIST.RIP", std::nullopt, 0, ""},
+    {"C:\\WC30\\DISP\\CONFLIST.BBS", "/bbs/WC30/DISP/CONFLIST.BBS", "old colour list\r\n", 0640},
+    {"C:\\WC30\\DISP\\CONFLIST.TXT", "/bbs/WC30/DISP/CONFLIST.TXT", "old plain list\r\n", 0604},
+    {"C:\\WC30\\DISP\\CONFLIST.RIP", "/bbs/WC30/DISP/CONFLIST.RIP", std::nullopt, 0},
 };
 
 const char* const kTopHeader = "/bbs/NODE1/AREALIST.TOP";
 const char* const kGroupHeader = "/bbs/NODE1/AREALIST.L";
 
+// Where the board is kept: its paths are those of the in-memory host ("/bbs/...").
+class BoardDisk {
+ public:
+  virtual ~BoardDisk() = default;
+  // The host the run works on.
+  virtual HostFileSystem& host() = 0;
+  virtual void addDirectory(const std::string& path) = 0;
+  virtual void addFile(const std::string& path, const std::string& bytes,
+                       std::uint32_t mode = 0644) = 0;
+  virtual std::optional<std::string> contents(const std::string& path) = 0;
+  virtual std::optional<std::uint32_t> mode(const std::string& path) = 0;
+  // Every path on the board, in byte order.
+  virtual std::vector<std::string> allPaths() = 0;
+  // The board's path of a host path.
+  virtual std::string boardPath(const std::string& hostPath) = 0;
+};
+
+// The board in the in-memory host.
+class MemoryDisk : public BoardDisk {
+ public:
+  MemoryDisk() {
+    files_.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files_.setEnvironment("PATH", "C:\\DOS;C:\\WC30");
+    files_.addDirectory("/bbs/NODE1");
+    files_.setWorkingDirectory("/bbs/NODE1");
+  }
+  HostFileSystem& host() override { return files_; }
+  void addDirectory(const std::string& path) override { files_.addDirectory(path); }
+  void addFile(const std::string& path, const std::string& bytes, std::uint32_t mode) override {
+    files_.addFile(path, bytes, mode);
+  }
+  std::optional<std::string> contents(const std::string& path) override {
+    return files_.contents(path);
+  }
+  std::optional<std::uint32_t> mode(const std::string& path) override {
+    std::optional<testing::FakeFileSystem::Entry> entry = files_.info(path);
+    return entry.has_value() ? std::optional<std::uint32_t>(entry->mode) : std::nullopt;
+  }
+  std::vector<std::string> allPaths() override { return files_.allPaths(); }
+  std::string boardPath(const std::string& hostPath) override { return hostPath; }
+
+ private:
+  testing::FakeFileSystem files_;
+};
+
+// The board in a scratch folder of the real disk, on the POSIX host: the folder
+// stands for "/", its environment and working directory are the board's own.
+class RealDisk : public BoardDisk {
+ public:
+  RealDisk() : host_(posix_, scratch_.path().string()) {}
+  HostFileSystem& host() override { return host_; }
+  void addDirectory(const std::string& path) override {
+    std::filesystem::create_directories(real(path));
+  }
+  void addFile(const std::string& path, const std::string& bytes, std::uint32_t mode) override {
+    std::filesystem::create_directories(real(path).parent_path());
+    std::ofstream(real(path), std::ios::binary) << bytes;
+    std::filesystem::permissions(real(path), std::filesystem::perms(mode));
+  }
+  std::optional<std::string> contents(const std::string& path) override {
+    return testing::fixture::readFixtureFile(real(path));
+  }
+  std::optional<std::uint32_t> mode(const std::string& path) override {
+    std::error_code error;
+    auto status = std::filesystem::status(real(path), error);
+    if (error) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(status.permissions());
+  }
+  std::vector<std::string> allPaths() override {
+    std::vector<std::string> paths = {"/"};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_.path())) {
+      paths.push_back(boardPath(entry.path().string()));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  std::string boardPath(const std::string& hostPath) override {
+    return hostPath.substr(scratch_.path().string().size());
+  }
+
+ private:
+  std::filesystem::path real(const std::string& path) { return scratch_.path().string() + path; }
+
+  class BoardHost : public ForwardingFileSystem {
+   public:
+    BoardHost(HostFileSystem& host, std::string root)
+        : ForwardingFileSystem(host), root_(std::move(root)) {}
+    std::optional<std::string> environment(const std::string& name) override {
+      if (name == "AREALIST_DRIVE_C") {
+        return root_ + "/bbs";
+      }
+      if (name == "PATH") {
+        return "C:\\DOS;C:\\WC30";
+      }
+      return std::nullopt;
+    }
+    HostValue<std::string> workingDirectory() override {
+      return HostValue<std::string>{root_ + "/bbs/NODE1"};
+    }
+
+   private:
+    std::string root_;
+  };
+
+  testing::fixture::ScratchDirectory scratch_{"arealist-fault-walk"};
+  PosixFileSystem posix_;
+  BoardHost host_;
+};
+
+enum class DiskKind { kMemory, kReal };
+
 // The board: drive C is /bbs, the run starts in C:\NODE1 (where the header files
 // are) and finds its input files in C:\WC30 along PATH.
-void buildBoard(FakeFileSystem& files, bool root, const std::vector<std::string>& leftOut = {}) {
-  files.root = root;
-  files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
-  files.setEnvironment("PATH", "C:\\DOS;C:\\WC30");
-  files.addDirectory("/bbs/WC30/DISP");
-  files.addDirectory("/bbs/NODE1");
-  files.setWorkingDirectory("/bbs/NODE1");
-  files.addFile("/bbs/WC30/AREALIST.CFG", kConfiguration);
-  files.addFile("/bbs/WC30/MAKEWILD.DAT",
-                fixture::boardConfigBytes(fixture::BoardConfigFile("Harbour Lights", 19)));
-  files.addFile("/bbs/WC30/CONFDESC.DAT",
-                fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(20)));
-  files.addFile(kTopHeader, "@0E@Welcome to the @0F@Harbour@0E@\r\n\r\n");
-  files.addFile(kGroupHeader, "Conferences of our own town\r\n");
-  for (const std::string& path : leftOut) {
-    files.removeEntry(path);
+std::unique_ptr<BoardDisk> buildBoard(DiskKind kind, const std::vector<std::string>& leftOut) {
+  std::unique_ptr<BoardDisk> disk;
+  if (kind == DiskKind::kMemory) {
+    disk = std::make_unique<MemoryDisk>();
+  } else {
+    disk = std::make_unique<RealDisk>();
   }
+  disk->addDirectory("/bbs/WC30/DISP");
+  disk->addDirectory("/bbs/NODE1");
+  auto add = [&](const std::string& path, const std::string& bytes, std::uint32_t mode = 0644) {
+    if (std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end()) {
+      disk->addFile(path, bytes, mode);
+    }
+  };
+  add("/bbs/WC30/AREALIST.CFG", kConfiguration);
+  add("/bbs/WC30/MAKEWILD.DAT",
+      testing::fixture::boardConfigBytes(testing::fixture::BoardConfigFile("Harbour Lights", 19)));
+  add("/bbs/WC30/CONFDESC.DAT",
+      testing::fixture::conferenceDescBytes(testing::fixture::ConferenceDescFile::numbered(20)));
+  add(kTopHeader, "@0E@Welcome to the @0F@Harbour@0E@\r\n\r\n");
+  add(kGroupHeader, "Conferences of our own town\r\n");
   for (const DisplayFile& file : kDisplayFiles) {
     if (file.old.has_value()) {
-      files.addFile(file.hostPath, *file.old, file.oldMode);
+      add(file.hostPath, *file.old, file.oldMode);
     }
   }
+  return disk;
 }
 
 enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite };
@@ -114,50 +238,47 @@ struct PhaseMark {
 };
 
 // The real phases, each noting where it begins in the host's call count.
-Phases markedPhases(std::vector<PhaseMark>& marks, FakeFileSystem& files) {
+Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSystem& files) {
   Phases phases;
   auto mark = [&marks, &files](PhaseKind kind, std::string name = {}, int output = 0) {
     marks.push_back(PhaseMark{files.calls(), kind, std::move(name), output});
   };
   phases.locateInputFile = [mark](RunState& s, const std::string& name) {
     mark(PhaseKind::kLocate, name);
-    return locateInputFile(s, name);
+    return locatePhase(s, name);
   };
   phases.readBoardConfiguration = [mark](RunState& s) {
     mark(PhaseKind::kBoard);
-    readBoardConfiguration(s);
+    boardConfigurationPhase(s);
   };
   phases.readConfigurationFile = [mark](RunState& s) {
     mark(PhaseKind::kConfig);
-    readConfigurationFile(s);
+    configurationFilePhase(s);
   };
   phases.readConferenceDescriptions = [mark](RunState& s) {
     mark(PhaseKind::kDescriptions);
-    readConferenceDescriptions(s);
+    conferenceDescriptionsPhase(s);
   };
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
-    writeDisplayFile(s);
+    displayFilePhase(s);
   };
   return phases;
 }
 
-struct BoardRun {
-  explicit BoardRun(bool root, const std::vector<std::string>& leftOut = {}) {
-    buildBoard(files, root, leftOut);
-    before = files.allPaths();
+struct BoardRun : testing::FakeConsole {
+  explicit BoardRun(DiskKind kind, const std::vector<std::string>& leftOut = {})
+      : FakeConsoleOf(25, kColour),
+        disk(buildBoard(kind, leftOut)),
+        files(disk->host()),
+        before(disk->allPaths()) {
+    clock.step = 0.01;
   }
-  int run() {
-    return runProgram(Platform{grid, keyboard, clock, speaker, memory, files},
-                      markedPhases(marks, files));
-  }
+  int run() { return runProgram(platformOn(files), markedPhases(marks, files)); }
 
-  GridTerminal grid{25, kColour};
-  FakeKeyboard keyboard;
-  FakeClock clock{36000.0, 0.01};
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
-  FakeFileSystem files;
+  GridTerminal& grid = terminal;
+  std::unique_ptr<BoardDisk> disk;
+  testing::FaultInjectingFileSystem files;
   std::vector<PhaseMark> marks;
   std::vector<std::string> before;
 };
@@ -165,16 +286,16 @@ struct BoardRun {
 // The display files of a clean run, and of clean runs without one of the header
 // files (what a file looks like when the search for that header fails).
 struct CleanRun {
-  explicit CleanRun(bool root) {
-    BoardRun run(root);
+  explicit CleanRun(DiskKind kind) {
+    BoardRun run(kind);
     status = run.run();
     log = run.files.callLog();
     marks = run.marks;
-    contents = displayContents(run.files);
+    contents = displayContents(*run.disk);
     for (const char* header : {kTopHeader, kGroupHeader}) {
-      BoardRun without(root, {header});
+      BoardRun without(kind, {header});
       without.run();
-      std::vector<std::string> variant = displayContents(without.files);
+      std::vector<std::string> variant = displayContents(*without.disk);
       for (std::size_t k = 0; k < variant.size(); ++k) {
         variants[k].insert(variant[k]);
       }
@@ -183,10 +304,10 @@ struct CleanRun {
       variants[k].insert(contents[k]);
     }
   }
-  static std::vector<std::string> displayContents(const FakeFileSystem& files) {
+  static std::vector<std::string> displayContents(BoardDisk& disk) {
     std::vector<std::string> texts;
     for (const DisplayFile& file : kDisplayFiles) {
-      texts.push_back(files.contents(file.hostPath).value_or("<missing>"));
+      texts.push_back(disk.contents(file.hostPath).value_or("<missing>"));
     }
     return texts;
   }
@@ -213,12 +334,8 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool isDirectorySearch(HostCall call) {
-  return call == HostCall::kWorkingDirectory || call == HostCall::kListDirectory;
-}
-
-bool isTemporary(const std::string& path) {
-  return path.find(".arealist-") != std::string::npos;
+bool isDirectorySearch(FileCall call) {
+  return call == FileCall::kWorkingDirectory || call == FileCall::kListDirectory;
 }
 
 // True when call `index` (from 0) is one of the directory searches that resolve the
@@ -237,10 +354,10 @@ bool resolvesAName(const std::vector<CallRecord>& log, std::size_t index) {
   std::size_t first = fileCall;
   while (first > 0) {
     const CallRecord& previous = log[first - 1];
-    if (previous.call == HostCall::kListDirectory && previous.subject == ancestor) {
+    if (previous.call == FileCall::kListDirectory && previous.subject == ancestor) {
       ancestor = parentOf(ancestor);
       --first;
-    } else if (previous.call == HostCall::kWorkingDirectory) {
+    } else if (previous.call == FileCall::kWorkingDirectory) {
       --first;
       break;
     } else {
@@ -250,100 +367,70 @@ bool resolvesAName(const std::vector<CallRecord>& log, std::size_t index) {
   return index >= first;
 }
 
-// The errnos a host call can meet on a real system.
-std::vector<int> errnosOf(const CallRecord& record) {
+// The errors a host call can meet on a real system.
+std::vector<HostError> errorsOf(const CallRecord& record) {
   switch (record.call) {
-    case HostCall::kWorkingDirectory:
-      return {EACCES, ENOENT};
-    case HostCall::kListDirectory:
-      return {EACCES, EMFILE, ENOENT, EIO};
-    case HostCall::kStatus:
-    case HostCall::kLinkStatus:
-    case HostCall::kReadLink:
-      return {EACCES, ENOENT, EIO};
-    case HostCall::kOpen:
-      if (isTemporary(record.subject)) {
-        return {EACCES, EMFILE, ENOENT, ENOSPC, EIO};
-      }
-      return {EACCES, EMFILE, ENOENT, EIO};
-    case HostCall::kHandleStatus:
-    case HostCall::kRead:
-    case HostCall::kSeek:
-      return {EIO};
-    case HostCall::kWrite:
-    case HostCall::kSync:
-      return {ENOSPC, EIO};
-    case HostCall::kChangeMode:
-    case HostCall::kChangeOwner:
-      return {EPERM, EIO};
-    case HostCall::kClose:
-      if (isTemporary(record.subject)) {
-        return {ENOSPC, EIO};
-      }
-      return {EIO};
-    case HostCall::kRename:
-      return {EACCES, ENOSPC, EIO};
-    case HostCall::kUnlink:
-      return {EACCES, EIO};
+    case FileCall::kWorkingDirectory:
+      return {HostError::kAccessDenied, HostError::kNotFound};
+    case FileCall::kListDirectory:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kLookUp:
+      return {HostError::kAccessDenied, HostError::kNotFound, HostError::kIoError};
+    case FileCall::kOpen:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kRead:
+    case FileCall::kSize:
+    case FileCall::kSeek:
+    case FileCall::kClose:
+      return {HostError::kIoError};
+    case FileCall::kWrite:
+      return {HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kBeginReplacement:
+      // The folder refused or gone, no handle, no room for the new file.
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kPathNotFound,
+              HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kCommitReplacement:
+      // The old file's bits refused, the flush or the rename failing.
+      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kAbandonReplacement:
+      return {};
   }
-  return {EIO};
+  return {HostError::kIoError};
 }
 
-std::string errnoName(int error) {
+// The ErrorNumber of an error met by the text files (configuration, header and
+// display files); a missing entry met while a name is resolved is a missing directory.
+std::int16_t expectedErrorNumber(HostError error, bool directoryPart) {
   switch (error) {
-    case EACCES:
-      return "EACCES";
-    case EPERM:
-      return "EPERM";
-    case ENOENT:
-      return "ENOENT";
-    case EMFILE:
-      return "EMFILE";
-    case ENOSPC:
-      return "ENOSPC";
-    case EIO:
-      return "EIO";
-    default:
-      return std::to_string(error);
-  }
-}
-
-// A missing directory (or a directory being created in that vanished) is "path not
-// found"; a missing file is "file not found".
-bool missesADirectory(const CallRecord& record) {
-  return isDirectorySearch(record.call) ||
-         (record.call == HostCall::kOpen && isTemporary(record.subject));
-}
-
-// The ErrorNumber of an errno met by the text files (configuration, header and
-// display files).
-std::int16_t expectedErrorNumber(int error, bool directoryPart) {
-  switch (error) {
-    case EIO:
+    case HostError::kIoError:
       return 57;
-    case ENOSPC:
+    case HostError::kDiskFull:
       return 61;
-    case EMFILE:
+    case HostError::kTooManyOpenFiles:
       return 67;
-    case EACCES:
-    case EPERM:
+    case HostError::kAccessDenied:
       return 70;
-    case ENOENT:
+    case HostError::kNotFound:
       return directoryPart ? 76 : 53;
+    case HostError::kPathNotFound:
+      return 76;
     default:
       return 0;
   }
 }
 
-// The ECode of an errno met by a guarded file service: 256 and the DOS error code.
-std::int16_t expectedECode(int error, bool directoryPart) {
+// The ECode of an error met by a guarded file service: 256 and the DOS error code.
+std::int16_t expectedECode(HostError error, bool directoryPart) {
   switch (error) {
-    case ENOENT:
+    case HostError::kNotFound:
       return directoryPart ? 259 : 258;
-    case EMFILE:
+    case HostError::kPathNotFound:
+      return 259;
+    case HostError::kTooManyOpenFiles:
       return 260;
-    case EACCES:
-    case EPERM:
+    case HostError::kAccessDenied:
       return 261;
     default:
       return 287;
@@ -366,26 +453,23 @@ struct Expected {
   std::string context;           // kRuntime
   std::int16_t errorNumber = 0;  // kRuntime; 0: any number of a file failure
   int output = 0;                // the display file being written (0: none yet)
-  int failedErrno = 0;           // the errno of the failed call
+  // The error of the failed call.
+  HostError failedError = HostError::kNone;
 };
 
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
-// header) or whose working directory cannot be had, a directory on the way to a file
-// that cannot be listed (it is passed through by its name, as written in the
-// configuration), and a status call that says a display file is not there (a new
-// one is written in its place).
-bool survivable(const CleanRun& clean, long n, int error) {
+// header) or whose working directory cannot be had, and a directory on the way to a
+// file that cannot be listed (it is passed through by its name, as written in the
+// configuration).
+bool survivable(const CleanRun& clean, long n, HostError error) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const std::size_t index = static_cast<std::size_t>(n - 1);
-  if (record.call == HostCall::kListDirectory) {
-    return resolvesAName(clean.log, index) ? error != ENOENT : error == ENOENT;
+  if (record.call == FileCall::kListDirectory) {
+    return resolvesAName(clean.log, index) ? error != HostError::kNotFound
+                                           : error == HostError::kNotFound;
   }
-  if (record.call == HostCall::kWorkingDirectory && !resolvesAName(clean.log, index)) {
-    return true;
-  }
-  return (record.call == HostCall::kStatus || record.call == HostCall::kLinkStatus) &&
-         error == ENOENT;
+  return record.call == FileCall::kWorkingDirectory && !resolvesAName(clean.log, index);
 }
 
 // The last host call of the phase that call `n` belongs to.
@@ -403,7 +487,7 @@ long phaseEnd(const CleanRun& clean, long n) {
 // the PATH walk, and the one of the name composed from what the walk found (the last
 // listing of the location). The walk's own probes lie between them.
 bool isLocationProbe(const CleanRun& clean, long n) {
-  if (clean.log[static_cast<std::size_t>(n - 1)].call != HostCall::kListDirectory) {
+  if (clean.log[static_cast<std::size_t>(n - 1)].call != FileCall::kListDirectory) {
     return false;
   }
   // The location begins in the current directory: its first listing is of that one.
@@ -412,7 +496,7 @@ bool isLocationProbe(const CleanRun& clean, long n) {
   long lastListing = 0;
   for (long k = clean.phaseOf(n).callsBefore + 1; k <= phaseEnd(clean, n); ++k) {
     const CallRecord& call = clean.log[static_cast<std::size_t>(k - 1)];
-    if (call.call != HostCall::kListDirectory) {
+    if (call.call != FileCall::kListDirectory) {
       continue;
     }
     if (currentDirectory.empty()) {
@@ -428,16 +512,17 @@ bool isLocationProbe(const CleanRun& clean, long n) {
 
 // What a sound run does when host call `n` fails with `error`; with `andLater`
 // every call from `n` on fails as well.
-Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater) {
+Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool andLater) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const PhaseMark& phase = clean.phaseOf(n);
-  const bool directoryPart = missesADirectory(record);
+  // A missing entry met while a name is resolved is a missing directory.
+  const bool directoryPart = isDirectorySearch(record.call);
   const bool survived = survivable(clean, n, error);
   Expected e;
   e.mayComplete = survived && !andLater;
   e.headerMayBeMissing = e.mayComplete && isDirectorySearch(record.call) &&
                          !resolvesAName(clean.log, static_cast<std::size_t>(n - 1));
-  // Once a survived call is followed by the next, failing with an errno it may not
+  // Once a survived call is followed by the next, failing with an error it may not
   // really meet, any number of a file failure is right.
   const bool anyNumber = survived && andLater;
   switch (phase.kind) {
@@ -445,11 +530,11 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
       e.road = Road::kNotFound;
       e.inputName = phase.inputName;
       e.mayComplete = !andLater;
-      if (error != ENOENT && !andLater && isLocationProbe(clean, n)) {
+      if (error != HostError::kNotFound && !andLater && isLocationProbe(clean, n)) {
         e.road = Road::kUnreported;
         e.mayComplete = false;
       }
-      e.mayEndUnreported = error != ENOENT && andLater;
+      e.mayEndUnreported = error != HostError::kNotFound && andLater;
       break;
     case PhaseKind::kBoard:
     case PhaseKind::kDescriptions:
@@ -472,7 +557,7 @@ Expected expectedOutcome(const CleanRun& clean, long n, int error, bool andLater
   if (e.mayComplete && phase.kind != PhaseKind::kLocate) {
     e.road = Road::kComplete;
   }
-  e.failedErrno = error;
+  e.failedError = error;
   return e;
 }
 
@@ -517,7 +602,7 @@ bool showsServiceReport(const GridTerminal& grid, const Expected& e) {
   }
   std::vector<std::int16_t> codes = {e.eCode};
   if (e.eCode == 0) {
-    codes = {expectedECode(e.failedErrno, false), expectedECode(e.failedErrno, true)};
+    codes = {expectedECode(e.failedError, false), expectedECode(e.failedError, true)};
   }
   for (std::int16_t code : codes) {
     if (rowOf(grid, 22) == centred("ECode error: " + std::to_string(code) + ", Element: 2000")) {
@@ -621,15 +706,14 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
 
   EXPECT_EQ(run.files.openHandles(), 0)
       << "still open: " << ::testing::PrintToString(run.files.openHandlePaths());
-  EXPECT_TRUE(run.files.pendingTemps().empty());
   EXPECT_EQ(run.memory.releases, 1);
 
-  // Display files: those before the one being written are complete, that one and
-  // the later ones are as they were.
+  // Display files: those before the one being written are complete, with the old
+  // file's bits when they replaced one; that one and the later ones are as they were.
   std::set<std::string> expectedPaths(run.before.begin(), run.before.end());
   for (std::size_t k = 0; k < kDisplayFiles.size(); ++k) {
     const DisplayFile& file = kDisplayFiles[k];
-    std::optional<std::string> now = run.files.contents(file.hostPath);
+    std::optional<std::string> now = run.disk->contents(file.hostPath);
     int number = static_cast<int>(k) + 1;
     bool complete = completed || (e.output != 0 && number < e.output);
     if (complete) {
@@ -642,33 +726,27 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
       }
     } else {
       EXPECT_EQ(now, file.old) << file.hostPath << " is not as it was";
-      if (file.old.has_value()) {
-        EXPECT_EQ(run.files.info(file.hostPath)->mode, file.oldMode) << file.hostPath;
-      }
+    }
+    if (file.old.has_value()) {
+      EXPECT_EQ(run.disk->mode(file.hostPath), file.oldMode) << file.hostPath;
     }
   }
-  // Nothing else is left behind; a temporary file only where the host refused to
-  // remove it.
-  for (const CallRecord& record : run.files.callLog()) {
-    if (record.call == HostCall::kUnlink && record.error != 0) {
-      expectedPaths.insert(std::filesystem::path(record.subject).lexically_normal().string());
-    }
-  }
-  std::vector<std::string> after = run.files.allPaths();
+  // Nothing else is left behind.
+  std::vector<std::string> after = run.disk->allPaths();
   EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expectedPaths);
 }
 
-void walk(bool root, bool andLater) {
-  const CleanRun clean(root);
+void walk(DiskKind kind, bool andLater) {
+  const CleanRun clean(kind);
   ASSERT_EQ(clean.status, 0);
   ASSERT_GT(clean.log.size(), 100u);
   for (long n = 1; n <= static_cast<long>(clean.log.size()); ++n) {
     const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
-    for (int error : errnosOf(record)) {
-      SCOPED_TRACE("call " + std::to_string(n) + " of kind " +
-                   std::to_string(static_cast<int>(record.call)) + " on '" + record.subject +
-                   "' failing with " + errnoName(error) + (andLater ? " from there on" : ""));
-      BoardRun run(root);
+    for (HostError error : errorsOf(record)) {
+      SCOPED_TRACE("call " + std::to_string(n) + " (" + fileCallName(record.call) + ") on '" +
+                   record.subject + "' failing with " + hostErrorName(error) +
+                   (andLater ? " from there on" : ""));
+      BoardRun run(kind);
       if (andLater) {
         run.files.failFromCall(n, error);
       } else {
@@ -684,20 +762,22 @@ void walk(bool root, bool andLater) {
 }
 
 TEST(FaultWalk, EachHostCallFailingAlone) {
-  walk(false, false);
+  walk(DiskKind::kMemory, false);
 }
 
 TEST(FaultWalk, EveryHostCallFromEachOneOnFailing) {
-  walk(false, true);
+  walk(DiskKind::kMemory, true);
 }
 
-// As root the replaced files get their old owner back: one more host call per file.
-TEST(FaultWalk, EachHostCallFailingAloneAsRoot) {
-  walk(true, false);
+// The same board on the real disk: the POSIX host's own replacement (new file beside
+// the old, the old file's bits and, as root, its owner, the flush and the rename)
+// under every fault, and the new files it leaves nowhere.
+TEST(FaultWalk, EachHostCallFailingAloneOnTheRealDisk) {
+  walk(DiskKind::kReal, false);
 }
 
-TEST(FaultWalk, EveryHostCallFromEachOneOnFailingAsRoot) {
-  walk(true, true);
+TEST(FaultWalk, EveryHostCallFromEachOneOnFailingOnTheRealDisk) {
+  walk(DiskKind::kReal, true);
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
-// The state of one run. The driver owns it; every Part reads and fills the fields
-// that are its own, and nothing is freed before the ending. The platform arrives as
-// interfaces, so a whole run works against fakes in a test.
+// The state of one run. The driver owns it; nothing is freed before the ending. It is
+// made of narrow parts, and each Part is handed only the parts it reads or fills: the
+// board reader fills the BoardConfiguration, the writer reads the Configuration and
+// follows its GroupProgress, and so on. The parts are base classes so that every
+// field keeps its own name (state.BoardName, state.MaxConference, ...). The platform
+// arrives as interfaces, so a whole run works against fakes in a test.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/config_tables.h"
 #include "console/screen.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
-#include "input/config_tables.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/memory_pool.h"
 #include "host/speaker.h"
 #include "host/terminal.h"
+#include "input/input_files.h"
+#include "output/display_files.h"
 #include "store/record_store.h"
 
 namespace arealist {
@@ -31,7 +36,46 @@ struct Platform {
   HostFileSystem& files;
 };
 
-struct RunState {
+// The names by which the input files are opened, as their location gave them.
+struct InputFilePaths {
+  std::string ConfigFilePath;
+  std::string BoardFilePath;
+  std::string DescriptionFilePath;
+};
+
+// The ConferenceStore's memory and set-up.
+struct StoreSetUp {
+  std::int32_t StoreBudget = 0;
+  std::int16_t Element = kHighestElement;
+  std::int16_t StoreInUse = 0;
+};
+
+// What the failure reports show: the work in progress, the rejected input, the
+// number of an unexpected failure and the failing ECode.
+struct FailureTexts {
+  std::string ErrorContext;
+  std::string FailureText;
+  std::string BadLine;
+  std::int16_t ErrorNumber = 0;
+  std::int16_t ECode = 0;
+};
+
+// How the run is to end.
+struct EndingState {
+  // Unexpected failures are reported while this is set.
+  bool RuntimeHandlerArmed = false;
+  // A failure display is running: a further failure goes straight to the ending.
+  bool Reporting = false;
+  // A failure report was shown: the exit status is 1.
+  bool FailureReported = false;
+};
+
+struct RunState : InputFilePaths,
+                  BoardConfiguration,
+                  StoreSetUp,
+                  GroupProgress,
+                  FailureTexts,
+                  EndingState {
   explicit RunState(Platform platform)
       : platform(platform),
         screen(platform.terminal, platform.keyboard, platform.clock),
@@ -48,35 +92,10 @@ struct RunState {
   // The configuration tables, OutputCount and GroupCount.
   Configuration Config;
 
-  std::string ConfigFilePath;
-  std::string BoardFilePath;
-  std::string DescriptionFilePath;
-
-  std::string BoardName;
-  std::int16_t MaxConference = 0;
-  std::int16_t InputAccessMode = 0;
+  // MAKEWILD.DAT while it is open; the ending closes it when a failure left it open.
   std::int16_t BoardFileHandle = 0;
-
-  std::int32_t StoreBudget = 0;
-  std::int16_t Element = kHighestElement;
-  std::int16_t StoreInUse = 0;
-  std::int16_t ECode = 0;
-
+  // The display file being written.
   std::int16_t CurrentOutput = 0;
-  std::int16_t CurrentGroup = 0;
-  std::int16_t SelectionCount = 0;
-
-  std::string ErrorContext;
-  std::string FailureText;
-  std::string BadLine;
-  std::int16_t ErrorNumber = 0;
-
-  // Unexpected failures go to reportRuntimeError while this is set.
-  bool RuntimeHandlerArmed = false;
-  // A failure display is running: a further failure goes straight to the ending.
-  bool Reporting = false;
-  // A failure report was shown: the exit status is 1.
-  bool FailureReported = false;
 };
 
 }  // namespace arealist

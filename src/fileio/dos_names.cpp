@@ -1,9 +1,9 @@
 #include "fileio/dos_names.h"
 
-#include <cerrno>
+#include <optional>
 #include <vector>
 
-#include "host/file_system.h"
+#include "host/host_paths.h"
 
 namespace arealist {
 namespace {
@@ -12,19 +12,16 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-std::string joinHost(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') {
-    path += '/';
-  }
-  path += name;
-  return path;
+// A directory that is not there, or is a file.
+bool isAbsence(HostError error) {
+  return error == HostError::kNotFound || error == HostError::kPathNotFound;
 }
 
-std::string hostPathOf(const std::string& root, const std::vector<std::string>& below) {
+std::string hostPathOf(const HostPaths& paths, const std::string& root,
+                       const std::vector<std::string>& below) {
   std::string path = root;
   for (const std::string& name : below) {
-    path = joinHost(path, name);
+    path = paths.entryPath(path, name);
   }
   return path;
 }
@@ -103,15 +100,7 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
 std::string DosNames::driveDirectory(char letter) {
   std::string variable = "AREALIST_DRIVE_";
   variable += upperAscii(letter);
-  std::optional<std::string> bound = host_.environment(variable);
-  if (!bound.has_value() || bound->empty()) {
-    return "/";
-  }
-  std::string directory = *bound;
-  while (directory.size() > 1 && directory.back() == '/') {
-    directory.pop_back();
-  }
-  return directory;
+  return host_.paths().driveRoot(upperAscii(letter), host_.environment(variable));
 }
 
 namespace {
@@ -121,7 +110,7 @@ namespace {
 struct Start {
   std::string root;
   std::vector<std::string> below;
-  int error = 0;
+  HostError error = HostError::kNone;
 };
 
 // The working directory as a start on drive C: below C's directory when inside it,
@@ -133,24 +122,12 @@ Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
     start.error = cwd.error;
     return start;
   }
-  const std::string& path = cwd.value;
-  std::string prefix = driveRoot == "/" ? "/" : driveRoot + "/";
-  if (path == driveRoot || path.starts_with(prefix)) {
+  std::optional<std::vector<std::string>> below = host.paths().namesBelow(driveRoot, cwd.value);
+  if (below.has_value()) {
     start.root = driveRoot;
-    std::string rest = path == driveRoot ? std::string() : path.substr(prefix.size());
-    std::size_t begin = 0;
-    while (begin < rest.size()) {
-      std::size_t slash = rest.find('/', begin);
-      if (slash == std::string::npos) {
-        slash = rest.size();
-      }
-      if (slash > begin) {
-        start.below.push_back(rest.substr(begin, slash - begin));
-      }
-      begin = slash + 1;
-    }
+    start.below = std::move(*below);
   } else {
-    start.root = path;
+    start.root = cwd.value;
   }
   return start;
 }
@@ -160,7 +137,7 @@ Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
 ResolvedName DosNames::currentDirectory(std::int16_t drive) {
   ResolvedName result;
   if (drive < 1 || drive > 26) {
-    result.error = ENODEV;
+    result.error = HostError::kNoDevice;
     return result;
   }
   if (drive != kCurrentDrive) {
@@ -168,7 +145,7 @@ ResolvedName DosNames::currentDirectory(std::int16_t drive) {
   }
   std::string root = driveDirectory('C');
   Start start = workingStart(host_, root);
-  if (start.error != 0) {
+  if (start.error != HostError::kNone) {
     result.error = start.error;
     return result;
   }
@@ -212,7 +189,7 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
   // A host name cannot hold a NUL byte: a name with one inside is refused, not cut
   // short there, so that no file is opened or written under a name other than its own.
   if (dosName.find('\0') != std::string_view::npos) {
-    result.error = EINVAL;
+    result.error = HostError::kInvalidArgument;
     return result;
   }
   char letter = 'C';
@@ -231,8 +208,9 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     rest.remove_prefix(1);
   } else if (!hasDrive || letter == 'C') {
     start = workingStart(host_, driveRoot);
-    if (start.error != 0) {
-      result.error = start.error;
+    if (start.error != HostError::kNone) {
+      // Whatever keeps the start from being known is a failure of the directory part.
+      result.error = isAbsence(start.error) ? HostError::kPathNotFound : start.error;
       return result;
     }
   } else {
@@ -267,21 +245,17 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     }
     if (component.empty()) {
       // Two separators in a row name no directory.
-      result.error = ENOENT;
+      result.error = HostError::kPathNotFound;
       return result;
     }
-    std::string directory = hostPathOf(start.root, below);
+    std::string directory = hostPathOf(host_.paths(), start.root, below);
     ResolvedName entry = findEntry(directory, component);
-    if (entry.error == ENOENT || entry.error == ENOTDIR) {
-      result.error = entry.error;
-      return result;
-    }
-    if (entry.error == 0 && entry.path.empty()) {
-      result.error = ENOENT;
+    if (isAbsence(entry.error) || (entry.error == HostError::kNone && entry.path.empty())) {
+      result.error = HostError::kPathNotFound;
       return result;
     }
     // A directory that cannot be listed may still be passed through by its name.
-    below.push_back(entry.error == 0 ? entry.path : component);
+    below.push_back(entry.error == HostError::kNone ? entry.path : component);
   }
   std::string last = components.back();
   if (last == "." || last == "..") {
@@ -290,7 +264,7 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     }
     last.clear();
   }
-  result.directory = hostPathOf(start.root, below);
+  result.directory = hostPathOf(host_.paths(), start.root, below);
   result.lastComponent = last;
   return result;
 }
@@ -298,7 +272,7 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
 ResolvedName DosNames::resolve(std::string_view dosName) {
   ResolvedName result;
   ResolvedParent parent = resolveParent(dosName);
-  if (parent.error != 0) {
+  if (parent.error != HostError::kNone) {
     result.error = parent.error;
     return result;
   }
@@ -307,14 +281,14 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
     return result;
   }
   ResolvedName entry = findEntry(parent.directory, parent.lastComponent);
-  if (entry.error == ENOENT || entry.error == ENOTDIR) {
-    result.error = entry.error;
+  if (isAbsence(entry.error)) {
+    result.error = HostError::kPathNotFound;
     return result;
   }
   // Missing (or in a directory that cannot be listed): the name as written.
+  bool found = entry.error == HostError::kNone && !entry.path.empty();
   result.path =
-      joinHost(parent.directory,
-               entry.error == 0 && !entry.path.empty() ? entry.path : parent.lastComponent);
+      host_.paths().entryPath(parent.directory, found ? entry.path : parent.lastComponent);
   return result;
 }
 

@@ -1,9 +1,10 @@
 // DOS names on the host file system. A DOS name has an optional drive ("C:"),
 // backslashes as separators, and is matched without regard to ASCII case.
 //
-// Drive X is the host directory named by the environment variable AREALIST_DRIVE_X
-// (an unbound letter is "/"). The current drive is C; its current directory is the
-// working directory relative to C's directory when it lies inside it, else C's root.
+// Drive X is the host directory that the host's paths give for the letter and the
+// environment variable AREALIST_DRIVE_X (on POSIX that directory, or "/" for an
+// unbound letter). The current drive is C; its current directory is the working
+// directory relative to C's directory when it lies inside it, else C's root.
 // A name without drive and leading backslash is relative to the working directory;
 // one with a leading backslash is relative to the drive's directory. A name never
 // leaves its drive's directory: ".." at the root stays at the root.
@@ -18,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-namespace arealist {
+#include "host/file_system.h"
 
-class HostFileSystem;
+namespace arealist {
 
 // A name as the callers pass it: the text without its terminating NUL byte (when it
 // has one).
@@ -37,20 +38,20 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // matches the rest of the part, letters without regard to case.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
-// A resolved name: `path` is the host path when `error` is 0. Otherwise `error` is the
-// errno met on the way, ENOENT or ENOTDIR when a directory of the name is missing or
-// is a file (the directory part), EINVAL for a name with a NUL byte inside, or the
-// error of the host call that failed.
+// A resolved name: `path` is the host path when `error` is kNone. Otherwise `error`
+// is what was met on the way: kPathNotFound when a directory of the name is missing
+// or is a file (the directory part), kInvalidArgument for a name with a NUL byte
+// inside, or the error of the host call that failed.
 struct ResolvedName {
   std::string path;
-  int error = 0;
+  HostError error = HostError::kNone;
 };
 
 // A resolved directory part: the host directory and the last component as written.
 struct ResolvedParent {
   std::string directory;
   std::string lastComponent;
-  int error = 0;
+  HostError error = HostError::kNone;
 };
 
 class DosNames {
@@ -63,7 +64,9 @@ class DosNames {
   // The host directory of drive `letter` (A-Z, either case).
   std::string driveDirectory(char letter);
   // The current directory of drive `drive` (1 = A:), as DOS gives it: without drive
-  // and leading backslash, backslash separated; empty at the root.
+  // and leading backslash, backslash separated; empty at the root. kNoDevice for a
+  // drive number outside 1 to 26; the working directory's own error when it cannot
+  // be had.
   ResolvedName currentDirectory(std::int16_t drive);
 
   // Resolves a whole DOS name (without its NUL) to a host path.
@@ -73,7 +76,7 @@ class DosNames {
 
   // The host entry in `directory` that stands for `component`: exact match first,
   // else the first in byte order equal to it without regard to case; empty when none.
-  // error is that of listing the directory.
+  // error is that of listing the directory, as the host gave it.
   ResolvedName findEntry(const std::string& directory, std::string_view component);
 
  private:

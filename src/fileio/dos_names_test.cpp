@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "testing/fake_host_files.h"
 
 namespace arealist {
@@ -25,7 +23,7 @@ class DosNamesTest : public ::testing::Test {
     fs.addFile("/bbs/Wildcat Files/Conference Descriptions.data", "");
     fs.setWorkingDirectory("/bbs/Wildcat");
   }
-  FakeFileSystem fs;
+  testing::FakeFileSystem fs;
   DosNames names{fs};
 };
 
@@ -58,32 +56,28 @@ TEST_F(DosNamesTest, ResolvesNamesOnTheirDrives) {
   };
   for (const Case& row : cases) {
     ResolvedName resolved = names.resolve(row.dosName);
-    EXPECT_EQ(resolved.error, 0) << row.dosName;
+    EXPECT_EQ(resolved.error, HostError::kNone) << row.dosName;
     EXPECT_EQ(resolved.path, row.hostPath) << row.dosName;
   }
 }
 
-TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsAnError) {
-  struct Case {
-    const char* dosName;
-    int error;
+TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsPathNotFound) {
+  const char* const cases[] = {
+      "C:\\MISSING\\X",
+      "FILE.TXT\\X",
+      "C:\\\\WILDCAT\\FILE.TXT",
+      "Q:\\NOWHERE\\X",
   };
-  const Case cases[] = {
-      {"C:\\MISSING\\X", ENOENT},
-      {"FILE.TXT\\X", ENOTDIR},
-      {"C:\\\\WILDCAT\\FILE.TXT", ENOENT},
-      {"Q:\\NOWHERE\\X", ENOENT},
-  };
-  for (const Case& row : cases) {
-    EXPECT_EQ(names.resolve(row.dosName).error, row.error) << row.dosName;
+  for (const char* dosName : cases) {
+    EXPECT_EQ(names.resolve(dosName).error, HostError::kPathNotFound) << dosName;
   }
 }
 
 TEST_F(DosNamesTest, ANameWithANulByteInsideIsRefused) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(names.resolve("C:\\WILDCAT\\FILE\0.TXT"sv).error, EINVAL);
-  EXPECT_EQ(names.resolve("C:\\WILD\0CAT\\FILE.TXT"sv).error, EINVAL);
-  EXPECT_EQ(names.resolveParent("\0"sv).error, EINVAL);
+  EXPECT_EQ(names.resolve("C:\\WILDCAT\\FILE\0.TXT"sv).error, HostError::kInvalidArgument);
+  EXPECT_EQ(names.resolve("C:\\WILD\0CAT\\FILE.TXT"sv).error, HostError::kInvalidArgument);
+  EXPECT_EQ(names.resolveParent("\0"sv).error, HostError::kInvalidArgument);
 }
 
 TEST_F(DosNamesTest, OutsideDriveCTheWorkingDirectoryIsTheTop) {
@@ -99,7 +93,7 @@ TEST_F(DosNamesTest, TheCurrentDirectoryOfEachDrive) {
   fs.setWorkingDirectory("/bbs/Wildcat/sub");
   EXPECT_EQ(names.currentDirectory(3).path, "Wildcat\\sub");
   EXPECT_EQ(names.currentDirectory(4).path, "");
-  EXPECT_EQ(names.currentDirectory(27).error, ENODEV);
+  EXPECT_EQ(names.currentDirectory(27).error, HostError::kNoDevice);
   fs.setWorkingDirectory("/bbs");
   EXPECT_EQ(names.currentDirectory(3).path, "");
 }

@@ -1,50 +1,68 @@
 #include "fileio/file_services.h"
 
-#include <cerrno>
 #include <limits>
 #include <map>
 #include <optional>
 
-#include "fileio/dos_names.h"
-#include "host/host_errors.h"
-#include "host/file_system.h"
 #include "base/failures.h"
+#include "fileio/dos_names.h"
+#include "host/file_system.h"
+#include "host/host_errors.h"
+#include "host/host_paths.h"
 
 namespace arealist {
 namespace {
 
-// The result of a guarded operation that met a host error. There is no critical-error
-// handler on this host: a drive that is not ready is just an errno, and nothing prompts.
-std::int16_t guardedFailure(int error) {
-  return static_cast<std::int16_t>(256 + dosErrorFromErrno(error));
+// The result of a guarded operation that met a host error. No host has a critical-error
+// handler to install: a drive that is not ready is just a host error, and nothing
+// prompts.
+std::int16_t guardedFailure(HostError error) {
+  return static_cast<std::int16_t>(256 + dosErrorCode(error));
 }
 
 constexpr std::int16_t kNotFoundOnPath = 258;
 constexpr std::int16_t kInvalidFunction = 257;
 constexpr std::int16_t kInvalidHandle = 6;
-constexpr std::int16_t kAccessDenied = 5;
 constexpr std::int16_t kInvalidAccess = 12;
 constexpr std::int16_t kTooManyOpenFiles = 4;
 // DOS hands out handles from 5 on: 0 to 4 are the standard devices.
 constexpr std::int16_t kFirstHandle = 5;
 constexpr unsigned kAttributeDirectory = 0x10;
 
-// The outcome of a directory search: the number of matching entries, and the errno
-// of the directory listing when it could not be made (0 when it was).
+// The outcome of a directory search: the number of matching entries, and the error
+// of the directory listing when it could not be made (kNone when it was).
 struct MatchSearch {
   int matches = 0;
-  int listingError = 0;
+  HostError listingError = HostError::kNone;
 };
 
 // A directory that is not there (or is a file) holds no match; any other failure to
 // list it means the entries it holds are unknown.
-bool isAbsence(int error) {
-  return error == ENOENT || error == ENOTDIR;
+bool isAbsence(HostError error) {
+  return error == HostError::kNotFound || error == HostError::kPathNotFound;
 }
 
-// A directory part that is missing is "path not found" to DOS, not "file not found".
-int directoryPartError(int error) {
-  return error == ENOENT ? ENOTDIR : error;
+// The access part of the DOS open mode; nullopt for the values DOS refuses.
+std::optional<FileAccess> accessOf(std::int16_t accessMode) {
+  switch (static_cast<unsigned>(accessMode) & 0x07) {
+    case 0:
+      return FileAccess::kRead;
+    case 1:
+      return FileAccess::kWrite;
+    case 2:
+      return FileAccess::kReadWrite;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The sharing part of the DOS open mode (bits 4-6), passed to the host. Values that
+// name no sharing mode open as compatibility mode.
+FileSharing sharingOf(std::int16_t accessMode) {
+  unsigned sharing = (static_cast<unsigned>(accessMode) >> 4) & 0x07;
+  return sharing <= static_cast<unsigned>(FileSharing::kDenyNone)
+             ? static_cast<FileSharing>(sharing)
+             : FileSharing::kCompatibility;
 }
 
 }  // namespace
@@ -54,11 +72,11 @@ struct FileServices::Impl {
 
   // The entries that a DOS pattern matches; directories only when asked. A search
   // that cannot be made (a name that does not resolve) matches nothing; a directory
-  // that cannot be listed gives the listing's errno.
+  // that cannot be listed gives the listing's error.
   MatchSearch countMatches(std::string_view pattern, bool directoriesToo) {
     MatchSearch search;
     ResolvedParent parent = names.resolveParent(pattern);
-    if (parent.error != 0 || parent.lastComponent.empty()) {
+    if (parent.error != HostError::kNone || parent.lastComponent.empty()) {
       return search;
     }
     HostValue<std::vector<std::string>> listed = host.listDirectory(parent.directory);
@@ -71,12 +89,8 @@ struct FileServices::Impl {
         continue;
       }
       if (!directoriesToo) {
-        std::string path = parent.directory;
-        if (path.back() != '/') {
-          path += '/';
-        }
-        HostValue<HostEntryInfo> info = host.status(path + name);
-        if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
+        HostValue<EntryInfo> info = host.lookUp(host.paths().entryPath(parent.directory, name));
+        if (!info.ok() || info.value.kind == EntryKind::kDirectory) {
           continue;
         }
       }
@@ -93,7 +107,7 @@ struct FileServices::Impl {
     return countMatches(pattern, directoriesToo).matches > 0;
   }
 
-  std::optional<int> hostHandle(std::int16_t handle) const {
+  std::optional<FileHandle> hostHandle(std::int16_t handle) const {
     auto it = handles.find(handle);
     if (it == handles.end()) {
       return std::nullopt;
@@ -103,7 +117,7 @@ struct FileServices::Impl {
 
   HostFileSystem& host;
   DosNames names;
-  std::map<std::int16_t, int> handles;
+  std::map<std::int16_t, FileHandle> handles;
 };
 
 FileServices::FileServices(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -117,11 +131,11 @@ void FileServices::dosVersion(std::int16_t& version) {
 
 void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& count) {
   MatchSearch search = impl_->countMatches(withoutNul(pattern), true);
-  if (search.listingError != 0 && !isAbsence(search.listingError)) {
+  if (search.listingError != HostError::kNone && !isAbsence(search.listingError)) {
     // No file handle left, an I/O error or a directory that may be entered but not
     // read: whether the file exists is unknown, and taking it as absent would write a
     // display file without its header (or look for an input file elsewhere).
-    throw UnexpectedFailure(errorNumberFromErrno(search.listingError));
+    throw UnexpectedFailure(errorNumberOf(search.listingError));
   }
   count = search.matches > std::numeric_limits<std::int16_t>::max()
               ? std::numeric_limits<std::int16_t>::max()
@@ -145,11 +159,11 @@ void FileServices::directoryService(std::int16_t function, std::int16_t& drive, 
   if (!path.empty()) {
     std::int16_t asked = lowByte == 0 ? DosNames::kCurrentDrive : lowByte;
     ResolvedName current = impl_->names.currentDirectory(asked);
-    if (current.error != 0) {
+    if (current.error != HostError::kNone) {
       eCode = guardedFailure(current.error);
     } else if (current.path.size() + 1 > path.size()) {
       // A directory that does not fit the caller's field is not written at all.
-      eCode = guardedFailure(ENAMETOOLONG);
+      eCode = guardedFailure(HostError::kNameTooLong);
     } else {
       path.replace(0, current.path.size(), current.path);
       path[current.path.size()] = '\0';
@@ -211,7 +225,7 @@ void FileServices::pathSearch(const std::string& name, std::int16_t attribute, s
 void FileServices::fileOpen(std::int16_t function, const std::string& name, std::int16_t accessMode,
                             std::int16_t, std::int16_t& handle, std::int16_t& eCode) {
   if (name.empty()) {
-    std::optional<int> host = impl_->hostHandle(handle);
+    std::optional<FileHandle> host = impl_->hostHandle(handle);
     if (!host.has_value()) {
       eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
       return;
@@ -225,35 +239,19 @@ void FileServices::fileOpen(std::int16_t function, const std::string& name, std:
     eCode = kInvalidFunction;
     return;
   }
-  OpenIntent intent;
-  switch (static_cast<unsigned>(accessMode) & 0x07) {
-    case 0:
-      intent = OpenIntent::kRead;
-      break;
-    case 1:
-      intent = OpenIntent::kWrite;
-      break;
-    case 2:
-      intent = OpenIntent::kReadWrite;
-      break;
-    default:
-      eCode = static_cast<std::int16_t>(256 + kInvalidAccess);
-      return;
+  std::optional<FileAccess> access = accessOf(accessMode);
+  if (!access.has_value()) {
+    eCode = static_cast<std::int16_t>(256 + kInvalidAccess);
+    return;
   }
   ResolvedName resolved = impl_->names.resolve(withoutNul(name));
-  if (resolved.error != 0) {
-    eCode = guardedFailure(directoryPartError(resolved.error));
+  if (resolved.error != HostError::kNone) {
+    eCode = guardedFailure(resolved.error);
     return;
   }
-  HostValue<int> opened = impl_->host.open(resolved.path, intent);
+  HostValue<FileHandle> opened = impl_->host.open(resolved.path, *access, sharingOf(accessMode));
   if (!opened.ok()) {
     eCode = guardedFailure(opened.error);
-    return;
-  }
-  HostValue<HostEntryInfo> info = impl_->host.handleStatus(opened.value);
-  if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
-    impl_->host.close(opened.value);
-    eCode = info.ok() ? static_cast<std::int16_t>(256 + kAccessDenied) : guardedFailure(info.error);
     return;
   }
   std::int16_t dosHandle = kFirstHandle;
@@ -271,24 +269,24 @@ void FileServices::fileOpen(std::int16_t function, const std::string& name, std:
 }
 
 void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::int16_t& eCode) {
-  std::optional<int> host = impl_->hostHandle(handle);
+  std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
     return;
   }
-  HostValue<std::int64_t> end = impl_->host.seek(*host, 0, SeekFrom::kEnd);
-  if (!end.ok()) {
-    eCode = guardedFailure(end.error);
+  HostValue<std::int64_t> length = impl_->host.size(*host);
+  if (!length.ok()) {
+    eCode = guardedFailure(length.error);
     return;
   }
-  if (end.value > std::numeric_limits<std::int32_t>::max()) {
+  if (length.value > std::numeric_limits<std::int32_t>::max()) {
     // A DOS file size is 32 bits; a larger host file cannot be sized.
-    eCode = guardedFailure(EOVERFLOW);
+    eCode = guardedFailure(HostError::kIoError);
     return;
   }
-  size = static_cast<std::int32_t>(end.value);
-  HostValue<std::int64_t> start = impl_->host.seek(*host, 0, SeekFrom::kStart);
-  eCode = start.ok() ? 0 : guardedFailure(start.error);
+  size = static_cast<std::int32_t>(length.value);
+  HostResult rewound = impl_->host.seek(*host, 0);
+  eCode = rewound.ok() ? 0 : guardedFailure(rewound.error);
 }
 
 void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std::int32_t offset,
@@ -296,7 +294,7 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
   if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) {
     throw UnexpectedFailure(kErrorMisuse, "transfer longer than its buffer");
   }
-  std::optional<int> host = impl_->hostHandle(handle);
+  std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
     return;
@@ -306,7 +304,7 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
     return;
   }
   if (offset != 0) {
-    HostValue<std::int64_t> moved = impl_->host.seek(*host, offset, SeekFrom::kStart);
+    HostResult moved = impl_->host.seek(*host, offset);
     if (!moved.ok()) {
       eCode = guardedFailure(moved.error);
       return;
@@ -315,7 +313,7 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
   auto wanted = static_cast<std::size_t>(count);
   std::size_t done = 0;
   while (done < wanted) {
-    HostValue<std::int64_t> moved =
+    HostValue<std::size_t> moved =
         function == kReadFunction ? impl_->host.read(*host, buffer.data() + done, wanted - done)
                                   : impl_->host.write(*host, buffer.data() + done, wanted - done);
     if (!moved.ok()) {
@@ -325,21 +323,21 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
     if (moved.value == 0) {
       break;
     }
-    done += static_cast<std::size_t>(moved.value);
+    done += moved.value;
   }
   count = static_cast<std::int16_t>(done);
   eCode = 0;
 }
 
 void FileServices::fileClose(std::int16_t handle, std::int16_t& eCode) {
-  std::optional<int> host = impl_->hostHandle(handle);
+  std::optional<FileHandle> host = impl_->hostHandle(handle);
   if (!host.has_value()) {
     eCode = kInvalidHandle;
     return;
   }
   impl_->handles.erase(handle);
   HostResult closed = impl_->host.close(*host);
-  eCode = closed.ok() ? 0 : dosErrorFromErrno(closed.error);
+  eCode = dosErrorCode(closed.error);
 }
 
 void FileServices::closeAll() {

@@ -12,8 +12,10 @@
 // whose directory is there but cannot be listed carries the ErrorNumber of the host
 // error, since no count can be given for it.
 //
-// Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, opened
-// close-on-exec. A result field that a service cannot fill whole is never written
+// Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, never
+// inherited by programs the process starts. The open mode's access part chooses what
+// the host opens the file for, its sharing part goes to the host as it is (a host
+// without share modes ignores it). A result field that a service cannot fill whole is never written
 // past: pathSearch passes over a PATH entry that does not fit the field, and
 // directoryService leaves a directory that does not fit unwritten (ECode 259).
 #pragma once

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "testing/fake_host_files.h"
-#include "host/posix/host_files_posix.h"
 #include "base/failures.h"
+#include "host/posix/host_files_posix.h"
+#include "testing/fake_host_files.h"
+#include "testing/fault_injecting_file_system.h"
 
 namespace arealist {
 namespace {
+
+using testing::FileCall;
+using testing::hostErrorName;
 
 std::string nul(const std::string& name) {
   return name + '\0';
@@ -41,8 +47,9 @@ class FileServicesTest : public ::testing::Test {
     return handle;
   }
 
-  FakeFileSystem fs;
-  FileServices services{fs};
+  testing::FakeFileSystem fs;
+  testing::FaultInjectingFileSystem faults{fs};
+  FileServices services{faults};
 };
 
 TEST_F(FileServicesTest, DosVersionIsFive) {
@@ -73,31 +80,31 @@ TEST_F(FileServicesTest, MatchCountCountsEveryKindOfEntry) {
 // nothing.
 TEST_F(FileServicesTest, MatchCountInADirectoryThatCannotBeListedIsAFailure) {
   struct Case {
-    int error;
+    HostError error;
     std::int16_t errorNumber;  // 0: no failure, the count is 0
   };
   const Case cases[] = {
-      {EMFILE, kErrorTooManyFiles},
-      {ENFILE, kErrorTooManyFiles},
-      {EIO, kErrorDeviceIo},
-      {EACCES, kErrorPermissionDenied},
-      {ENOENT, 0},
-      {ENOTDIR, 0},
+      {HostError::kTooManyOpenFiles, kErrorTooManyFiles},
+      {HostError::kIoError, kErrorDeviceIo},
+      {HostError::kAccessDenied, kErrorPermissionDenied},
+      {HostError::kNotFound, 0},
+      {HostError::kPathNotFound, 0},
   };
   for (const Case& row : cases) {
-    fs.clearFaults();
-    fs.failOperation(HostCall::kListDirectory, row.error, fs.callsOf(HostCall::kListDirectory) + 1);
+    faults.clearFaults();
+    faults.failOperation(FileCall::kListDirectory, row.error,
+                         faults.callsOf(FileCall::kListDirectory) + 1);
     std::int16_t count = -1;
     try {
       services.fileMatchCount(nul("MAKEWILD.DAT"), count);
-      EXPECT_EQ(row.errorNumber, 0) << "no failure for errno " << row.error;
-      EXPECT_EQ(count, 0) << row.error;
+      EXPECT_EQ(row.errorNumber, 0) << "no failure for " << hostErrorName(row.error);
+      EXPECT_EQ(count, 0) << hostErrorName(row.error);
     } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(failure.errorNumber(), row.errorNumber) << row.error;
-      EXPECT_EQ(count, -1) << row.error;
+      EXPECT_EQ(failure.errorNumber(), row.errorNumber) << hostErrorName(row.error);
+      EXPECT_EQ(count, -1) << hostErrorName(row.error);
     }
   }
-  fs.clearFaults();
+  faults.clearFaults();
 
   fs.addDirectory("/bbs/locked", 0311);
   fs.addFile("/bbs/locked/AREALIST.TOP", "");
@@ -118,7 +125,8 @@ TEST_F(FileServicesTest, PathSearchPassesOverADirectoryThatCannotBeListed) {
   fs.setEnvironment("PATH", "C:\\LOCKED;C:\\UTIL");
   std::string field(67, ' ');
   std::int16_t eCode = -1;
-  fs.failOperation(HostCall::kListDirectory, EMFILE, fs.callsOf(HostCall::kListDirectory) + 1);
+  faults.failOperation(FileCall::kListDirectory, HostError::kTooManyOpenFiles,
+                       faults.callsOf(FileCall::kListDirectory) + 1);
   services.pathSearch(nul("CONFDESC.DAT"), 0, field, eCode);
   EXPECT_EQ(eCode, 0);
   EXPECT_EQ(field.substr(0, 8), std::string("C:\\UTIL\0", 8));
@@ -206,10 +214,10 @@ TEST_F(FileServicesTest, PathSearchWithAnEmptyNameProbesNothing) {
   fs.setEnvironment("PATH", "C:\\UTIL");
   std::string field(67, ' ');
   std::int16_t eCode = 0;
-  long before = fs.calls();
+  long before = faults.calls();
   services.pathSearch("", 0, field, eCode);
   EXPECT_EQ(eCode, 258);
-  EXPECT_EQ(fs.calls(), before);
+  EXPECT_EQ(faults.calls(), before);
 }
 
 TEST_F(FileServicesTest, PathSearchPassesOverAnEntryLongerThanItsField) {
@@ -309,52 +317,55 @@ TEST_F(FileServicesTest, CloseThroughOpenAndFileClose) {
 
 TEST_F(FileServicesTest, HostFailuresBecomeGuardedCodes) {
   struct Case {
-    HostCall call;
-    int error;
+    FileCall call;
+    HostError error;
     std::int16_t eCode;
   };
   const Case opens[] = {
-      {HostCall::kOpen, EACCES, 261},      {HostCall::kOpen, EMFILE, 260},
-      {HostCall::kOpen, ENXIO, 271},       {HostCall::kOpen, EBUSY, 288},
-      {HostCall::kOpen, EIO, 287},         {HostCall::kWorkingDirectory, ENOENT, 259},
-      {HostCall::kHandleStatus, EIO, 287},
+      {FileCall::kOpen, HostError::kAccessDenied, 261},
+      {FileCall::kOpen, HostError::kTooManyOpenFiles, 260},
+      {FileCall::kOpen, HostError::kNoDevice, 271},
+      {FileCall::kOpen, HostError::kBusy, 288},
+      {FileCall::kOpen, HostError::kIoError, 287},
+      {FileCall::kWorkingDirectory, HostError::kNotFound, 259},
   };
   for (const Case& row : opens) {
-    fs.clearFaults();
-    fs.failOperation(row.call, row.error, 1, true);
+    faults.clearFaults();
+    faults.failOperation(row.call, row.error, 1, true);
     std::int16_t handle = 0;
     std::int16_t eCode = 0;
     services.fileOpen(kOpenExisting, nul("MAKEWILD.DAT"), 66, 0, handle, eCode);
-    EXPECT_EQ(eCode, row.eCode) << row.error;
+    EXPECT_EQ(eCode, row.eCode) << hostErrorName(row.error);
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(fs.openHandles(), 0);
   }
-  fs.clearFaults();
+  faults.clearFaults();
 
   std::int16_t handle = open("MAKEWILD.DAT");
   std::int32_t size = -5;
   std::int16_t eCode = 0;
-  fs.failOperation(HostCall::kSeek, EIO, fs.callsOf(HostCall::kSeek) + 1);
+  faults.failOperation(FileCall::kSize, HostError::kIoError, faults.callsOf(FileCall::kSize) + 1);
   services.fileSizeRewind(handle, size, eCode);
   EXPECT_EQ(eCode, 287);
   EXPECT_EQ(size, -5);
-  fs.failOperation(HostCall::kSeek, EIO, fs.callsOf(HostCall::kSeek) + 2);
+  faults.failOperation(FileCall::kSeek, HostError::kIoError, faults.callsOf(FileCall::kSeek) + 1);
   services.fileSizeRewind(handle, size, eCode);
   EXPECT_EQ(eCode, 287);
   EXPECT_EQ(size, 900);
 
   std::string buffer(600, ' ');
   std::int16_t count = 600;
-  fs.failOperation(HostCall::kRead, EIO, fs.callsOf(HostCall::kRead) + 1);
+  faults.failOperation(FileCall::kRead, HostError::kIoError, faults.callsOf(FileCall::kRead) + 1);
   services.fileReadWrite(handle, kReadFunction, 0, buffer, count, eCode);
   EXPECT_EQ(eCode, 287);
   EXPECT_EQ(count, 600);
-  fs.failOperation(HostCall::kSeek, EINVAL, fs.callsOf(HostCall::kSeek) + 1);
+  faults.failOperation(FileCall::kSeek, HostError::kInvalidArgument,
+                       faults.callsOf(FileCall::kSeek) + 1);
   services.fileReadWrite(handle, kReadFunction, 10, buffer, count, eCode);
   EXPECT_EQ(eCode, 268);
   EXPECT_EQ(count, 600);
 
-  fs.failOperation(HostCall::kClose, EIO, fs.callsOf(HostCall::kClose) + 1);
+  faults.failOperation(FileCall::kClose, HostError::kIoError, faults.callsOf(FileCall::kClose) + 1);
   services.fileClose(handle, eCode);
   EXPECT_EQ(eCode, 31);
   EXPECT_EQ(fs.openHandles(), 0);
@@ -427,7 +438,7 @@ TEST_F(RealFileServicesTest, OpensReadsAndMatchesMixedCaseNames) {
 }
 
 TEST_F(RealFileServicesTest, MatchCountInADirectoryWithoutReadPermissionIsAFailure) {
-  if (host.runningAsRoot()) {
+  if (geteuid() == 0) {
     GTEST_SKIP() << "root may read any directory";
   }
   std::filesystem::permissions(
@@ -443,7 +454,7 @@ TEST_F(RealFileServicesTest, MatchCountInADirectoryWithoutReadPermissionIsAFailu
 }
 
 TEST_F(RealFileServicesTest, AReadOnlyFileCannotBeOpenedForReadAndWrite) {
-  if (host.runningAsRoot()) {
+  if (geteuid() == 0) {
     GTEST_SKIP() << "root may write any file";
   }
   std::filesystem::permissions(root / "Wildcat" / "makewild.dat",

@@ -1,16 +1,15 @@
 #include "fileio/text_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "fileio/dos_names.h"
-#include "host/host_errors.h"
-#include "host/file_system.h"
 #include "base/failures.h"
+#include "fileio/dos_names.h"
+#include "host/file_system.h"
+#include "host/host_errors.h"
 
 namespace arealist {
 namespace {
@@ -18,28 +17,16 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
-// Symbolic links followed from a display file's path before giving up (ELOOP).
-constexpr int kMaxLinks = 40;
-// Temporary names tried beside a display file before giving up.
-constexpr int kTempNames = 100;
 
-[[noreturn]] void fail(int error, MissingPart where = MissingPart::kLastComponent) {
-  throw UnexpectedFailure(errorNumberFromErrno(error, where));
-}
-
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+[[noreturn]] void fail(HostError error) {
+  throw UnexpectedFailure(errorNumberOf(error));
 }
 
 // A file read line by line through a buffer of its own: the file is never loaded
 // whole, and a line may be of any length.
 class InputFile : public TextInput {
  public:
-  InputFile(HostFileSystem& host, int handle) : host_(host), handle_(handle) {}
+  InputFile(HostFileSystem& host, FileHandle handle) : host_(host), handle_(handle) {}
 
   bool atEnd() override { return !fill() || chunk_[position_] == kCtrlZ; }
 
@@ -75,13 +62,13 @@ class InputFile : public TextInput {
     return line;
   }
 
-  // Closes the host handle; the error of the close, 0 when none.
-  int close() {
-    if (handle_ < 0) {
-      return 0;
+  // Closes the host handle; the error of the close, kNone when none.
+  HostError close() {
+    if (!handle_.has_value()) {
+      return HostError::kNone;
     }
-    HostResult closed = host_.close(handle_);
-    handle_ = -1;
+    HostResult closed = host_.close(*handle_);
+    handle_.reset();
     return closed.error;
   }
 
@@ -103,7 +90,7 @@ class InputFile : public TextInput {
     if (position_ < filled_) {
       return true;
     }
-    if (ended_ || handle_ < 0) {
+    if (ended_ || !handle_.has_value()) {
       return false;
     }
     if (!chunk_) {
@@ -111,12 +98,12 @@ class InputFile : public TextInput {
       chunk_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
     }
     filled_ = 0;
-    HostValue<std::int64_t> got = host_.read(handle_, chunk_.get(), kReadChunk);
+    HostValue<std::size_t> got = host_.read(*handle_, chunk_.get(), kReadChunk);
     if (!got.ok()) {
       position_ = 0;
       fail(got.error);
     }
-    filled_ = static_cast<std::size_t>(got.value);
+    filled_ = got.value;
     position_ = 0;
     nextLf_ = nextCr_ = nextCtrlZ_ = kUnknown;
     if (got.value == 0) {
@@ -127,7 +114,7 @@ class InputFile : public TextInput {
   }
 
   HostFileSystem& host_;
-  int handle_;
+  std::optional<FileHandle> handle_;
   std::unique_ptr<char[]> chunk_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
@@ -138,17 +125,11 @@ class InputFile : public TextInput {
   bool ended_ = false;
 };
 
-// A display file being written: its bytes go to a new file beside the target, which
-// takes the target's place only in commit().
+// A display file being written: its bytes go to the host's replacement of the
+// target, which takes the target's place only in commit().
 class OutputFile : public TextOutput {
  public:
-  OutputFile(HostFileSystem& host, std::string target, std::string temp, int handle,
-             std::optional<HostEntryInfo> old)
-      : host_(host),
-        target_(std::move(target)),
-        temp_(std::move(temp)),
-        handle_(handle),
-        old_(old) {}
+  OutputFile(HostFileSystem& host, FileHandle handle) : host_(host), handle_(handle) {}
 
   void write(std::string_view text) override {
     usable();
@@ -166,21 +147,11 @@ class OutputFile : public TextOutput {
   void commit() {
     usable();
     flush();
-    // The owner before the bits, since a change of owner clears the set-user and
-    // set-group bits; both before the flush, so they reach the disk with the bytes.
-    if (old_.has_value()) {
-      if (host_.runningAsRoot()) {
-        check(host_.changeOwner(handle_, old_->owner, old_->group));
-      }
-      check(host_.changeMode(handle_, old_->mode));
-    }
-    check(host_.sync(handle_));
-    HostResult closed = host_.close(handle_);
-    handle_ = -1;
-    check(closed);
-    check(host_.rename(temp_, target_));
-    host_.forgetPendingTemp(temp_);
     done_ = true;
+    HostResult committed = host_.commitReplacement(handle_);
+    if (!committed.ok()) {
+      fail(committed.error);
+    }
   }
 
   // Gives the output up: the new file is removed, the old one stays. Never throws.
@@ -190,12 +161,7 @@ class OutputFile : public TextOutput {
     }
     done_ = true;
     pending_.clear();
-    if (handle_ >= 0) {
-      host_.close(handle_);
-      handle_ = -1;
-    }
-    host_.unlink(temp_);
-    host_.forgetPendingTemp(temp_);
+    host_.abandonReplacement(handle_);
   }
 
  private:
@@ -205,35 +171,26 @@ class OutputFile : public TextOutput {
     }
   }
 
-  // A failed host call: nothing of the new file is kept, then the failure goes up.
-  void check(HostResult result) {
-    if (!result.ok()) {
-      abandon();
-      fail(result.error);
-    }
-  }
-
   void flush() {
     std::size_t done = 0;
     while (done < pending_.size()) {
-      HostValue<std::int64_t> put =
+      HostValue<std::size_t> put =
           host_.write(handle_, pending_.data() + done, pending_.size() - done);
       if (put.ok() && put.value == 0) {
-        put.error = ENOSPC;
+        put.error = HostError::kDiskFull;
       }
       if (!put.ok()) {
-        check(HostResult{put.error});
+        // Nothing of the new file is kept, then the failure goes up.
+        abandon();
+        fail(put.error);
       }
-      done += static_cast<std::size_t>(put.value);
+      done += put.value;
     }
     pending_.clear();
   }
 
   HostFileSystem& host_;
-  std::string target_;
-  std::string temp_;
-  int handle_;
-  std::optional<HostEntryInfo> old_;
+  FileHandle handle_;
   std::string pending_;
   bool done_ = false;
 };
@@ -243,35 +200,13 @@ class OutputFile : public TextOutput {
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
-  // The host path a display file's DOS name stands for, symbolic links followed, so
-  // that the file a link names is the one replaced.
-  std::string outputTarget(const std::string& dosName) {
+  // The host path of a DOS name; a name that does not resolve fails.
+  std::string hostPath(const std::string& dosName) {
     ResolvedName resolved = names.resolve(withoutNul(dosName));
-    if (resolved.error != 0) {
-      fail(resolved.error, MissingPart::kDirectoryPart);
+    if (resolved.error != HostError::kNone) {
+      fail(resolved.error);
     }
-    std::string path = resolved.path;
-    for (int links = 0;; ++links) {
-      HostValue<HostEntryInfo> entry = host.linkStatus(path);
-      if (!entry.ok()) {
-        if (entry.error == ENOENT) {
-          return path;
-        }
-        fail(entry.error, MissingPart::kDirectoryPart);
-      }
-      if (entry.value.type != HostEntryType::kSymlink) {
-        return path;
-      }
-      if (links == kMaxLinks) {
-        fail(ELOOP);
-      }
-      HostValue<std::string> link = host.readLink(path);
-      if (!link.ok()) {
-        fail(link.error);
-      }
-      path = !link.value.empty() && link.value[0] == '/' ? link.value
-                                                         : directoryOf(path) + "/" + link.value;
-    }
+    return resolved.path;
   }
 
   HostFileSystem& host;
@@ -286,21 +221,13 @@ TextFiles::~TextFiles() {
 }
 
 TextInput& TextFiles::openInput(const std::string& dosName) {
-  ResolvedName resolved = impl_->names.resolve(withoutNul(dosName));
-  if (resolved.error != 0) {
-    fail(resolved.error, MissingPart::kDirectoryPart);
-  }
-  HostValue<int> opened = impl_->host.open(resolved.path, OpenIntent::kRead);
+  // Others may read and write the file meanwhile, as the board's other nodes do.
+  HostValue<FileHandle> opened =
+      impl_->host.open(impl_->hostPath(dosName), FileAccess::kRead, FileSharing::kDenyNone);
   if (!opened.ok()) {
     fail(opened.error);
   }
-  auto input = std::make_unique<InputFile>(impl_->host, opened.value);
-  HostValue<HostEntryInfo> info = impl_->host.handleStatus(opened.value);
-  if (!info.ok() || info.value.type == HostEntryType::kDirectory) {
-    input->close();
-    fail(info.ok() ? EISDIR : info.error);
-  }
-  impl_->inputs.push_back(std::move(input));
+  impl_->inputs.push_back(std::make_unique<InputFile>(impl_->host, opened.value));
   return *impl_->inputs.back();
 }
 
@@ -308,9 +235,9 @@ void TextFiles::closeInput(TextInput& input) {
   auto& inputs = impl_->inputs;
   for (auto it = inputs.begin(); it != inputs.end(); ++it) {
     if (it->get() == &input) {
-      int error = (*it)->close();
+      HostError error = (*it)->close();
       inputs.erase(it);
-      if (error != 0) {
+      if (error != HostError::kNone) {
         fail(error);
       }
       return;
@@ -320,38 +247,12 @@ void TextFiles::closeInput(TextInput& input) {
 }
 
 TextOutput& TextFiles::createOutput(const std::string& dosName) {
-  std::string target = impl_->outputTarget(dosName);
-  HostValue<HostEntryInfo> old = impl_->host.status(target);
-  std::optional<HostEntryInfo> oldInfo;
-  if (old.ok()) {
-    if (old.value.type == HostEntryType::kDirectory) {
-      fail(EISDIR);
-    }
-    // A device, FIFO or socket is never replaced by a display file.
-    if (old.value.type == HostEntryType::kOther) {
-      fail(EACCES);
-    }
-    oldInfo = old.value;
-  } else if (old.error != ENOENT) {
-    fail(old.error);
+  HostValue<FileHandle> begun = impl_->host.beginReplacement(impl_->hostPath(dosName));
+  if (!begun.ok()) {
+    fail(begun.error);
   }
-  // A new file gets the permission bits the process gives new files; a replacement
-  // gets the old file's bits when it is committed.
-  std::uint32_t createMode = oldInfo.has_value() ? 0600 : 0666;
-  for (int attempt = 1; attempt <= kTempNames; ++attempt) {
-    std::string temp = target + ".arealist-" + std::to_string(attempt);
-    HostValue<int> created = impl_->host.open(temp, OpenIntent::kCreateNew, createMode);
-    if (created.ok()) {
-      impl_->host.notePendingTemp(temp);
-      impl_->outputs.push_back(
-          std::make_unique<OutputFile>(impl_->host, target, temp, created.value, oldInfo));
-      return *impl_->outputs.back();
-    }
-    if (created.error != EEXIST) {
-      fail(created.error, MissingPart::kDirectoryPart);
-    }
-  }
-  fail(EEXIST);
+  impl_->outputs.push_back(std::make_unique<OutputFile>(impl_->host, begun.value));
+  return *impl_->outputs.back();
 }
 
 void TextFiles::commitOutput(TextOutput& output) {

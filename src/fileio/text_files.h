@@ -1,7 +1,8 @@
 // Sequential text files: the configuration file and the header files are read line
 // by line; a display file is written as texts with and without CR LF and put in
-// place only once it is complete (written beside its path, flushed, renamed over the
-// old file, keeping its permission bits), so a run that fails leaves the old file.
+// place only once it is complete, through the host's replacement of the old file
+// (written beside it, on the disk, then in its place, keeping what the host keeps of
+// the old file), so a run that fails leaves the old file.
 //
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
 // kept as they are. Names are DOS names, resolved as the file services resolve them.
@@ -10,9 +11,6 @@
 // 76, the file itself missing 53 (so a header file that was matched but has gone
 // gives 53 without more ado), disk full 61, a device error 57, too many files 67.
 //
-// The new file of a display file is TARGET.arealist-N in the target's directory; a
-// symbolic link at the target's path is followed, so the file it names is replaced.
-// The new file is noted with the host as pending, so that a signal can remove it.
 // The ending calls closeAll: open inputs are closed, unfinished outputs abandoned.
 #pragma once
 

@@ -4,19 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <vector>
 
-#include "testing/fake_host_files.h"
-#include "host/posix/host_files_posix.h"
 #include "base/failures.h"
+#include "host/posix/host_files_posix.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_host_files.h"
+#include "testing/fault_injecting_file_system.h"
 
 namespace arealist {
 namespace {
+
+using testing::FileCall;
 
 // The ErrorNumber that `action` fails with, 0 when it does not fail.
 template <class Action>
@@ -46,16 +49,11 @@ class TextFilesTest : public ::testing::Test {
     fs.addDirectory("/bbs/wc");
     fs.setWorkingDirectory("/bbs/wc");
   }
-  // No temporary file is left and nothing is open.
-  void expectClean() {
-    for (const std::string& path : fs.allPaths()) {
-      EXPECT_EQ(path.find(".arealist-"), std::string::npos) << path;
-    }
-    EXPECT_TRUE(fs.pendingTemps().empty());
-    EXPECT_EQ(fs.openHandles(), 0);
-  }
-  FakeFileSystem fs;
-  TextFiles files{fs};
+  // Nothing is open and no replacement is in progress.
+  void expectClean() { EXPECT_EQ(fs.openHandles(), 0); }
+  testing::FakeFileSystem fs;
+  testing::FaultInjectingFileSystem faults{fs};
+  TextFiles files{faults};
 };
 
 TEST_F(TextFilesTest, LinesEndAtCrLfLfOrCrAndTheFileAtCtrlZ) {
@@ -92,7 +90,7 @@ TEST_F(TextFilesTest, LongLinesAndLineEndsAcrossTheReadBuffer) {
   std::string second(100000, 'b');
   fs.addFile("/bbs/wc/BIG.TXT", first + "\r\n" + second + "\n" + "tail");
   EXPECT_EQ(readLines(files, "big.txt"), (std::vector<std::string>{first, second, "tail"}));
-  EXPECT_GE(fs.callsOf(HostCall::kRead), 3);
+  EXPECT_GE(faults.callsOf(FileCall::kRead), 3);
 }
 
 TEST_F(TextFilesTest, OpenAndReadFailuresCarryTheirErrorNumbers) {
@@ -101,25 +99,24 @@ TEST_F(TextFilesTest, OpenAndReadFailuresCarryTheirErrorNumbers) {
   fs.addFile("/bbs/wc/AREALIST.CFG", "line\r\n");
   struct Case {
     const char* name;
-    std::optional<HostCall> call;
-    int error;
+    std::optional<FileCall> call;
+    HostError error;
     std::int16_t errorNumber;
   };
   const Case cases[] = {
-      {"DIR.CFG", std::nullopt, 0, kErrorPathFileAccess},
-      {"LOCKED.CFG", std::nullopt, 0, kErrorPermissionDenied},
-      {"C:\\NONE\\AREALIST.CFG", std::nullopt, 0, kErrorPathNotFound},
-      {"AREALIST.CFG\\X", std::nullopt, 0, kErrorPathNotFound},
-      {"GONE.TOP", std::nullopt, 0, kErrorFileNotFound},
-      {"AREALIST.CFG", HostCall::kOpen, EMFILE, kErrorTooManyFiles},
-      {"AREALIST.CFG", HostCall::kRead, EIO, kErrorDeviceIo},
-      {"AREALIST.CFG", HostCall::kHandleStatus, EIO, kErrorDeviceIo},
-      {"AREALIST.CFG", HostCall::kClose, EIO, kErrorDeviceIo},
+      {"DIR.CFG", std::nullopt, HostError::kNone, kErrorPathFileAccess},
+      {"LOCKED.CFG", std::nullopt, HostError::kNone, kErrorPermissionDenied},
+      {"C:\\NONE\\AREALIST.CFG", std::nullopt, HostError::kNone, kErrorPathNotFound},
+      {"AREALIST.CFG\\X", std::nullopt, HostError::kNone, kErrorPathNotFound},
+      {"GONE.TOP", std::nullopt, HostError::kNone, kErrorFileNotFound},
+      {"AREALIST.CFG", FileCall::kOpen, HostError::kTooManyOpenFiles, kErrorTooManyFiles},
+      {"AREALIST.CFG", FileCall::kRead, HostError::kIoError, kErrorDeviceIo},
+      {"AREALIST.CFG", FileCall::kClose, HostError::kIoError, kErrorDeviceIo},
   };
   for (const Case& row : cases) {
-    fs.clearFaults();
+    faults.clearFaults();
     if (row.call.has_value()) {
-      fs.failOperation(*row.call, row.error, fs.callsOf(*row.call) + 1);
+      faults.failOperation(*row.call, row.error, faults.callsOf(*row.call) + 1);
     }
     EXPECT_EQ(failureOf([&] { readLines(files, row.name); }), row.errorNumber) << row.name;
     files.closeAll();
@@ -150,49 +147,28 @@ TEST_F(TextFilesTest, ANewOutputIsCreatedAsWritten) {
   expectClean();
 }
 
-TEST_F(TextFilesTest, ASymlinkAtThePathIsFollowed) {
-  fs.addFile("/srv/www/list.bbs", "old", 0604);
-  fs.addSymlink("/bbs/wc/CONFS.BBS", "../../srv/www/list.bbs");
-  TextOutput& out = files.createOutput("CONFS.BBS");
-  out.write("new");
-  files.commitOutput(out);
-  EXPECT_EQ(fs.linkStatus("/bbs/wc/CONFS.BBS").value.type, HostEntryType::kSymlink);
-  EXPECT_EQ(fs.contents("/srv/www/list.bbs"), "new");
-  EXPECT_EQ(fs.info("/srv/www/list.bbs")->mode, 0604u);
-  expectClean();
-}
-
-TEST_F(TextFilesTest, AsRootTheOldOwnerIsKept) {
-  fs.root = true;
-  fs.addFile("/bbs/wc/CONFS.BBS", "old", 0644, 42, 43);
-  TextOutput& out = files.createOutput("CONFS.BBS");
-  files.commitOutput(out);
-  EXPECT_EQ(fs.info("/bbs/wc/CONFS.BBS")->owner, 42u);
-  EXPECT_EQ(fs.info("/bbs/wc/CONFS.BBS")->group, 43u);
-}
-
-TEST_F(TextFilesTest, EveryFailureBeforeTheRenameLeavesTheOldFile) {
+TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
   struct Case {
     const char* what;
-    HostCall call;
+    FileCall call;
     long nth;
-    int error;
+    HostError error;
     std::int16_t errorNumber;
   };
   const Case cases[] = {
-      {"first write", HostCall::kWrite, 1, ENOSPC, kErrorDiskFull},
-      {"third write", HostCall::kWrite, 3, EDQUOT, kErrorDiskFull},
-      {"fsync", HostCall::kSync, 1, EIO, kErrorDeviceIo},
-      {"fchmod", HostCall::kChangeMode, 1, EPERM, kErrorPermissionDenied},
-      {"close", HostCall::kClose, 1, EIO, kErrorDeviceIo},
-      {"rename", HostCall::kRename, 1, EACCES, kErrorPermissionDenied},
+      {"first write", FileCall::kWrite, 1, HostError::kDiskFull, kErrorDiskFull},
+      {"third write", FileCall::kWrite, 3, HostError::kDiskFull, kErrorDiskFull},
+      {"commit", FileCall::kCommitReplacement, 1, HostError::kIoError, kErrorDeviceIo},
+      {"commit refused", FileCall::kCommitReplacement, 1, HostError::kAccessDenied,
+       kErrorPermissionDenied},
   };
   for (const Case& row : cases) {
-    FakeFileSystem host;
+    testing::FakeFileSystem host;
     host.addFile("/d/CONFS.BBS", "old", 0640);
     host.setWorkingDirectory("/d");
-    TextFiles text(host);
-    host.failOperation(row.call, row.error, row.nth);
+    testing::FaultInjectingFileSystem faulty(host);
+    TextFiles text(faulty);
+    faulty.failOperation(row.call, row.error, row.nth);
     std::int16_t failure = failureOf([&] {
       TextOutput& out = text.createOutput("CONFS.BBS");
       for (int i = 0; i < 3; ++i) {
@@ -204,7 +180,6 @@ TEST_F(TextFilesTest, EveryFailureBeforeTheRenameLeavesTheOldFile) {
     text.closeAll();
     EXPECT_EQ(host.contents("/d/CONFS.BBS"), "old") << row.what;
     EXPECT_EQ(host.allPaths(), (std::vector<std::string>{"/", "/d", "/d/CONFS.BBS"})) << row.what;
-    EXPECT_TRUE(host.pendingTemps().empty()) << row.what;
     EXPECT_EQ(host.openHandles(), 0) << row.what;
   }
 }
@@ -219,13 +194,10 @@ TEST_F(TextFilesTest, CreateFailuresCarryTheirErrorNumbers) {
   EXPECT_EQ(failureOf([&] { files.createOutput(std::string("LIST\0.BBS", 9)); }),
             kErrorBadFileName);
   EXPECT_FALSE(fs.exists("/bbs/wc/LIST"));
-  fs.failOperation(HostCall::kOpen, ENOSPC, fs.callsOf(HostCall::kOpen) + 1);
+  faults.failOperation(FileCall::kBeginReplacement, HostError::kDiskFull,
+                       faults.callsOf(FileCall::kBeginReplacement) + 1);
   EXPECT_EQ(failureOf([&] { files.createOutput("NEW.BBS"); }), kErrorDiskFull);
-  fs.addFile("/bbs/wc/TAKEN.BBS.arealist-1", "someone else's");
-  TextOutput& out = files.createOutput("TAKEN.BBS");
-  files.commitOutput(out);
-  EXPECT_EQ(fs.contents("/bbs/wc/TAKEN.BBS.arealist-1"), "someone else's");
-  EXPECT_EQ(fs.contents("/bbs/wc/TAKEN.BBS"), "");
+  expectClean();
 }
 
 TEST_F(TextFilesTest, CloseAllAbandonsOutputsAndClosesInputsWithoutThrowing) {
@@ -234,13 +206,12 @@ TEST_F(TextFilesTest, CloseAllAbandonsOutputsAndClosesInputsWithoutThrowing) {
   files.openInput("AREALIST.TOP");
   TextOutput& out = files.createOutput("CONFS.BBS");
   out.write("half");
-  EXPECT_EQ(fs.pendingTemps().size(), 1u);
-  fs.failFromCall(fs.calls() + 1, EIO);
+  EXPECT_EQ(fs.openHandles(), 2);
+  faults.failFromCall(faults.calls() + 1, HostError::kIoError);
   files.closeAll();
-  fs.clearFaults();
+  faults.clearFaults();
   EXPECT_EQ(fs.contents("/bbs/wc/CONFS.BBS"), "old");
-  EXPECT_EQ(fs.openHandles(), 0);
-  EXPECT_TRUE(fs.pendingTemps().empty());
+  expectClean();
   files.closeAll();
 }
 
@@ -260,19 +231,9 @@ class RealTextFilesTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
   std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::fixture::readFixtureFile(path).value_or("");
   }
-  std::vector<std::string> entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries() { return testing::fixture::entryNames(dir); }
   std::filesystem::path dir;
   PosixFileSystem host;
   TextFiles files{host};
@@ -318,6 +279,17 @@ TEST_F(RealTextFilesTest, AFifoAtTheDisplayFilePathIsLeftInPlace) {
   EXPECT_EQ(failureOf([&] { files.createOutput("C:\\CONFS.BBS"); }), kErrorPermissionDenied);
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "CONFS.BBS"));
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS"}));
+}
+
+// A name the new file would take that is already there is someone else's: it is left
+// as it is, and the next name is taken.
+TEST_F(RealTextFilesTest, ANewFileNameThatIsTakenIsPassedOver) {
+  std::ofstream(dir / "TAKEN.BBS.arealist-1") << "someone else's";
+  TextOutput& out = files.createOutput("C:\\TAKEN.BBS");
+  files.commitOutput(out);
+  EXPECT_EQ(slurp(dir / "TAKEN.BBS.arealist-1"), "someone else's");
+  EXPECT_EQ(slurp(dir / "TAKEN.BBS"), "");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"TAKEN.BBS", "TAKEN.BBS.arealist-1"}));
 }
 
 TEST_F(RealTextFilesTest, ThePendingTempFileCanBeRemovedBySignalHandlers) {

@@ -1,16 +1,21 @@
-// The host file system: every host call that the file services and the text files
-// make, behind one interface, so tests can use a fake or fail a chosen call.
+// The host's file system in the program's own terms: what the file services and the
+// text files need of a host, and nothing of how one host or another does it. Each
+// host has one implementation (host/posix); tests use a fake of this interface, or a
+// wrapper around a real host that forwards every call (forwarding_file_system.h) and
+// changes only the calls it means to.
 //
-// Paths here are host paths (on POSIX: absolute or relative to the working
-// directory, '/' separated); the DOS-name resolver of the file layer produces them.
-// Every call that can fail returns the errno it met, saved at once after the host
-// call, in `error` (0 on success). Nothing here throws, prompts or prints; the file
-// layer turns the errno into a DOS error code or an ErrorNumber (host_errors.h).
+// Paths are host paths, formed by the DOS-name resolution of the file layer with the
+// rules the host gives (paths()). Every call that can fail says how in one
+// vocabulary, HostError, saved at once after the host's own call; host_errors.h turns
+// it into the DOS error code or the ErrorNumber the program reports. Nothing here
+// throws, prompts or prints.
 //
-// The caller owns the handles it opens and closes each one itself. The host keeps no
-// state of the caller's besides its handles and the pending temporary files.
+// Handles belong to the caller. A file opened is closed by the caller. A replacement
+// begun is committed or abandoned by the caller, and both end its handle whatever
+// their outcome; close does not end a replacement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,112 +23,112 @@
 
 namespace arealist {
 
-// The outcome of a host call without a value.
-struct HostResult {
-  int error = 0;
-  bool ok() const { return error == 0; }
+class HostPaths;
+
+// Why a host call failed. Each value is one way the program tells failures apart:
+// its DOS error code and its ErrorNumber (host_errors.h).
+enum class HostError : std::uint8_t {
+  kNone,
+  kNotFound,          // the entry the path names is not there
+  kPathNotFound,      // a directory on the way is not there, or is a file
+  kNameTooLong,       // a name or path longer than the host takes
+  kInvalidArgument,   // a name or a position the host cannot take
+  kTooManyOpenFiles,  // no handle left, for the process or the system
+  kAccessDenied,      // no permission, or a read-only file system
+  kIsADirectory,      // a directory where a file is wanted
+  kBadHandle,         // a handle that is not open, or not open for that call
+  kOutOfMemory,       // the host has no memory left for the call
+  kNoDevice,          // the device or drive is not there
+  kNoMedium,          // the drive holds no medium
+  kBusy,              // the file or device is in use
+  kRunningProgram,    // the file is a program being run
+  kDiskFull,          // no room left on the disk, or in the user's quota
+  kIoError,           // an input/output error, and every failure without a nearer word
 };
 
-// The outcome of a host call with a value; `value` is meaningful only when ok().
+// The outcome of a call without a value.
+struct HostResult {
+  HostError error = HostError::kNone;
+  bool ok() const { return error == HostError::kNone; }
+};
+
+// The outcome of a call with a value; `value` is meaningful only when ok().
 template <class T>
 struct HostValue {
   T value{};
-  int error = 0;
-  bool ok() const { return error == 0; }
+  HostError error = HostError::kNone;
+  bool ok() const { return error == HostError::kNone; }
 };
 
-enum class HostEntryType { kRegular, kDirectory, kSymlink, kOther };
+enum class EntryKind : std::uint8_t { kRegular, kDirectory, kOther };
 
-// What stat/lstat tell of an entry.
-struct HostEntryInfo {
-  HostEntryType type = HostEntryType::kRegular;
+// What a name stands for: a file (its size in bytes), a directory, or something else
+// (a device, a pipe).
+struct EntryInfo {
+  EntryKind kind = EntryKind::kRegular;
   std::int64_t size = 0;
-  // Permission bits (07777).
-  std::uint32_t mode = 0;
-  std::uint32_t owner = 0;
-  std::uint32_t group = 0;
 };
 
-// What an open is for. Every handle is close-on-exec.
-enum class OpenIntent {
-  kRead,       // an existing file, read only
-  kWrite,      // an existing file, write only
-  kReadWrite,  // an existing file, read and write
-  kCreateNew,  // a new file, write only; fails with EEXIST when the name is taken
-};
+// An open file or a replacement in progress.
+enum class FileHandle : int {};
 
-enum class SeekFrom { kStart, kCurrent, kEnd };
+enum class FileAccess : std::uint8_t { kRead, kWrite, kReadWrite };
 
-// Host calls that can fail, one per member function below: a fake can fail a chosen
-// one and counts them.
-enum class HostCall {
-  kWorkingDirectory,
-  kListDirectory,
-  kStatus,
-  kLinkStatus,
-  kReadLink,
-  kOpen,
-  kHandleStatus,
-  kRead,
-  kWrite,
-  kSeek,
-  kSync,
-  kChangeMode,
-  kChangeOwner,
-  kClose,
-  kRename,
-  kUnlink,
+// The sharing part of the DOS open mode: what others who open the same file may do
+// while it is open. A host without share modes lets every opener do everything.
+enum class FileSharing : std::uint8_t {
+  kCompatibility,
+  kDenyAll,
+  kDenyWrite,
+  kDenyRead,
+  kDenyNone,
 };
-inline constexpr int kHostCallKinds = 16;
 
 class HostFileSystem {
  public:
   virtual ~HostFileSystem() = default;
 
+  // How DOS names become this host's paths; lives as long as the file system.
+  virtual const HostPaths& paths() = 0;
   // The value of the environment variable `name`; nullopt when it is not defined.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
-  // True when the process runs with the privileges to give a file any owner.
-  virtual bool runningAsRoot() = 0;
 
-  // The absolute path of the working directory.
+  // The process's current directory, as an absolute path.
   virtual HostValue<std::string> workingDirectory() = 0;
-  // The names of the entries of a directory, without "." and "..", in no set order.
+  // The names of a directory's entries, "." and ".." left out, in no set order.
   virtual HostValue<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-  // stat: the entry a path names, symbolic links followed.
-  virtual HostValue<HostEntryInfo> status(const std::string& path) = 0;
-  // lstat: the entry itself, a symbolic link not followed.
-  virtual HostValue<HostEntryInfo> linkStatus(const std::string& path) = 0;
-  // The text of a symbolic link.
-  virtual HostValue<std::string> readLink(const std::string& path) = 0;
+  // What `path` names, symbolic links followed; kNotFound when nothing.
+  virtual HostValue<EntryInfo> lookUp(const std::string& path) = 0;
 
-  // Opens `path`; the value is the host handle. `createMode` gives the permission
-  // bits of a file created by kCreateNew.
-  virtual HostValue<int> open(const std::string& path, OpenIntent intent,
-                              std::uint32_t createMode = 0600) = 0;
-  // fstat of an open handle.
-  virtual HostValue<HostEntryInfo> handleStatus(int handle) = 0;
-  // Reads up to `count` bytes; the value is the number read, 0 at the end.
-  virtual HostValue<std::int64_t> read(int handle, char* buffer, std::size_t count) = 0;
-  // Writes up to `count` bytes; the value is the number written (may be short).
-  virtual HostValue<std::int64_t> write(int handle, const char* data, std::size_t count) = 0;
-  // Moves the position; the value is the new position from the start.
-  virtual HostValue<std::int64_t> seek(int handle, std::int64_t offset, SeekFrom from) = 0;
-  // fsync: the file's data is on the disk.
-  virtual HostResult sync(int handle) = 0;
-  // fchmod and fchown of an open handle.
-  virtual HostResult changeMode(int handle, std::uint32_t mode) = 0;
-  virtual HostResult changeOwner(int handle, std::uint32_t owner, std::uint32_t group) = 0;
-  virtual HostResult close(int handle) = 0;
+  // Opens an existing file; one that is a directory is kIsADirectory. The handle is
+  // not inherited by programs the process starts.
+  virtual HostValue<FileHandle> open(const std::string& path, FileAccess access,
+                                     FileSharing sharing) = 0;
+  // Reads up to `count` bytes from the file position, which moves on; the value is
+  // the number read, 0 at the end of the file.
+  virtual HostValue<std::size_t> read(FileHandle handle, char* buffer, std::size_t count) = 0;
+  // Writes up to `count` bytes at the file position, which moves on; the value is
+  // the number written, which may be fewer.
+  virtual HostValue<std::size_t> write(FileHandle handle, const char* data, std::size_t count) = 0;
+  // The file's length in bytes; the position stays where it is.
+  virtual HostValue<std::int64_t> size(FileHandle handle) = 0;
+  // Moves the file position to `offset` bytes from the start.
+  virtual HostResult seek(FileHandle handle, std::int64_t offset) = 0;
+  // Closes an opened file. The handle is gone even when an error is reported.
+  virtual HostResult close(FileHandle handle) = 0;
 
-  // rename: `to` is replaced at once, if it exists.
-  virtual HostResult rename(const std::string& from, const std::string& to) = 0;
-  virtual HostResult unlink(const std::string& path) = 0;
-
-  // A temporary file is being written at `path`: should the process be ended by a
-  // signal, the host removes it (see removePendingTempFiles of the POSIX host).
-  // forgetPendingTemp is called once it is renamed into place or removed.
-  virtual void notePendingTemp(const std::string& path) = 0;
-  virtual void forgetPendingTemp(const std::string& path) = 0;
+  // Begins a new file that is to take the place of `target`: an existing file, or a
+  // name not yet taken in an existing directory. The handle takes writes; the target
+  // stays as it is until the commit.
+  virtual HostValue<FileHandle> beginReplacement(const std::string& target) = 0;
+  // Puts the bytes written in place of the target, at once and whole, keeping what
+  // the host keeps of the old file; they are on the disk when the call returns. On
+  // failure nothing has changed: the target is as it was and nothing is left of the
+  // new file. Either way the handle is gone.
+  virtual HostResult commitReplacement(FileHandle handle) = 0;
+  // Gives the replacement up: the target is as it was, the new file is removed as
+  // far as the host lets it be, and the handle is gone. Cannot fail.
+  virtual void abandonReplacement(FileHandle handle) noexcept = 0;
 };
 
 }  // namespace arealist

@@ -1,82 +1,74 @@
 #include "host/host_errors.h"
 
-#include <cerrno>
-
 #include "base/failures.h"
 
 namespace arealist {
 
-std::int16_t dosErrorFromErrno(int error) {
+std::int16_t dosErrorCode(HostError error) {
   switch (error) {
-    case ENOENT:
+    case HostError::kNone:
+      return 0;
+    case HostError::kNotFound:
       return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
+    case HostError::kPathNotFound:
+    case HostError::kNameTooLong:
       return 3;
-    case EMFILE:
-    case ENFILE:
+    case HostError::kTooManyOpenFiles:
       return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
+    case HostError::kAccessDenied:
+    case HostError::kIsADirectory:
       return 5;
-    case EBADF:
+    case HostError::kBadHandle:
       return 6;
-    case ENOMEM:
+    case HostError::kOutOfMemory:
       return 8;
-    case EINVAL:
+    case HostError::kInvalidArgument:
       return 12;
-    case ENXIO:
-    case ENODEV:
+    case HostError::kNoDevice:
       return 15;
-    case EBUSY:
-    case ETXTBSY:
+    case HostError::kBusy:
+    case HostError::kRunningProgram:
       return 32;
-    default:
+    case HostError::kNoMedium:
+    case HostError::kDiskFull:
+    case HostError::kIoError:
       return 31;
   }
+  return 31;
 }
 
-std::int16_t errorNumberFromErrno(int error, MissingPart where) {
+std::int16_t errorNumberOf(HostError error) {
   switch (error) {
-    case EIO:
-      return kErrorDeviceIo;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return kErrorDiskFull;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return kErrorBadFileName;
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kErrorPermissionDenied;
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-      return kErrorDriveNotReady;
-    case EISDIR:
-    case EBUSY:
-      return kErrorPathFileAccess;
-    case ENOTDIR:
+    case HostError::kNone:
+      return 0;
+    case HostError::kNotFound:
+      return kErrorFileNotFound;
+    case HostError::kPathNotFound:
       return kErrorPathNotFound;
-    case ENOENT:
-      return where == MissingPart::kDirectoryPart ? kErrorPathNotFound : kErrorFileNotFound;
-    case ENOMEM:
-      return kErrorOutOfMemory;
-    case EBADF:
+    case HostError::kNameTooLong:
+    case HostError::kInvalidArgument:
+      return kErrorBadFileName;
+    case HostError::kTooManyOpenFiles:
+      return kErrorTooManyFiles;
+    case HostError::kAccessDenied:
+      return kErrorPermissionDenied;
+    case HostError::kNoDevice:
+    case HostError::kNoMedium:
+      return kErrorDriveNotReady;
+    case HostError::kIsADirectory:
+    case HostError::kBusy:
+      return kErrorPathFileAccess;
+    case HostError::kBadHandle:
       return kErrorMisuse;
-    default:
+    case HostError::kOutOfMemory:
+      return kErrorOutOfMemory;
+    case HostError::kDiskFull:
+      return kErrorDiskFull;
+    case HostError::kRunningProgram:
+    case HostError::kIoError:
       return kErrorDeviceIo;
   }
+  return kErrorDeviceIo;
 }
 
 }  // namespace arealist

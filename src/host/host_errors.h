@@ -1,28 +1,28 @@
-// The one translation of the host's errors: an errno becomes the DOS error code that
-// the file services report (256 + code for the guarded operations), or the
-// ErrorNumber of an unexpected failure of the text files. Both tables live here and
-// nowhere else.
+// The one translation of host errors into the numbers the program reports: the DOS
+// error code of the file services (which add 256 for the guarded operations), and
+// the ErrorNumber of an unexpected failure of the text files. Each host maps its own
+// errors onto HostError once (host/posix/posix_errors.h); this table is the same on
+// every host.
 #pragma once
 
 #include <cstdint>
 
+#include "host/file_system.h"
+
 namespace arealist {
 
-// The DOS error code of an errno: ENOENT 2; ENOTDIR, ENAMETOOLONG 3; EMFILE, ENFILE 4;
-// EACCES, EPERM, EROFS, EISDIR 5; EBADF 6; ENOMEM 8; EINVAL 12; ENXIO, ENODEV 15;
-// EBUSY, ETXTBSY 32; EIO and every other errno 31 (general failure).
-std::int16_t dosErrorFromErrno(int error);
+// The DOS error code: not found 2; path not found, name too long 3; too many open
+// files 4; access denied, a directory 5; bad handle 6; out of memory 8; invalid
+// argument 12 (invalid access); no device 15 (invalid drive); busy, a running program
+// 32 (sharing violation); no medium, disk full, an I/O error 31 (general failure).
+// kNone gives 0.
+std::int16_t dosErrorCode(HostError error);
 
-// Where a missing entry was met while a name was followed.
-enum class MissingPart {
-  kLastComponent,  // the file itself is missing: 53, file not found
-  kDirectoryPart,  // a directory on the way is missing: 76, path not found
-};
-
-// The ErrorNumber of an errno: EIO 57; ENOSPC, EDQUOT 61; ENAMETOOLONG, EINVAL 64;
-// EMFILE, ENFILE 67; EACCES, EPERM, EROFS 70; ENXIO, ENODEV, ENOMEDIUM 71; EISDIR,
-// EBUSY 75; ENOTDIR 76; ENOENT 53 or 76 as `where` says; ENOMEM 7; EBADF 5 (a handle
-// of our own that is not open is a misuse); every other errno 57.
-std::int16_t errorNumberFromErrno(int error, MissingPart where = MissingPart::kLastComponent);
+// The ErrorNumber: not found 53; path not found 76; name too long, invalid argument
+// 64; too many open files 67; access denied 70; no device, no medium 71; a
+// directory, busy 75; bad handle 5 (a handle of the program's own that is not open is
+// a misuse); out of memory 7; disk full 61; a running program, an I/O error 57.
+// kNone gives 0.
+std::int16_t errorNumberOf(HostError error);
 
 }  // namespace arealist

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/report.h"
-#include "driver/run_state.h"
-#include "input/config_tables.h"
-#include "input/input_files.h"
+#include "base/config_tables.h"
 #include "base/failures.h"
+#include "input/input_files.h"
+#include "input/length_prefixed_text.h"
 
 namespace arealist {
 
@@ -25,8 +24,6 @@ constexpr int kBoardNameWidth = 30;
 // The highest conference number, 16-bit unsigned, low byte first.
 constexpr std::size_t kHighestConferenceOffset = 803;
 constexpr unsigned kHighestUsableConference = kHighestConference;
-// The row of the frame that shows the board's name.
-constexpr int kBoardNameRow = 6;
 
 constexpr std::int16_t kDenyNoneReadWrite = 66;
 constexpr std::int16_t kCompatibilityReadWrite = 2;
@@ -37,63 +34,39 @@ std::int16_t inputAccessModeFor(std::int16_t dosVersion) {
   return dosVersion > 299 ? kDenyNoneReadWrite : kCompatibilityReadWrite;
 }
 
-std::string_view lengthPrefixedView(std::string_view buffer, int position, int maximum) {
-  if (position < 1 || static_cast<std::size_t>(position) > buffer.size()) {
-    throw UnexpectedFailure(kErrorMisuse, "length byte outside the buffer");
-  }
-  const std::size_t lengthOffset = static_cast<std::size_t>(position) - 1;
-  const int length = static_cast<unsigned char>(buffer[lengthOffset]);
-  if (length == 0 || length > maximum) {
-    return {};
-  }
-  const std::size_t count = static_cast<std::size_t>(length);
-  if (count > buffer.size() - lengthOffset - 1) {
-    throw UnexpectedFailure(kErrorMisuse, "string runs past the buffer");
-  }
-  return buffer.substr(lengthOffset + 1, count);
-}
-
-std::string readLengthPrefixedString(std::string_view buffer, int position, int maximum) {
-  return std::string(lengthPrefixedView(buffer, position, maximum));
-}
-
-void readBoardConfiguration(RunState& state) {
-  FileServices& services = state.services;
-
+BoardConfiguration readBoardConfiguration(FileServices& services, const std::string& boardFilePath,
+                                          std::int16_t& boardFileHandle) {
+  BoardConfiguration board;
+  std::int16_t eCode = 0;
   std::int16_t version = 0;
   services.dosVersion(version);
-  state.InputAccessMode = inputAccessModeFor(version);
+  board.InputAccessMode = inputAccessModeFor(version);
 
-  state.BoardFileHandle = 0;
+  boardFileHandle = 0;
   std::string buffer(kBoardConfigSize, ' ');
 
   // A name handed to a file service carries its own trailing NUL.
-  services.fileOpen(kOpenExisting, state.BoardFilePath + '\0', state.InputAccessMode, 0,
-                    state.BoardFileHandle, state.ECode);
-  if (state.ECode > 0) {
-    reportServiceError(state);
+  services.fileOpen(kOpenExisting, boardFilePath + '\0', board.InputAccessMode, 0, boardFileHandle,
+                    eCode);
+  if (eCode > 0) {
+    failWithECode(eCode);
   }
 
   std::int32_t size = 0;
-  services.fileSizeRewind(state.BoardFileHandle, size, state.ECode);
-  if (state.ECode != 0) {
-    reportServiceError(state);
+  services.fileSizeRewind(boardFileHandle, size, eCode);
+  if (eCode != 0) {
+    failWithECode(eCode);
   }
 
   // One request for the whole block; a shorter file leaves the rest blank, and the
   // count actually read does not matter.
   std::int16_t count = kBoardConfigSize;
-  services.fileReadWrite(state.BoardFileHandle, kReadFunction, 0, buffer, count, state.ECode);
-  if (state.ECode > 0) {
-    reportServiceError(state);
+  services.fileReadWrite(boardFileHandle, kReadFunction, 0, buffer, count, eCode);
+  if (eCode > 0) {
+    failWithECode(eCode);
   }
 
-  state.BoardName = readLengthPrefixedString(buffer, kBoardNamePosition, kBoardNameWidth);
-
-  // Shown in the colour in force: the active pair that the driver set for this phase.
-  state.screen.terminal().moveToRow(kBoardNameRow);
-  state.screen.StatusLine = state.BoardName;
-  state.screen.printCentred();
+  board.BoardName = readLengthPrefixedString(buffer, kBoardNamePosition, kBoardNameWidth);
 
   unsigned highest =
       static_cast<unsigned char>(buffer[kHighestConferenceOffset]) |
@@ -101,22 +74,24 @@ void readBoardConfiguration(RunState& state) {
   if (highest > kHighestUsableConference) {
     highest = 0;
   }
-  state.MaxConference = static_cast<std::int16_t>(highest);
+  board.MaxConference = static_cast<std::int16_t>(highest);
+  return board;
+}
 
-  if (state.MaxConference == 0) {
+void closeBoardConfiguration(FileServices& services, const BoardConfiguration& board,
+                             std::int16_t& boardFileHandle) {
+  if (board.MaxConference == 0) {
     // The file stays open: the ending closes it through BoardFileHandle.
-    state.FailureText = "Unable to determine maximum conference number.";
-    state.BadLine.clear();
-    reportFatal(state);
+    throw FatalInputFailure("Unable to determine maximum conference number.");
   }
-
-  if (state.BoardFileHandle != 0) {
-    services.fileOpen(kCloseHandle, std::string(), state.InputAccessMode, 0, state.BoardFileHandle,
-                      state.ECode);
-    if (state.ECode > 0) {
-      reportServiceError(state);
+  if (boardFileHandle != 0) {
+    std::int16_t eCode = 0;
+    services.fileOpen(kCloseHandle, std::string(), board.InputAccessMode, 0, boardFileHandle,
+                      eCode);
+    if (eCode > 0) {
+      failWithECode(eCode);
     }
-    state.BoardFileHandle = 0;
+    boardFileHandle = 0;
   }
 }
 

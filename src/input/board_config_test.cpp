@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sstream>
 #include <string>
 
-#include "input/input_files.h"
-#include "testing/reader_harness.h"
 #include "base/failures.h"
+#include "input/input_files.h"
+#include "input/length_prefixed_text.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {
@@ -76,8 +76,9 @@ TEST(InputAccessMode, DenyNoneFromDos300On) {
 namespace arealist {
 namespace {
 
-using fixture::BoardConfigFile;
+using testing::FileCall;
 using testing::ReaderRun;
+using testing::fixture::BoardConfigFile;
 
 // The name as printCentred shows it on row 6: from column 40 - floor(length / 2).
 std::string centredName(ReaderRun& run, std::size_t length) {
@@ -98,14 +99,14 @@ std::string plainRow(ReaderRun& run, int row) {
 TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Harbour Lights BBS", 250));
-  EXPECT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  EXPECT_EQ(run.run(boardConfigurationPhase), std::nullopt);
   EXPECT_EQ(run.state.BoardName, "Harbour Lights BBS");
   EXPECT_EQ(run.state.MaxConference, 250);
   EXPECT_EQ(run.state.InputAccessMode, 66);  // this host's DOS version is 500
   EXPECT_EQ(run.state.BoardFileHandle, 0);
   EXPECT_EQ(run.files.openHandles(), 0);
-  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
-  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1);  // the 812 bytes in one request
+  EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1);  // the 812 bytes in one request
 }
 
 TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
@@ -126,7 +127,7 @@ TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
     BoardConfigFile board(thirtyOne, 5);
     board.nameLength = c.length;
     run.addBoardFile(board);
-    ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.state.BoardName, c.expected) << "length " << int{c.length};
     EXPECT_EQ(centredName(run, c.expected.size()), c.expected) << "length " << int{c.length};
     if (c.expected.empty()) {
@@ -138,7 +139,7 @@ TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
 TEST(ReadBoardConfiguration, NameBytesAreTakenUnchanged) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile(std::string("  lower\x01\xB0 ", 10), 1));
-  ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
   EXPECT_EQ(run.state.BoardName, std::string("  lower\x01\xB0 ", 10));
 }
 
@@ -147,7 +148,7 @@ TEST(ReadBoardConfiguration, ShowsTheNameInTheColourInForce) {
   run.addBoardFile(BoardConfigFile("Colours", 1));
   run.terminal.setColour(14, 1);
   run.terminal.moveTo(8, 5);
-  ASSERT_EQ(run.run(readBoardConfiguration), std::nullopt);
+  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
   EXPECT_EQ(centredName(run, 7), "Colours");
   const Cell& first = run.terminal.cell(6, 37);
   EXPECT_EQ(first.foreground, 14);
@@ -165,7 +166,7 @@ TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
   for (const Case& c : cases) {
     ReaderRun run;
     run.addBoardFile(BoardConfigFile("Board", c.stored));
-    std::optional<int> ended = run.run(readBoardConfiguration);
+    std::optional<int> ended = run.run(boardConfigurationPhase);
     if (c.usable) {
       EXPECT_EQ(ended, std::nullopt) << "stored " << c.stored;
       EXPECT_EQ(run.state.MaxConference, static_cast<std::int16_t>(c.stored));
@@ -211,7 +212,7 @@ TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
     board.size = c.size;
     board.filler = '\x07';
     run.addBoardFile(board);
-    std::optional<int> ended = run.run(readBoardConfiguration);
+    std::optional<int> ended = run.run(boardConfigurationPhase);
     EXPECT_EQ(ended, c.highest != 0 ? std::nullopt : std::optional<int>(1)) << c.what;
     EXPECT_EQ(run.state.BoardName, c.name) << c.what;
     EXPECT_EQ(run.state.MaxConference, c.highest) << c.what;
@@ -222,26 +223,26 @@ TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
 TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
   struct Case {
     const char* what;
-    std::optional<HostCall> failing;
-    int error;
+    std::optional<FileCall> failing;
+    HostError error;
     std::uint32_t mode;
     std::int16_t eCode;
   };
   const Case cases[] = {
       // Read and write access is asked for, so a file the run may not write fails.
-      {"read-only file", std::nullopt, 0, 0444, 261},
-      {"open refused", HostCall::kOpen, EACCES, 0644, 261},
-      {"too many files", HostCall::kOpen, EMFILE, 0644, 260},
-      {"size query", HostCall::kSeek, EIO, 0644, 287},
-      {"read", HostCall::kRead, EIO, 0644, 287},
+      {"read-only file", std::nullopt, HostError::kNone, 0444, 261},
+      {"open refused", FileCall::kOpen, HostError::kAccessDenied, 0644, 261},
+      {"too many files", FileCall::kOpen, HostError::kTooManyOpenFiles, 0644, 260},
+      {"size query", FileCall::kSize, HostError::kIoError, 0644, 287},
+      {"read", FileCall::kRead, HostError::kIoError, 0644, 287},
   };
   for (const Case& c : cases) {
     ReaderRun run;
     run.addBoardFile(BoardConfigFile("Board", 5), c.mode);
     if (c.failing) {
-      run.files.failOperation(*c.failing, c.error);
+      run.faults.failOperation(*c.failing, c.error);
     }
-    EXPECT_EQ(run.run(readBoardConfiguration), 1) << c.what;
+    EXPECT_EQ(run.run(boardConfigurationPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
@@ -249,7 +250,7 @@ TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
 
 TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
   ReaderRun run;
-  EXPECT_EQ(run.run(readBoardConfiguration), 1);
+  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
   EXPECT_EQ(run.state.ECode, 258);
   EXPECT_EQ(run.state.BoardFileHandle, 0);
 }
@@ -257,8 +258,8 @@ TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
 TEST(ReadBoardConfiguration, AFailingCloseEndsTheRun) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Board", 5));
-  run.files.failOperation(HostCall::kClose, EIO);
-  EXPECT_EQ(run.run(readBoardConfiguration), 1);
+  run.faults.failOperation(FileCall::kClose, HostError::kIoError);
+  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
   EXPECT_EQ(run.state.ECode, 287);
   EXPECT_EQ(run.state.MaxConference, 5);
 }

@@ -1,84 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "base/conference_line.h"
+#include "base/failures.h"
 #include "input/input_files.h"
 #include "testing/reader_harness.h"
-#include "base/failures.h"
 
 namespace arealist {
 namespace {
 
-TEST(FormConferenceLine, NamePaddedToTwentyFiveThenTheNumber) {
-  struct Case {
-    std::string name;
-    int number;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"Amateur Radio", 5, "Amateur Radio             - # 005"},
-      {"General", 0, "General                   - # 000"},
-      {"Seven", 7, "Seven                     - # 007"},
-      {"Answer", 42, "Answer                    - # 042"},
-      {"Hundreds", 123, "Hundreds                  - # 123"},
-      {"Last three", 999, "Last three                - # 999"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXY", 25, "ABCDEFGHIJKLMNOPQRSTUVWXY - # 025"},
-      {" ", 1, "                          - # 001"},
-      // Conference 1000 carries its own four digits.
-      {"The Thousandth", 1000, "The Thousandth            - #1000"},
-  };
-  for (const Case& c : cases) {
-    std::string line = formConferenceLine(c.name, c.number);
-    EXPECT_EQ(line, c.line) << "conference " << c.number;
-    EXPECT_EQ(line.size(), 33u);
-    EXPECT_EQ(conferenceLineNumber(line), c.number) << "conference " << c.number;
-  }
-}
-
-TEST(FormConferenceLine, ALongerNameIsCutAndBytesStayAsTheyAre) {
-  EXPECT_EQ(formConferenceLine("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3),
-            "ABCDEFGHIJKLMNOPQRSTUVWXY - # 003");
-  std::string name("\x01\xFF\0z", 4);
-  EXPECT_EQ(formConferenceLine(name, 9), name + std::string(21, ' ') + " - # 009");
-}
-
-TEST(FormConferenceLine, ReusesTheCallersBuffer) {
-  std::string line(40, 'x');
-  formConferenceLine("Chat", 12, line);
-  EXPECT_EQ(line, "Chat                      - # 012");
-}
-
-TEST(FormConferenceLine, NumbersOutsideZeroToOneThousandAreAMisuse) {
-  for (int number : {-1, 1001, 32767}) {
-    try {
-      formConferenceLine("Name", number);
-      ADD_FAILURE() << "no failure for " << number;
-    } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(failure.errorNumber(), kErrorMisuse);
-    }
-  }
-}
-
-TEST(ConferenceLineNumber, ReadsThreeOrFourDigitsBack) {
-  // Lines as the store hands them back in a 40-character working buffer.
-  EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 1000) + "       "), 1000);
-  EXPECT_EQ(conferenceLineNumber(formConferenceLine("A", 0) + "       "), 0);
-  EXPECT_EQ(conferenceLineNumber("short"), -1);
-  EXPECT_EQ(conferenceLineNumber("Name                      - # 0x1"), -1);
-}
-
-}  // namespace
-}  // namespace arealist
-
-namespace arealist {
-namespace {
-
-using fixture::ConferenceDescFile;
-using fixture::ConferenceRecord;
+using testing::FileCall;
 using testing::ReaderRun;
+using testing::fixture::ConferenceDescFile;
+using testing::fixture::ConferenceRecord;
 
 // A run that has read MAKEWILD.DAT: MaxConference and the access mode are known.
 ReaderRun& prepared(ReaderRun& run, std::int16_t maxConference) {
@@ -98,7 +35,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   ConferenceDescFile file;
   file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
   run.addDescriptionFile(file);
-  EXPECT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
   EXPECT_EQ(run.element(1000), "Main Board                - # 000");
   EXPECT_EQ(run.element(1001), "");
@@ -106,7 +43,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   EXPECT_EQ(run.element(1003), "");
   EXPECT_EQ(run.element(1004), "Chat                      - # 004");
   EXPECT_EQ(run.files.openHandles(), 0);
-  EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1);
 }
 
 TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
@@ -132,7 +69,7 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
     ConferenceDescFile file;
     file.records = {{""}, {c.name, c.length}};
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
   }
 }
@@ -158,7 +95,7 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
     file.size = c.size;
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt) << c.what;
+    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
       const std::string expected =
           n < c.lines ? formConferenceLine(file.records[static_cast<std::size_t>(n)].name, n) : "";
@@ -166,8 +103,8 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     }
     // One host read per whole record, at most two for the request that meets the end,
     // and the file never reopened.
-    EXPECT_LE(run.files.callsOf(HostCall::kRead), c.lines + 2) << c.what;
-    EXPECT_EQ(run.files.callsOf(HostCall::kOpen), 1) << c.what;
+    EXPECT_LE(run.faults.callsOf(FileCall::kRead), c.lines + 2) << c.what;
+    EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
 }
@@ -177,18 +114,18 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   prepared(run, 1000);
   ConferenceDescFile file = ConferenceDescFile::numbered(1001);
   run.addDescriptionFile(file);
-  ASSERT_EQ(run.run(readConferenceDescriptions), std::nullopt);
+  ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
   EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
   EXPECT_EQ(conferenceLineNumber(run.element(2000)), 1000);
-  EXPECT_EQ(run.files.callsOf(HostCall::kRead), 1001);
+  EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1001);
 }
 
 TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
   struct Case {
     const char* what;
-    std::optional<HostCall> failing;
+    std::optional<FileCall> failing;
     long nth;
     std::uint32_t mode;
     std::int16_t eCode;
@@ -196,20 +133,22 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
   };
   const Case cases[] = {
       {"read-only file", std::nullopt, 1, 0444, 261, 0},
-      {"open refused", HostCall::kOpen, 1, 0644, 261, 0},
-      {"rewind", HostCall::kSeek, 1, 0644, 287, 0},
+      {"open refused", FileCall::kOpen, 1, 0644, 261, 0},
+      {"rewind", FileCall::kSize, 1, 0644, 287, 0},
       // Reads 1 and 2 give records 0 and 1; the third fails.
-      {"third read", HostCall::kRead, 3, 0644, 287, 2},
-      {"close", HostCall::kClose, 1, 0644, 287, 4},
+      {"third read", FileCall::kRead, 3, 0644, 287, 2},
+      {"close", FileCall::kClose, 1, 0644, 287, 4},
   };
   for (const Case& c : cases) {
     ReaderRun run;
     prepared(run, 3);
     run.addDescriptionFile(ConferenceDescFile::numbered(4), c.mode);
     if (c.failing) {
-      run.files.failOperation(*c.failing, *c.failing == HostCall::kOpen ? EACCES : EIO, c.nth);
+      run.faults.failOperation(
+          *c.failing,
+          *c.failing == FileCall::kOpen ? HostError::kAccessDenied : HostError::kIoError, c.nth);
     }
-    EXPECT_EQ(run.run(readConferenceDescriptions), 1) << c.what;
+    EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
     for (int n = 0; n <= 3; ++n) {
@@ -222,7 +161,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
 TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   ReaderRun run;
   prepared(run, 3);
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 258);
 }
 
@@ -232,17 +171,12 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
   ConferenceDescFile file = ConferenceDescFile::numbered(10);
   file.records[2] = {"Twenty Six Is Too Long For", 26};
   file.size = 5 * 600 + 10;
-  fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
-                            fixture::conferenceDescBytes(file));
+  testing::fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
+                                     testing::fixture::conferenceDescBytes(file));
   run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
   run.state.MaxConference = 7;
   run.state.InputAccessMode = 66;
-  std::optional<int> ended;
-  try {
-    readConferenceDescriptions(run.state);
-  } catch (const ProgramEnded& end) {
-    ended = end.exitStatus;
-  }
+  std::optional<int> ended = testing::runPhaseOn(run.state, conferenceDescriptionsPhase);
   ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
   std::string buffer(40, ' ');
   for (int n = 0; n <= 7; ++n) {
@@ -264,7 +198,7 @@ TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
   ReaderRun run(10400);
   prepared(run, 5);
   run.addDescriptionFile(ConferenceDescFile::numbered(6));
-  EXPECT_EQ(run.run(readConferenceDescriptions), 1);
+  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");

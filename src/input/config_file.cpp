@@ -5,8 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "console/report.h"
-#include "driver/run_state.h"
+#include "base/failures.h"
 #include "input/input_files.h"
 
 namespace arealist {
@@ -251,8 +250,9 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
       config);
 }
 
-void readConfigurationFile(RunState& state) {
-  TextInput& file = state.textFiles.openInput(state.ConfigFilePath);
+void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
+                           Configuration& config) {
+  TextInput& file = textFiles.openInput(configFilePath);
   std::optional<ConfigFormatError> error = parseConfigurationLines(
       [&file]() -> std::optional<std::string> {
         if (file.atEnd()) {
@@ -260,12 +260,10 @@ void readConfigurationFile(RunState& state) {
         }
         return file.readLine();
       },
-      state.Config);
-  state.textFiles.closeInput(file);
+      config);
+  textFiles.closeInput(file);
   if (error) {
-    state.FailureText = kConfigFormatErrorText;
-    state.BadLine = std::move(error->badLine);
-    reportFatal(state);
+    throw FatalInputFailure(std::string(kConfigFormatErrorText), std::move(error->badLine));
   }
 }
 

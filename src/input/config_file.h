@@ -5,7 +5,7 @@
 //
 // The reading is a pure function of the file's lines and the tables, so that it can
 // be checked without a disk; readConfigurationFile (input_files.h) feeds it the lines
-// of the real file and turns a format error into the fatal report.
+// of the real file and turns a format error into a FatalInputFailure.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/config_tables.h"
+#include "base/config_tables.h"
 
 namespace arealist {
 

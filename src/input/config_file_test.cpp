@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -14,15 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/report.h"
-#include "driver/run_state.h"
-#include "testing/board_fixture.h"
-#include "input/input_files.h"
-#include "testing/reader_harness.h"
-#include "testing/fake_host_files.h"
-#include "testing/fakes.h"
-#include "host/grid_terminal.h"
 #include "base/failures.h"
+#include "input/input_files.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host_files.h"
+#include "testing/phase_run.h"
+#include "testing/reader_harness.h"
 
 namespace arealist {
 namespace {
@@ -82,7 +79,9 @@ std::vector<std::string> twentySixGroupsAndAnOutputLine() {
 std::vector<ExpectedGroup> expectedGroups(int count) {
   std::vector<ExpectedGroup> groups;
   for (int g = 1; g <= count; ++g) {
-    groups.push_back({"G" + std::to_string(g), kFalse, "", {{g, g}}});
+    std::string title = "G";
+    title += std::to_string(g);
+    groups.push_back({title, kFalse, "", {{g, g}}});
   }
   return groups;
 }
@@ -396,21 +395,17 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
 class ConfigurationFileReading : public ::testing::Test {
  protected:
   RunState& stateOn(HostFileSystem& files) {
-    state_ = std::make_unique<RunState>(
-        Platform{terminal_, keyboard_, clock_, speaker_, memory_, files});
+    state_ = std::make_unique<RunState>(console_.platformOn(files));
     state_->ConfigFilePath = "C:\\BBS\\AREALIST.CFG";
     state_->ErrorContext = "ERROR reading AREALIST.CFG";
     return *state_;
   }
 
-  GridTerminal terminal_{25, DisplayProbe{25, kColourDisplayBit}};
-  FakeKeyboard keyboard_;
-  FakeClock clock_;
-  FakeSpeaker speaker_;
-  FakeMemoryPool memory_;
+  testing::FakeConsole console_;
   // The file systems outlive the run state, whose text files may still hold a file.
-  FakeFileSystem files_;
-  std::deque<FakeFileSystem> moreFiles_;
+  testing::FakeFileSystem files_;
+  std::deque<testing::FakeFileSystem> moreFiles_;
+  std::deque<testing::FaultInjectingFileSystem> moreFaults_;
   std::unique_ptr<testing::DriveBoundHost> host_;
   std::unique_ptr<RunState> state_;
 };
@@ -428,16 +423,16 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
        "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
        "GROUP=Three /INCLUDE=9"},
   };
-  fixture::ScratchDirectory directory("arealist-config");
+  testing::fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
   // The names on the disk are in lower case; the DOS name finds them all the same.
   fs::create_directories(root / "bbs");
   host_ = std::make_unique<testing::DriveBoundHost>(root.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
+    testing::fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
     RunState& state = stateOn(*host_);
-    readConfigurationFile(state);
+    configurationFilePhase(state);
     const Configuration& config = state.Config;
     ASSERT_EQ(config.OutputCount, 1);
     EXPECT_EQ(config.OutputSpecs[1].path, "C:\\A.BBS");
@@ -455,21 +450,17 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
 }
 
 TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
-  FakeFileSystem& files = files_;
+  testing::FakeFileSystem& files = files_;
   files.setEnvironment("AREALIST_DRIVE_C", "/c");
   files.addFile(
       "/c/BBS/AREALIST.CFG",
       "OUTFILE=C:\\A.BBS\r\nGROUP=Files /SORT /INCLUDE=1,2000-3\r\nGROUP=B /INCLUDE=4\r\n");
   RunState& state = stateOn(files);
-  try {
-    readConfigurationFile(state);
-    FAIL() << "the run went on";
-  } catch (const ProgramEnded&) {
-  }
+  ASSERT_NE(testing::runPhaseOn(state, configurationFilePhase), std::nullopt) << "the run went on";
   EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
   EXPECT_EQ(state.BadLine, "GROUP=Files  ");
   // The report as the screen shows it (its rows are those of the fatal report).
-  const std::string screen = terminal_.renderPlain();
+  const std::string screen = console_.terminal.renderPlain();
   EXPECT_NE(screen.find("ERROR! AREALIST.CFG contains a format error - check documentation"),
             std::string::npos);
   EXPECT_NE(screen.find("BAD LINE: GROUP=Files\n"), std::string::npos);
@@ -485,17 +476,18 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
   struct Case {
     const char* what;
     std::uint32_t mode;  // 0: a directory stands at the file's name
-    std::optional<HostCall> failing;
+    std::optional<testing::FileCall> failing;
     std::int16_t errorNumber;
   };
   const Case cases[] = {
       {"a directory", 0, std::nullopt, kErrorPathFileAccess},
       {"no permission", 0200, std::nullopt, kErrorPermissionDenied},
-      {"a read error", 0644, HostCall::kRead, kErrorDeviceIo},
+      {"a read error", 0644, testing::FileCall::kRead, kErrorDeviceIo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeFileSystem& files = moreFiles_.emplace_back();
+    testing::FakeFileSystem& files = moreFiles_.emplace_back();
+    testing::FaultInjectingFileSystem& faults = moreFaults_.emplace_back(files);
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     if (c.mode == 0) {
       files.addDirectory("/c/BBS/AREALIST.CFG");
@@ -503,11 +495,11 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
       files.addFile("/c/BBS/AREALIST.CFG", "GROUP=A /INCLUDE=1\r\n", c.mode);
     }
     if (c.failing) {
-      files.failOperation(*c.failing, EIO);
+      faults.failOperation(*c.failing, HostError::kIoError);
     }
-    RunState& state = stateOn(files);
+    RunState& state = stateOn(faults);
     try {
-      readConfigurationFile(state);
+      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
       ADD_FAILURE() << "no failure";
     } catch (const UnexpectedFailure& failure) {
       EXPECT_EQ(failure.errorNumber(), c.errorNumber);

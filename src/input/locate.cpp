@@ -1,11 +1,10 @@
 // Finding the input files: the current directory first, then the directories of
 // PATH, through the file services. The name handed back is the one the readers open
 // the file by.
-#include "console/report.h"
-#include "driver/run_state.h"
+#include "base/failures.h"
 #include "fileio/dos_names.h"
-#include "input/input_files.h"
 #include "host/file_system.h"
+#include "input/input_files.h"
 
 namespace arealist {
 namespace {
@@ -21,8 +20,8 @@ std::string withNul(const std::string& name) {
 
 // The field is made wide enough for every PATH entry with its NUL byte, so that an
 // entry longer than a DOS directory is searched like any other.
-std::size_t directoryFieldLength(RunState& state) {
-  std::optional<std::string> path = state.platform.files.environment("PATH");
+std::size_t directoryFieldLength(HostFileSystem& host) {
+  std::optional<std::string> path = host.environment("PATH");
   std::size_t longest = path.has_value() ? path->size() + 1 : 0;
   return longest > kDirectoryField ? longest : kDirectoryField;
 }
@@ -41,36 +40,34 @@ std::string collapseBackslashes(const std::string& name) {
   return result;
 }
 
-bool exists(RunState& state, const std::string& name) {
+bool exists(FileServices& services, const std::string& name) {
   std::int16_t count = 0;
-  state.services.fileMatchCount(withNul(name), count);
+  services.fileMatchCount(withNul(name), count);
   return count >= 1;
 }
 
-[[noreturn]] void notFound(RunState& state, const std::string& name) {
-  state.FailureText = name + " not found.  Is it in the DOS PATH?";
-  state.BadLine.clear();
-  reportFatal(state);
+[[noreturn]] void notFound(const std::string& name) {
+  throw FatalInputFailure(name + " not found.  Is it in the DOS PATH?");
 }
 
 }  // namespace
 
-std::string locateInputFile(RunState& state, const std::string& name) {
-  if (exists(state, name)) {
+std::string locateInputFile(FileServices& services, HostFileSystem& host, const std::string& name) {
+  if (exists(services, name)) {
     return name;
   }
 
-  std::size_t fieldLength = directoryFieldLength(state);
+  std::size_t fieldLength = directoryFieldLength(host);
   std::string field(fieldLength, ' ');
   std::int16_t drive = 0;
   std::int16_t eCode = 0;
   // Only the drive is used; the directory text is overwritten below, unless the file
   // has appeared in the current directory meanwhile.
-  state.services.directoryService(kCurrentDirectoryFunction, drive, field, eCode);
+  services.directoryService(kCurrentDirectoryFunction, drive, field, eCode);
 
-  if (!exists(state, name)) {
+  if (!exists(services, name)) {
     field.assign(fieldLength, ' ');
-    state.services.pathSearch(withNul(name), kOrdinaryFiles, field, eCode);
+    services.pathSearch(withNul(name), kOrdinaryFiles, field, eCode);
   }
 
   std::string text = field;
@@ -78,7 +75,7 @@ std::string locateInputFile(RunState& state, const std::string& name) {
   text.erase(end == std::string::npos ? 0 : end + 1);
   text = upperAscii(text);
   if (text.empty()) {
-    notFound(state, name);
+    notFound(name);
   }
   if (text.size() < 3 || text[1] != ':' || text[2] != '\\') {
     char letter = static_cast<char>('@' + (static_cast<std::uint16_t>(drive) & 0xFF));
@@ -86,10 +83,10 @@ std::string locateInputFile(RunState& state, const std::string& name) {
   }
   text.back() = '\\';
   std::string candidate = collapseBackslashes(text + name);
-  if (exists(state, candidate)) {
+  if (exists(services, candidate)) {
     return candidate;
   }
-  notFound(state, name);
+  notFound(name);
 }
 
 }  // namespace arealist

@@ -24,7 +24,7 @@ Located locate(ReaderRun& run, const std::string& name) {
   Located result;
   run.state.BadLine = "left over";
   std::optional<int> ended =
-      run.run([&](RunState& state) { result.name = locateInputFile(state, name); });
+      run.run([&](RunState& state) { result.name = locatePhase(state, name); });
   if (ended.has_value()) {
     EXPECT_FALSE(result.name.has_value());
     result.failureText = run.state.FailureText;
@@ -147,7 +147,7 @@ TEST(LocateInputFile, TheFirstMissingFileEndsTheRunWithItsMessage) {
 // A file that comes into the current directory while the location asks for the
 // current drive: it is there at the second look, which is taken on the current
 // directory as the directory service gave it, without a search along PATH.
-class FileAppearsMeanwhile : public FakeFileSystem {
+class FileAppearsMeanwhile : public testing::FakeFileSystem {
  public:
   explicit FileAppearsMeanwhile(std::string path) : path_(std::move(path)) {}
   HostValue<std::string> workingDirectory() override {
@@ -155,7 +155,7 @@ class FileAppearsMeanwhile : public FakeFileSystem {
     if (++asked_ == 2) {
       addFile(path_, "");
     }
-    return FakeFileSystem::workingDirectory();
+    return testing::FakeFileSystem::workingDirectory();
   }
 
  private:
@@ -180,9 +180,8 @@ TEST(LocateInputFile, AFileThatAppearsMeanwhileIsTakenFromTheCurrentDirectory) {
     files.addFile("/bbs/WILDCAT/MAKEWILD.DAT", "");
     files.addDirectory(c.workingDirectory);
     files.setWorkingDirectory(c.workingDirectory);
-    testing::FakeConsole console;
-    RunState state{console.platformOn(files)};
-    EXPECT_EQ(locateInputFile(state, "MAKEWILD.DAT"), c.found) << c.workingDirectory;
+    FileServices services(files);
+    EXPECT_EQ(locateInputFile(services, files, "MAKEWILD.DAT"), c.found) << c.workingDirectory;
   }
 }
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/run_state.h"
-#include "output/group_selection.h"
+#include "base/conference_line.h"
 #include "base/cp437.h"
+#include "output/group_selection.h"
 
 namespace arealist {
 
@@ -46,16 +46,17 @@ bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-bool headerFileExists(RunState& state, const std::string& name) {
+bool headerFileExists(FileServices& services, const std::string& name) {
   std::int16_t count = 0;
-  state.services.fileMatchCount(name + '\0', count);
+  services.fileMatchCount(name + '\0', count);
   return count > 0;
 }
 
 // Copies a header file from the current directory line by line, without its
 // colour codes when the file is plain.
-void copyHeaderFile(RunState& state, TextOutput& out, const std::string& name, bool colourMode) {
-  TextInput& in = state.textFiles.openInput(name);
+void copyHeaderFile(TextFiles& textFiles, TextOutput& out, const std::string& name,
+                    bool colourMode) {
+  TextInput& in = textFiles.openInput(name);
   while (!in.atEnd()) {
     std::string line = in.readLine();
     if (!colourMode) {
@@ -63,7 +64,7 @@ void copyHeaderFile(RunState& state, TextOutput& out, const std::string& name, b
     }
     out.writeLine(line);
   }
-  state.textFiles.closeInput(in);
+  textFiles.closeInput(in);
 }
 
 void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colourMode) {
@@ -81,11 +82,6 @@ void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colou
   out.writeLine(before + cp437::kVertical + ' ' + boardName + ' ' + cp437::kVertical + after);
   out.writeLine(before + cp437::kBottomLeft + std::string(width, cp437::kHorizontal) +
                 cp437::kBottomRight + after);
-}
-
-// The digits of an entry: characters 31-33, or 30-33 for conference 1000.
-std::string_view entryDigits(std::string_view entry) {
-  return entry[29] >= '0' && entry[29] <= '9' ? entry.substr(29, 4) : entry.substr(30, 3);
 }
 
 // An entry row, built in place: two entries and the separator between them, with
@@ -127,7 +123,7 @@ void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& code
   if (ripMode) {
     row.add(kRipField);
     row.add('3');
-    std::string_view digits = entryDigits(entry);
+    std::string_view digits = conferenceLineDigits(entry);
     if (digits.size() == 4) {
       row.addFixed<4>(digits.data());
     } else {
@@ -147,9 +143,8 @@ void appendEntry(EntryRow& row, std::string_view entry, const DisplayCodes& code
 }
 
 // Writes the group's entries two to a row and empties each element once written.
-void writeEntryRows(RunState& state, GroupSelection& selection, TextOutput& out,
+void writeEntryRows(std::int16_t count, GroupSelection& selection, TextOutput& out,
                     const DisplayCodes& codes, bool ripMode) {
-  std::int16_t count = state.SelectionCount;
   std::string first(kFirstEntryWidth, ' ');
   std::string second(kSecondEntryWidth, ' ');
   EntryRow row;
@@ -197,10 +192,11 @@ std::string stripColourCodes(std::string line) {
   }
 }
 
-void writeDisplayFile(RunState& state) {
-  const OutputSpec& file = state.Config.OutputSpecs[static_cast<std::size_t>(state.CurrentOutput)];
+void writeDisplayFile(const OutputSpec& file, const Configuration& config,
+                      const std::string& boardName, std::int16_t maxConference, RecordStore& store,
+                      TextFiles& textFiles, FileServices& services, GroupProgress& progress) {
   // The new file stays beside the old one until commitOutput after the last line.
-  TextOutput& out = state.textFiles.createOutput(file.path);
+  TextOutput& out = textFiles.createOutput(file.path);
 
   std::size_t rip = file.path.find(".RIP");
   bool ripMode = rip != std::string::npos && rip > 0;
@@ -212,21 +208,21 @@ void writeDisplayFile(RunState& state) {
   }
 
   std::string topHeader = "AREALIST.TOP";
-  if (ripMode && headerFileExists(state, "AREALIST.RIP")) {
+  if (ripMode && headerFileExists(services, "AREALIST.RIP")) {
     topHeader = "AREALIST.RIP";
   }
-  if (headerFileExists(state, topHeader)) {
-    copyHeaderFile(state, out, topHeader, colourMode);
+  if (headerFileExists(services, topHeader)) {
+    copyHeaderFile(textFiles, out, topHeader, colourMode);
   } else {
-    writeBoardNameBox(out, state.BoardName, colourMode);
+    writeBoardNameBox(out, boardName, colourMode);
   }
   out.writeLine(" ");
 
   std::string rule = std::string(codes.RuleColour) + std::string(kRuleLength, cp437::kHorizontal);
-  GroupSelection selection(state);
-  for (std::int16_t g = 1; g <= state.Config.GroupCount; ++g) {
-    state.CurrentGroup = g;
-    const GroupSpec& group = state.Config.GroupSpecs[static_cast<std::size_t>(g)];
+  GroupSelection selection(store);
+  for (std::int16_t g = 1; g <= config.GroupCount; ++g) {
+    progress.CurrentGroup = g;
+    const GroupSpec& group = config.GroupSpecs[static_cast<std::size_t>(g)];
     out.writeLine(rule);
     out.writeLine(
         std::string(codes.TitleColour) +
@@ -237,16 +233,16 @@ void writeDisplayFile(RunState& state) {
     out.writeLine("");
     if (!group.headerLetter.empty()) {
       std::string name = "AREALIST." + group.headerLetter;
-      if (headerFileExists(state, name)) {
-        copyHeaderFile(state, out, name, colourMode);
+      if (headerFileExists(services, name)) {
+        copyHeaderFile(textFiles, out, name, colourMode);
       }
     }
-    selectGroupLines(state, selection);
-    writeEntryRows(state, selection, out, codes, ripMode);
+    progress.SelectionCount = selectGroupLines(config, g, maxConference, selection);
+    writeEntryRows(progress.SelectionCount, selection, out, codes, ripMode);
     out.writeLine("");
   }
 
-  state.textFiles.commitOutput(out);
+  textFiles.commitOutput(out);
 }
 
 }  // namespace arealist

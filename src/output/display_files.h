@@ -1,23 +1,39 @@
-// Writing the display files: for the OutputSpec at state.CurrentOutput, the header
-// file or board-name frame, then per group a title block, its header file and its
-// conferences two to a row, in colour or plain, ordinary or RIP.
+// Writing the display files: for one OutputSpec, the header file or board-name
+// frame, then per group a title block, its header file and its conferences two to a
+// row, in colour or plain, ordinary or RIP.
 //
 // The driver calls writeDisplayFile once per OutputSpec, with ErrorContext set to
 // "ERROR writing " and the path. The file is written beside its path and put in
 // place only after its last line, so a run that ends while writing it leaves the
-// old file as it was. A failing store operation ends the run through
-// reportServiceError; a display or header file that cannot be written or read
-// throws UnexpectedFailure, for the driver's run-time failure handler.
+// old file as it was. A failing store operation is a ServiceFailure; a display or
+// header file that cannot be written or read is an UnexpectedFailure.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "base/config_tables.h"
+#include "fileio/file_services.h"
+#include "fileio/text_files.h"
+#include "store/record_store.h"
 
 namespace arealist {
 
-struct RunState;
+// The group being written and the number of its lines, as the writer goes.
+struct GroupProgress {
+  std::int16_t CurrentGroup = 0;
+  std::int16_t SelectionCount = 0;
+};
 
-// Writes the display file of state.Config.OutputSpecs[state.CurrentOutput].
-void writeDisplayFile(RunState& state);
+// Writes the display file of `file`, listing the groups of `config` on the board
+// named `boardName`: the lines of conferences 0 to `maxConference` that the
+// ConferenceStore of `store` holds, each group's selected into the store's working
+// elements and emptied there as they are written. Header files are looked for with
+// `services` and read, as the display file is written, with `textFiles`. `progress`
+// follows the groups.
+void writeDisplayFile(const OutputSpec& file, const Configuration& config,
+                      const std::string& boardName, std::int16_t maxConference, RecordStore& store,
+                      TextFiles& textFiles, FileServices& services, GroupProgress& progress);
 
 // The blanks before a text of `length` characters centred in its frame: (80 -
 // (length + 2)) / 2 rounded down, at least 1.

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "console/report.h"
-#include "testing/output_fixture.h"
 #include "base/failures.h"
+#include "testing/output_fixture.h"
+#include "testing/phase_run.h"
 
 namespace arealist {
 namespace {
 
-using output_test::linesOf;
-using output_test::OutputRun;
+using testing::FileCall;
+using testing::linesOf;
+using testing::OutputRun;
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -291,7 +291,7 @@ TEST(WriteDisplayFile, TopHeaderFileOrTheFrame) {
   for (const Case& c : cases) {
     OutputRun run;
     for (const auto& [name, contents] : c.headers) {
-      run.files.addFile(std::string(output_test::kBoardDirectory) + "/" + name, contents);
+      run.files.addFile(std::string(testing::kOutputBoardDirectory) + "/" + name, contents);
     }
     std::vector<std::string> lines = linesOf(run.writeFile(c.file, ""));
     ASSERT_GE(lines.size(), 2u) << c.label;
@@ -512,8 +512,8 @@ TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
   }
 }
 
-// The fault-injecting file system fails each write, the flush and the rename of the
-// display file in turn: the run stops with the failure, and once the ending has
+// The fault-injecting file system fails each write and the commit of the display
+// file in turn: the run stops with the failure, and once the ending has
 // abandoned the output the old file is as it was and no temporary file is left.
 TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
   const std::string oldFile = "the old list\r\n";
@@ -536,27 +536,28 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
     OutputRun run;
     prepare(run);
     run.writeFile("LIST.TXT", "/COLOR");
-    writes = run.files.callsOf(HostCall::kWrite);
+    writes = run.faults.callsOf(FileCall::kWrite);
     EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u);
   }
   ASSERT_GT(writes, 1);
   struct Fault {
-    HostCall call;
+    FileCall call;
     long nth;
-    int error;
+    HostError error;
     std::int16_t errorNumber;
   };
   std::vector<Fault> faults;
   for (long n = 1; n <= writes; ++n) {
-    faults.push_back({HostCall::kWrite, n, ENOSPC, kErrorDiskFull});
+    faults.push_back({FileCall::kWrite, n, HostError::kDiskFull, kErrorDiskFull});
   }
-  faults.push_back({HostCall::kSync, 1, EIO, kErrorDeviceIo});
-  faults.push_back({HostCall::kRename, 1, EACCES, kErrorPermissionDenied});
+  faults.push_back({FileCall::kCommitReplacement, 1, HostError::kIoError, kErrorDeviceIo});
+  faults.push_back(
+      {FileCall::kCommitReplacement, 1, HostError::kAccessDenied, kErrorPermissionDenied});
   for (const Fault& f : faults) {
     OutputRun run;
     prepare(run);
     std::vector<std::string> before = run.files.allPaths();
-    run.files.failOperation(f.call, f.error, f.nth);
+    run.faults.failOperation(f.call, f.error, f.nth);
     try {
       run.writeFile("LIST.TXT", "/COLOR");
       ADD_FAILURE() << "no failure for call " << static_cast<int>(f.call) << " #" << f.nth;
@@ -576,7 +577,7 @@ TEST(WriteDisplayFile, AHeaderFileThatHasGoneIsErrorNumber53) {
   run.group("With header", {0}, false, "H");
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
   // Listed in the directory, gone when opened.
-  run.files.addSymlink("/BBS/AREALIST.H", "/BBS/GONE");
+  run.files.addBrokenLink("/BBS/AREALIST.H");
   std::vector<std::string> before = run.files.allPaths();
   try {
     run.writeFile("LIST.TXT", "");
@@ -607,12 +608,10 @@ TEST(WriteDisplayFile, AFailingStoreOperationEndsTheRun) {
   }
   run.group("G", {0, 1, 2, 3, 4});
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
-  try {
-    run.writeFile("LIST.TXT", "");
-    ADD_FAILURE() << "no failure";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitStatus, 1);
-  }
+  const int o = run.output("C:\\BBS\\LIST.TXT", "");
+  std::optional<int> ended = testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); });
+  ASSERT_NE(ended, std::nullopt) << "no failure";
+  EXPECT_EQ(*ended, 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
 }
@@ -634,16 +633,7 @@ TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
 // window, and returns the exit status the run ends with (0: it did not end).
 int writeInsideTheHandler(OutputRun& run, int o) {
   run.state.RuntimeHandlerArmed = true;
-  try {
-    try {
-      run.write(o);
-    } catch (const UnexpectedFailure& failure) {
-      handleUnexpectedFailure(run.state, failure.errorNumber());
-    }
-  } catch (const ProgramEnded& ended) {
-    return ended.exitStatus;
-  }
-  return 0;
+  return testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); }).value_or(0);
 }
 
 std::string trimmedRow(const OutputRun& run, int row) {
@@ -674,10 +664,9 @@ long topHeaderSearchListing() {
   EXPECT_NE(clean.disk("LIST.TXT").find("Our own header"), std::string::npos);
   long listings = 0;
   bool opened = false;
-  for (const FakeFileSystem::CallRecord& record : clean.files.callLog()) {
-    opened = opened || (record.call == HostCall::kOpen &&
-                        record.subject.find(".arealist-") != std::string::npos);
-    if (record.call == HostCall::kListDirectory) {
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : clean.faults.callLog()) {
+    opened = opened || record.call == FileCall::kBeginReplacement;
+    if (record.call == FileCall::kListDirectory) {
       ++listings;
       if (opened) {
         EXPECT_EQ(record.subject, "/BBS");
@@ -701,28 +690,30 @@ TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
       "Program will terminate in 5 seconds - or strike any key"};
   struct Case {
     const char* label;
-    int error;  // failing the header search's listing; 0: the directory may not be read
+    HostError error;  // failing the header search's listing; kNone: the directory may not be read
     std::vector<std::string> rows;  // rows 21 to 23
   };
   const Case cases[] = {
-      {"EMFILE", EMFILE, {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
-      {"EIO", EIO, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
-      {"EACCES",
-       EACCES,
+      {"too many open files",
+       HostError::kTooManyOpenFiles,
+       {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
+      {"I/O error", HostError::kIoError, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
+      {"access denied",
+       HostError::kAccessDenied,
        {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
         "Program will terminate in 15 seconds - or strike any key"}},
       {"mode 0311",
-       0,
+       HostError::kNone,
        {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
         "Program will terminate in 15 seconds - or strike any key"}},
   };
   for (const Case& c : cases) {
     OutputRun run;
     int o = prepareHeaderBoard(run);
-    if (c.error != 0) {
-      run.files.failOperation(HostCall::kListDirectory, c.error, headerSearch);
+    if (c.error != HostError::kNone) {
+      run.faults.failOperation(FileCall::kListDirectory, c.error, headerSearch);
     } else {
-      run.files.addDirectory(output_test::kBoardDirectory, 0311);
+      run.files.addDirectory(testing::kOutputBoardDirectory, 0311);
     }
     std::vector<std::string> before = run.files.allPaths();
     EXPECT_EQ(writeInsideTheHandler(run, o), 1) << c.label;
@@ -745,7 +736,7 @@ TEST(WriteDisplayFile, AHeaderSearchInAVanishedDirectoryFindsNoHeader) {
   ASSERT_GT(headerSearch, 0);
   OutputRun run;
   int o = prepareHeaderBoard(run);
-  run.files.failOperation(HostCall::kListDirectory, ENOENT, headerSearch);
+  run.faults.failOperation(FileCall::kListDirectory, HostError::kNotFound, headerSearch);
   EXPECT_EQ(writeInsideTheHandler(run, o), 0);
   std::string bytes = run.disk("LIST.TXT");
   EXPECT_EQ(bytes.find("Our own header"), std::string::npos);

@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/report.h"
-#include "driver/run_state.h"
 #include "base/checked.h"
+#include "base/conference_line.h"
 #include "host/memory_pool.h"
 
 namespace arealist {
@@ -33,14 +32,11 @@ constexpr std::int16_t kWorkingHighestElement = kHighestConference + 1;
 // header, in one segment.
 constexpr std::int32_t kWorkingBudget = 65536;
 
-void check(RunState& state) {
-  if (state.ECode > 0) {
-    reportServiceError(state);
+// Every store operation of the selection is tested for an ECode above 0.
+void check(std::int16_t eCode) {
+  if (eCode > 0) {
+    failWithECode(eCode);
   }
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ struct GroupSelection::WorkingMemory : MemoryPool {
   std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
-GroupSelection::GroupSelection(RunState& state) : state_(state) {}
+GroupSelection::GroupSelection(RecordStore& conferenceStore) : conferenceStore_(conferenceStore) {}
 
 GroupSelection::~GroupSelection() {
   if (working_) {
@@ -77,7 +73,7 @@ GroupSelection::~GroupSelection() {
 }
 
 RecordStore& GroupSelection::store() {
-  return holding_ == Holding::kWorkingStore ? *working_ : state_.store;
+  return holding_ == Holding::kWorkingStore ? *working_ : conferenceStore_;
 }
 
 void GroupSelection::holdIn(Holding holding) {
@@ -87,9 +83,9 @@ void GroupSelection::holdIn(Holding holding) {
     memory_ = std::make_unique<WorkingMemory>();
     working_ = std::make_unique<RecordStore>(*memory_);
     std::int32_t budget = kWorkingBudget;
-    working_->storeControl(kStoreSetUp, kConferenceStore, budget, kWorkingHighestElement,
-                           state_.ECode);
-    check(state_);
+    std::int16_t eCode = 0;
+    working_->storeControl(kStoreSetUp, kConferenceStore, budget, kWorkingHighestElement, eCode);
+    check(eCode);
   }
 }
 
@@ -103,54 +99,58 @@ void GroupSelection::readLine(std::int16_t element, std::string& buffer) {
     return;
   }
   std::int16_t length = 0;
-  store().storeGet(length, kConferenceStore, element, buffer, state_.ECode);
-  check(state_);
+  std::int16_t eCode = 0;
+  store().storeGet(length, kConferenceStore, element, buffer, eCode);
+  check(eCode);
 }
 
 void GroupSelection::emptyLine(std::int16_t element) {
   if (holding_ == Holding::kGathered) {
     return;
   }
-  store().storePut(kConferenceStore, element, "", state_.ECode);
-  check(state_);
-}
-
-int conferenceNumberOf(const std::string& line) {
-  // Characters 31-33 hold three digits; conference 1000 has its first digit at 30.
-  std::size_t first = isDigit(line[29]) ? 29 : 30;
-  int number = 0;
-  for (std::size_t i = first; i < 33 && isDigit(line[i]); ++i) {
-    number = number * 10 + (line[i] - '0');
-  }
-  return number;
+  std::int16_t eCode = 0;
+  store().storePut(kConferenceStore, element, "", eCode);
+  check(eCode);
 }
 
 namespace {
 
+// One group's scan of the conference lines.
+struct GroupScan {
+  const Configuration& config;
+  std::int16_t group;
+  std::int16_t maxConference;
+  RecordStore& conferenceStore;
+};
+
 // Reads the element of conference n into `buffer`; true when it holds a line whose
-// conference the current group includes.
-bool readGroupLine(RunState& state, int n, std::string& buffer) {
+// conference the group includes. A line that carries no number belongs to no group.
+bool readGroupLine(const GroupScan& scan, int n, std::string& buffer) {
   std::int16_t length = 0;
-  state.store.storeGet(length, kConferenceStore,
-                       static_cast<std::int16_t>(n + kConferenceElementBase), buffer, state.ECode);
-  check(state);
-  return length >= kShortestLine &&
-         state.Config.Includes(conferenceNumberOf(buffer), state.CurrentGroup) != kFalse;
+  std::int16_t eCode = 0;
+  scan.conferenceStore.storeGet(length, kConferenceStore,
+                                static_cast<std::int16_t>(n + kConferenceElementBase), buffer,
+                                eCode);
+  check(eCode);
+  if (length < kShortestLine) {
+    return false;
+  }
+  const int number = conferenceLineNumber(buffer);
+  return number >= 0 && scan.config.Includes(number, scan.group) != kFalse;
 }
 
-// Whether the current group may have more lines than the working elements hold. Each
-// line carries the number of the conference whose element holds it, so a group that
+// Whether the group may have more lines than the working elements hold. Each line
+// carries the number of the conference whose element holds it, so a group that
 // includes at most 999 of the conferences 0 to MaxConference always fits.
-bool mayOutgrowTheWorkingElements(const RunState& state) {
+bool mayOutgrowTheWorkingElements(const GroupScan& scan) {
   int included = 0;
-  for (int n = 0; n <= state.MaxConference; ++n) {
-    if (state.Config.Includes(n, state.CurrentGroup) != kFalse) {
+  for (int n = 0; n <= scan.maxConference; ++n) {
+    if (scan.config.Includes(n, scan.group) != kFalse) {
       ++included;
     }
   }
   return included > kWorkingElements;
 }
-
 // A name field as four numbers that compare as its 25 bytes do (unsigned, in order):
 // bytes 1-8, 9-16, 17-24 and 25, each a big-endian number.
 using NameKey = std::array<std::uint64_t, 4>;
@@ -197,42 +197,48 @@ std::vector<std::uint16_t> orderByDistinctNames(const std::string& lines) {
 }
 
 // Stores the lines held in `lines` (40 characters each) in elements 1, 2, 3, ... of
-// the selection's store, in that order.
-void storeLines(RunState& state, GroupSelection& selection, const std::string& lines) {
+// the selection's store, in that order; returns their count.
+std::int16_t storeLines(GroupSelection& selection, const std::string& lines) {
+  std::int16_t count = 0;
   for (std::size_t at = 0; at < lines.size(); at += kSelectedLineLength) {
-    ++state.SelectionCount;
-    selection.store().storePut(selection.storeNumber(), state.SelectionCount,
-                               std::string_view(lines).substr(at, kSelectedLineLength),
-                               state.ECode);
-    check(state);
+    ++count;
+    std::int16_t eCode = 0;
+    selection.store().storePut(selection.storeNumber(), count,
+                               std::string_view(lines).substr(at, kSelectedLineLength), eCode);
+    check(eCode);
   }
+  return count;
 }
+
+// What a selection gives: SelectionCount, and whether the store's sort is still to
+// order the lines.
+struct Selected {
+  std::int16_t count = 0;
+  bool toSort = false;
+};
 
 // A group that may be too large for the working elements: its lines are gathered
 // first, then put in the working elements when they fit; else they stay gathered in
-// display order, or, sorted with equal names, go to the working store. Returns
-// whether the store's sort is still to order them.
-bool selectGathered(RunState& state, GroupSelection& selection, bool sortByName) {
+// display order, or, sorted with equal names, go to the working store.
+Selected selectGathered(const GroupScan& scan, GroupSelection& selection, bool sortByName) {
   std::string buffer(kSelectedLineLength, ' ');
   std::string lines;
-  for (int n = 0; n <= state.MaxConference; ++n) {
-    if (readGroupLine(state, n, buffer)) {
+  for (int n = 0; n <= scan.maxConference; ++n) {
+    if (readGroupLine(scan, n, buffer)) {
       lines += buffer;
     }
   }
   std::size_t count = lines.size() / kSelectedLineLength;
   if (count <= static_cast<std::size_t>(kWorkingElements)) {
     selection.holdIn(GroupSelection::Holding::kConferenceStore);
-    storeLines(state, selection, lines);
-    return sortByName;
+    return {storeLines(selection, lines), sortByName};
   }
   std::vector<std::uint16_t> order;
   if (sortByName) {
     order = orderByDistinctNames(lines);
     if (order.empty()) {
       selection.holdIn(GroupSelection::Holding::kWorkingStore);
-      storeLines(state, selection, lines);
-      return true;
+      return {storeLines(selection, lines), true};
     }
   }
   selection.holdIn(GroupSelection::Holding::kGathered);
@@ -245,40 +251,45 @@ bool selectGathered(RunState& state, GroupSelection& selection, bool sortByName)
       gathered.append(lines, line * kSelectedLineLength, kSelectedLineLength);
     }
   }
-  state.SelectionCount = checkedCast<std::int16_t>(count);
-  return false;
+  return {checkedCast<std::int16_t>(count), false};
 }
 
-// A group within the working elements, as the lines come.
-void selectIntoWorkingElements(RunState& state, GroupSelection& selection) {
+// A group within the working elements, as the lines come; returns their count.
+std::int16_t selectIntoWorkingElements(const GroupScan& scan, GroupSelection& selection) {
   std::string buffer(kSelectedLineLength, ' ');
-  for (int n = 0; n <= state.MaxConference; ++n) {
-    if (!readGroupLine(state, n, buffer)) {
+  std::int16_t count = 0;
+  for (int n = 0; n <= scan.maxConference; ++n) {
+    if (!readGroupLine(scan, n, buffer)) {
       continue;
     }
-    ++state.SelectionCount;
-    selection.store().storePut(selection.storeNumber(), state.SelectionCount, buffer, state.ECode);
-    check(state);
+    ++count;
+    std::int16_t eCode = 0;
+    selection.store().storePut(selection.storeNumber(), count, buffer, eCode);
+    check(eCode);
   }
+  return count;
 }
 
 }  // namespace
 
-void selectGroupLines(RunState& state, GroupSelection& selection) {
-  state.SelectionCount = 0;
-  bool sortByName =
-      state.Config.GroupSpecs[static_cast<std::size_t>(state.CurrentGroup)].sortFlag == kTrue;
-  if (mayOutgrowTheWorkingElements(state)) {
-    sortByName = selectGathered(state, selection, sortByName);
+std::int16_t selectGroupLines(const Configuration& config, std::int16_t group,
+                              std::int16_t maxConference, GroupSelection& selection) {
+  const GroupScan scan{config, group, maxConference, selection.conferenceStore()};
+  const bool sortByName = config.GroupSpecs[static_cast<std::size_t>(group)].sortFlag == kTrue;
+  Selected selected;
+  if (mayOutgrowTheWorkingElements(scan)) {
+    selected = selectGathered(scan, selection, sortByName);
   } else {
     selection.holdIn(GroupSelection::Holding::kConferenceStore);
-    selectIntoWorkingElements(state, selection);
+    selected = {selectIntoWorkingElements(scan, selection), sortByName};
   }
-  if (sortByName) {
-    selection.store().storeSort(state.SelectionCount, selection.storeNumber(), kAscending,
-                                kNameKeyStart, kNameKeyLength, state.ECode);
-    check(state);
+  if (selected.toSort) {
+    std::int16_t eCode = 0;
+    selection.store().storeSort(selected.count, selection.storeNumber(), kAscending, kNameKeyStart,
+                                kNameKeyLength, eCode);
+    check(eCode);
   }
+  return selected.count;
 }
 
 }  // namespace arealist

@@ -19,18 +19,18 @@
 #include <memory>
 #include <string>
 
+#include "base/config_tables.h"
 #include "store/record_store.h"
 
 namespace arealist {
-
-struct RunState;
 
 // The working elements of the ConferenceStore: 1 to 999.
 inline constexpr std::int16_t kWorkingElements = kConferenceElementBase - 1;
 
 class GroupSelection {
  public:
-  explicit GroupSelection(RunState& state);
+  // The selection of the lines that `conferenceStore` holds in its ConferenceStore.
+  explicit GroupSelection(RecordStore& conferenceStore);
   ~GroupSelection();
   GroupSelection(const GroupSelection&) = delete;
   GroupSelection& operator=(const GroupSelection&) = delete;
@@ -41,42 +41,40 @@ class GroupSelection {
   Holding holding() const { return holding_; }
 
   // Line `element` (1..SelectionCount) into `buffer`, which keeps its width: the line
-  // cut, or followed by blanks, as storeGet fills a buffer. A failing ECode ends the
-  // run.
+  // cut, or followed by blanks, as storeGet fills a buffer. A failing ECode is a
+  // ServiceFailure.
   void readLine(std::int16_t element, std::string& buffer);
   // Empties line `element` once it is written (a gathered line simply goes with its
-  // group). A failing ECode ends the run.
+  // group). A failing ECode is a ServiceFailure.
   void emptyLine(std::int16_t element);
 
   // Where the next group goes, chosen by selectGroupLines; the working store is set
-  // up on first use (a failing ECode ends the run).
+  // up on first use (a failing ECode is a ServiceFailure).
   void holdIn(Holding holding);
   // The store of the current group's lines, while they are in one.
   RecordStore& store();
+  // The store whose ConferenceStore holds the conference lines.
+  RecordStore& conferenceStore() { return conferenceStore_; }
   std::int16_t storeNumber() const { return kConferenceStore; }
   // The gathered lines, 40 characters each, in display order.
   std::string& gatheredLines() { return gathered_; }
 
  private:
   struct WorkingMemory;
-  RunState& state_;
+  RecordStore& conferenceStore_;
   std::unique_ptr<WorkingMemory> memory_;
   std::unique_ptr<RecordStore> working_;
   Holding holding_ = Holding::kConferenceStore;
   std::string gathered_;
 };
 
-// Gathers the lines of group state.CurrentGroup: scans the conference lines of
-// conferences 0 to MaxConference, copies every line that the IncludeTable holds for
-// the group (40 characters: the line and 7 blanks) to elements 1, 2, 3, ... of
-// `selection`, sets state.SelectionCount, and sorts them by their first 25
-// characters when the group's sort flag is kTrue. A failing ECode ends the run
-// through reportServiceError.
-void selectGroupLines(RunState& state, GroupSelection& selection);
-
-// The conference number of a ConferenceLine held in `line` (at least 33
-// characters): characters 31 to 33, or 30 to 33 when character 30 is a digit
-// (conference 1000, " - #1000").
-int conferenceNumberOf(const std::string& line);
+// Gathers the lines of group `group` of `config`: scans the conference lines of
+// conferences 0 to `maxConference` in the selection's ConferenceStore, copies every
+// line that the IncludeTable holds for the group (40 characters: the line and 7
+// blanks) to elements 1, 2, 3, ... of `selection`, and sorts them by their first 25
+// characters when the group's sort flag is kTrue. Returns SelectionCount, the number
+// of lines selected. A failing ECode is a ServiceFailure.
+std::int16_t selectGroupLines(const Configuration& config, std::int16_t group,
+                              std::int16_t maxConference, GroupSelection& selection);
 
 }  // namespace arealist

@@ -10,26 +10,20 @@
 namespace arealist {
 namespace {
 
-using output_test::OutputRun;
+using testing::OutputRun;
+
+// "C" and the number: the name of conference n in the large groups. (Appended, not
+// written as a literal before a temporary string, which GCC 12 in a Release build
+// takes for an overlapping copy.)
+std::string numberedName(int n) {
+  std::string name = "C";
+  name += std::to_string(n);
+  return name;
+}
 
 std::string lineOf(std::string name, std::string numberField) {
   name.resize(25, ' ');
   return name + numberField + std::string(7, ' ');
-}
-
-TEST(ConferenceNumberOf, ReadsThreeDigitsOrFourForConferenceOneThousand) {
-  struct Case {
-    std::string line;
-    int number;
-  } cases[] = {
-      {lineOf("Main Board", " - # 000"), 0},
-      {lineOf("Sysop Chat", " - # 007"), 7},
-      {lineOf("Last", " - # 999"), 999},
-      {lineOf("Thousand", " - #1000"), 1000},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(conferenceNumberOf(c.line), c.number) << c.line;
-  }
 }
 
 // Elements 1..count of `store` as (data length, text) pairs.
@@ -69,8 +63,8 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
   run.name(40, "Above the highest");
   run.group("G", {12, 3, 7, 9, 40});  // 9 has no name
   run.state.CurrentGroup = 1;
-  GroupSelection selection(run.state);
-  selectGroupLines(run.state, selection);
+  GroupSelection selection(run.state.store);
+  run.select(selection);
   EXPECT_EQ(run.state.SelectionCount, 3);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(elements(run.state.store, 4),
@@ -78,6 +72,25 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
                                                       {40, lineOf("Seven", " - # 007")},
                                                       {40, lineOf("Twelve", " - # 012")},
                                                       {0, ""}}));
+}
+
+// Only the reader puts lines into the conference elements, and each carries its
+// number; a line whose number cannot be read back is left out of every group.
+TEST(SelectGroupLines, ALineWithoutANumberIsInNoGroup) {
+  OutputRun run;
+  run.state.MaxConference = 5;
+  run.name(2, "Two");
+  // Conferences 0 and 1 hold lines whose digits are letters or blanks.
+  run.state.store.storePut(kConferenceStore, 1000, lineOf("Letters", " - # 0x1").substr(0, 33),
+                           run.state.ECode);
+  run.state.store.storePut(kConferenceStore, 1001, lineOf("Blanks", " - #    ").substr(0, 33),
+                           run.state.ECode);
+  run.group("G", {0, 1, 2});
+  run.state.CurrentGroup = 1;
+  GroupSelection selection(run.state.store);
+  run.select(selection);
+  EXPECT_EQ(run.state.SelectionCount, 1);
+  EXPECT_EQ(elements(run.state.store, 1)[0].second, lineOf("Two", " - # 002"));
 }
 
 TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
@@ -106,8 +119,8 @@ TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
     int g = run.group("G", c.conferences);
     run.state.Config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
     run.state.CurrentGroup = static_cast<std::int16_t>(g);
-    GroupSelection selection(run.state);
-    selectGroupLines(run.state, selection);
+    GroupSelection selection(run.state.store);
+    run.select(selection);
     ASSERT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.numbers.size()));
     std::vector<std::string> numbers;
     for (const auto& [length, text] : elements(run.state.store, run.state.SelectionCount)) {
@@ -127,15 +140,15 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
       std::vector<int> all;
       for (int n = 0; n <= 1000; ++n) {
         if (n < size) {
-          run.name(n, "C" + std::to_string(n));
+          run.name(n, numberedName(n));
         }
         if (n < size || includeUnnamed) {
           all.push_back(n);
         }
       }
       run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-      GroupSelection selection(run.state);
-      selectGroupLines(run.state, selection);
+      GroupSelection selection(run.state.store);
+      run.select(selection);
       ASSERT_EQ(run.state.SelectionCount, size);
       EXPECT_EQ(selection.holding(), size > 999 ? Holding::kGathered : Holding::kConferenceStore)
           << size << " " << includeUnnamed;
@@ -151,7 +164,7 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
         const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
         if (e >= 1000) {
           int n = e - 1000;
-          ASSERT_EQ(text, n < size ? formConferenceLine("C" + std::to_string(n), n) : "") << e;
+          ASSERT_EQ(text, n < size ? formConferenceLine(numberedName(n), n) : "") << e;
         } else if (size > 999) {
           ASSERT_EQ(length, 0) << e;
         } else {
@@ -180,8 +193,8 @@ TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
     reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
     ASSERT_EQ(reference.state.ECode, 0);
     run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-    GroupSelection selection(run.state);
-    selectGroupLines(run.state, selection);
+    GroupSelection selection(run.state.store);
+    run.select(selection);
     EXPECT_EQ(selection.holding(), kinds == 1001 ? Holding::kGathered : Holding::kWorkingStore);
     std::vector<std::string> expected;
     for (const auto& [length, text] : elements(reference.state.store, 1001)) {
@@ -195,18 +208,18 @@ TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
   OutputRun run;
   std::vector<int> all;
   for (int n = 0; n <= 1000; ++n) {
-    run.name(n, "C" + std::to_string(n));
+    run.name(n, numberedName(n));
     all.push_back(n);
   }
   run.groupOf("Big", all);
   run.group("Small", {5});
-  GroupSelection selection(run.state);
+  GroupSelection selection(run.state.store);
   run.state.CurrentGroup = 1;
-  selectGroupLines(run.state, selection);
+  run.select(selection);
   EXPECT_EQ(selection.holding(), Holding::kGathered);
   EXPECT_EQ(selectedLines(selection, 2)[1], formConferenceLine("C1", 1) + "       ");
   run.state.CurrentGroup = 2;
-  selectGroupLines(run.state, selection);
+  run.select(selection);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
   EXPECT_EQ(run.state.SelectionCount, 1);
   EXPECT_EQ(elements(run.state.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");

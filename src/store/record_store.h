@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/failures.h"
 #include "host/memory_pool.h"
 
 namespace arealist {
@@ -22,6 +23,13 @@ inline constexpr std::int16_t kStoreRelease = 3;
 inline constexpr std::int16_t kConferenceStore = 1;
 inline constexpr std::int16_t kHighestElement = 2000;
 inline constexpr std::int16_t kConferenceElementBase = 1000;
+
+// Ends the run with a failing ECode of a file or store operation: the ECode report
+// shows it beside Element, the ConferenceStore's highest element number, which the
+// run never changes. Each caller makes its own test of the ECode first.
+[[noreturn]] inline void failWithECode(std::int16_t eCode) {
+  throw ServiceFailure(eCode, kHighestElement);
+}
 
 class RecordStore {
  public:

@@ -64,7 +64,7 @@ class RecordStoreTest : public ::testing::Test {
     return eCode;
   }
 
-  FakeMemoryPool pool;
+  testing::FakeMemoryPool pool;
   RecordStore store{pool};
 };
 
@@ -103,7 +103,7 @@ TEST_F(RecordStoreTest, SetUpResults) {
       {"budget of 1 MiB", 1, 1048576, 2000, 1, 1048576},
   };
   for (const Case& c : cases) {
-    FakeMemoryPool freshPool;
+    testing::FakeMemoryPool freshPool;
     freshPool.systemBytes = 2 * 1048576;
     RecordStore fresh(freshPool);
     std::int32_t budget = c.budget;

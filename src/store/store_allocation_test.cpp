@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fakes.h"
 #include "store/record_store.h"
+#include "testing/fakes.h"
 
 namespace {
 long allocations = 0;
@@ -36,7 +36,7 @@ namespace arealist {
 namespace {
 
 TEST(StoreAllocationTest, PutsAndGetsAllocateNothing) {
-  FakeMemoryPool pool;
+  testing::FakeMemoryPool pool;
   pool.systemBytes = 1048576;
   RecordStore store(pool);
   std::int32_t budget = 200000;

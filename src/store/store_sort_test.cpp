@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "testing/fakes.h"
 #include "base/failures.h"
 #include "store/record_store.h"
+#include "testing/fakes.h"
 
 namespace arealist {
 namespace {
@@ -70,7 +70,7 @@ class StoreSortTest : public ::testing::Test {
     return eCode;
   }
 
-  FakeMemoryPool pool;
+  testing::FakeMemoryPool pool;
   RecordStore store{pool};
 };
 

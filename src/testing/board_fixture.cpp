@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
-namespace arealist::fixture {
+namespace arealist::testing::fixture {
 
 namespace {
 
@@ -80,6 +81,23 @@ void writeFixtureFile(const std::filesystem::path& directory, std::string_view n
   out.close();
 }
 
+std::optional<std::string> readFixtureFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> entryNames(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void writeBoardFiles(const std::filesystem::path& directory, const BoardConfigFile& board,
                      const ConferenceDescFile& descriptions) {
   writeFixtureFile(directory, "MAKEWILD.DAT", boardConfigBytes(board));
@@ -108,4 +126,4 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace arealist::fixture
+}  // namespace arealist::testing::fixture

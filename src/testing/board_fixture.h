@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace arealist::fixture {
+namespace arealist::testing::fixture {
 
 // MAKEWILD.DAT: the board name's length byte at offset 64 and its characters from 65,
 // the highest conference number at 803 (low byte) and 804 (high byte).
@@ -67,6 +67,12 @@ std::string conferenceDescBytes(const ConferenceDescFile& file);
 void writeFixtureFile(const std::filesystem::path& directory, std::string_view name,
                       std::string_view bytes);
 
+// The bytes of the file at `path`; nullopt when it cannot be read.
+std::optional<std::string> readFixtureFile(const std::filesystem::path& path);
+
+// The names of the entries of `directory`, in byte order.
+std::vector<std::string> entryNames(const std::filesystem::path& directory);
+
 // Writes MAKEWILD.DAT and CONFDESC.DAT into `directory`.
 void writeBoardFiles(const std::filesystem::path& directory, const BoardConfigFile& board,
                      const ConferenceDescFile& descriptions);
@@ -85,4 +91,4 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-}  // namespace arealist::fixture
+}  // namespace arealist::testing::fixture

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace arealist::fixture {
+namespace arealist::testing::fixture {
 namespace {
 
 TEST(BoardFixture, LaysOutTheBoardNameAndHighestConference) {
@@ -78,4 +78,4 @@ TEST(BoardFixture, WritesBothFilesIntoADirectory) {
 }
 
 }  // namespace
-}  // namespace arealist::fixture
+}  // namespace arealist::testing::fixture

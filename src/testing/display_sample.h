@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace arealist::sample {
+namespace arealist::testing::sample {
 
 struct Layout {
   bool colour = true;
@@ -122,4 +122,4 @@ inline std::string joinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-}  // namespace arealist::sample
+}  // namespace arealist::testing::sample

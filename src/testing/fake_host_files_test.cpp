@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
-namespace arealist {
+namespace arealist::testing {
 namespace {
 
-std::string readAll(HostFileSystem& host, int handle) {
+std::string readAll(HostFileSystem& host, FileHandle handle) {
   std::string text;
   char buffer[4];
   for (;;) {
@@ -18,7 +17,7 @@ std::string readAll(HostFileSystem& host, int handle) {
     if (!got.ok() || got.value == 0) {
       return text;
     }
-    text.append(buffer, static_cast<std::size_t>(got.value));
+    text.append(buffer, got.value);
   }
 }
 
@@ -27,125 +26,88 @@ TEST(FakeFileSystem, ListsTheEntriesOfADirectory) {
   fs.addFile("/bbs/MAKEWILD.DAT", "x");
   fs.addDirectory("/bbs/sub");
   fs.addFile("/bbs/sub/deep", "y");
+  fs.addBrokenLink("/bbs/gone");
+  fs.addDirectory("/locked", 0311);
   auto listed = fs.listDirectory("/bbs");
   ASSERT_TRUE(listed.ok());
   std::sort(listed.value.begin(), listed.value.end());
-  EXPECT_EQ(listed.value, (std::vector<std::string>{"MAKEWILD.DAT", "sub"}));
-  EXPECT_EQ(fs.listDirectory("/bbs/MAKEWILD.DAT").error, ENOTDIR);
-  EXPECT_EQ(fs.listDirectory("/none").error, ENOENT);
+  EXPECT_EQ(listed.value, (std::vector<std::string>{"MAKEWILD.DAT", "gone", "sub"}));
+  EXPECT_EQ(fs.listDirectory("/bbs/MAKEWILD.DAT").error, HostError::kPathNotFound);
+  EXPECT_EQ(fs.listDirectory("/none").error, HostError::kNotFound);
+  EXPECT_EQ(fs.listDirectory("/locked").error, HostError::kAccessDenied);
+  // What the listing shows of a broken link cannot be looked up or opened.
+  EXPECT_EQ(fs.lookUp("/bbs/gone").error, HostError::kNotFound);
+  EXPECT_EQ(fs.open("/bbs/gone", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kNotFound);
+  EXPECT_EQ(fs.lookUp("/bbs/sub").value.kind, EntryKind::kDirectory);
+  EXPECT_EQ(fs.lookUp("/bbs/MAKEWILD.DAT/x").error, HostError::kPathNotFound);
 }
 
-TEST(FakeFileSystem, FollowsSymbolicLinksAndRelativePaths) {
+TEST(FakeFileSystem, PermissionBitsAreEnforced) {
   FakeFileSystem fs;
-  fs.addFile("/data/real.txt", "abc");
-  fs.addSymlink("/bbs/link.txt", "../data/real.txt");
-  fs.setWorkingDirectory("/bbs");
-  EXPECT_EQ(fs.status("link.txt").value.type, HostEntryType::kRegular);
-  EXPECT_EQ(fs.linkStatus("link.txt").value.type, HostEntryType::kSymlink);
-  EXPECT_EQ(fs.readLink("/bbs/link.txt").value, "../data/real.txt");
-  auto handle = fs.open("link.txt", OpenIntent::kRead);
-  ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(readAll(fs, handle.value), "abc");
-  EXPECT_EQ(fs.status("/data/real.txt/x").error, ENOTDIR);
+  fs.addFile("/d/ro", "x", 0444);
+  fs.addFile("/d/wo", "x", 0200);
+  fs.addDirectory("/locked", 0555);
+  EXPECT_EQ(fs.open("/d/ro", FileAccess::kReadWrite, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(fs.open("/d/wo", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_TRUE(fs.open("/d/ro", FileAccess::kRead, FileSharing::kDenyNone).ok());
+  EXPECT_EQ(fs.open("/d", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kIsADirectory);
+  EXPECT_EQ(fs.beginReplacement("/locked/new").error, HostError::kAccessDenied);
+  EXPECT_EQ(fs.beginReplacement("/none/new").error, HostError::kPathNotFound);
+  EXPECT_EQ(fs.beginReplacement("/d").error, HostError::kIsADirectory);
 }
 
-TEST(FakeFileSystem, AnOpenHandleKeepsItsFileThroughRenameAndUnlink) {
+TEST(FakeFileSystem, AReplacementTakesItsTargetsPlaceOnlyWhenCommitted) {
   FakeFileSystem fs;
-  fs.addFile("/d/old", "old");
-  auto created = fs.open("/d/new", OpenIntent::kCreateNew, 0600);
-  ASSERT_TRUE(created.ok());
-  EXPECT_EQ(fs.open("/d/new", OpenIntent::kCreateNew).error, EEXIST);
-  ASSERT_EQ(fs.write(created.value, "fresh", 5).value, 5);
-  auto reading = fs.open("/d/old", OpenIntent::kRead);
-  ASSERT_TRUE(fs.rename("/d/new", "/d/old").ok());
-  EXPECT_EQ(readAll(fs, reading.value), "old");
+  fs.addFile("/d/old", "old", 0640);
+  auto reading = fs.open("/d/old", FileAccess::kRead, FileSharing::kDenyNone);
+  auto replacing = fs.beginReplacement("/d/old");
+  ASSERT_TRUE(replacing.ok());
+  ASSERT_EQ(fs.write(replacing.value, "fresh", 5).value, 5u);
+  EXPECT_EQ(fs.read(replacing.value, nullptr, 0).error, HostError::kBadHandle);
+  EXPECT_EQ(fs.close(replacing.value).error, HostError::kBadHandle);
+  EXPECT_EQ(fs.contents("/d/old"), "old");
+  EXPECT_EQ(fs.allPaths(), (std::vector<std::string>{"/", "/d", "/d/old"}));
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
   EXPECT_EQ(fs.contents("/d/old"), "fresh");
-  EXPECT_FALSE(fs.exists("/d/new"));
+  EXPECT_EQ(fs.info("/d/old")->mode, 0640u);
+  // An open handle keeps the file it opened.
+  EXPECT_EQ(readAll(fs, reading.value), "old");
+  EXPECT_EQ(fs.commitReplacement(replacing.value).error, HostError::kBadHandle);
+
+  auto fresh = fs.beginReplacement("/d/new");
+  fs.write(fresh.value, "x", 1);
+  EXPECT_TRUE(fs.commitReplacement(fresh.value).ok());
+  EXPECT_EQ(fs.info("/d/new")->mode, 0666u);
+
+  auto abandoned = fs.beginReplacement("/d/old");
+  fs.write(abandoned.value, "lost", 4);
   EXPECT_EQ(fs.openHandles(), 2);
-  fs.close(created.value);
-  fs.close(reading.value);
+  fs.abandonReplacement(abandoned.value);
+  EXPECT_EQ(fs.contents("/d/old"), "fresh");
+  EXPECT_TRUE(fs.close(reading.value).ok());
   EXPECT_EQ(fs.openHandles(), 0);
 }
 
-TEST(FakeFileSystem, PermissionBitsAreEnforcedUnlessRoot) {
-  FakeFileSystem fs;
-  fs.addFile("/d/ro", "x", 0444);
-  fs.addDirectory("/locked", 0555);
-  EXPECT_EQ(fs.open("/d/ro", OpenIntent::kReadWrite).error, EACCES);
-  EXPECT_TRUE(fs.open("/d/ro", OpenIntent::kRead).ok());
-  EXPECT_EQ(fs.open("/locked/new", OpenIntent::kCreateNew).error, EACCES);
-  EXPECT_EQ(fs.open("/d", OpenIntent::kWrite).error, EISDIR);
-  fs.root = true;
-  EXPECT_TRUE(fs.open("/d/ro", OpenIntent::kReadWrite).ok());
-}
-
-TEST(FakeFileSystem, FailsTheNthCallOnceOrFromThenOn) {
-  FakeFileSystem fs;
-  fs.addFile("/f", "x");
-  fs.failCall(2, EIO);
-  EXPECT_TRUE(fs.status("/f").ok());
-  EXPECT_EQ(fs.status("/f").error, EIO);
-  EXPECT_TRUE(fs.status("/f").ok());
-  fs.clearFaults();
-  fs.failFromCall(5, ENOSPC);
-  EXPECT_TRUE(fs.status("/f").ok());
-  EXPECT_EQ(fs.status("/f").error, ENOSPC);
-  EXPECT_EQ(fs.status("/f").error, ENOSPC);
-  EXPECT_EQ(fs.calls(), 6);
-  EXPECT_EQ(fs.callsOf(HostCall::kStatus), 6);
-}
-
-TEST(FakeFileSystem, FailsTheNthCallOfAChosenKind) {
-  FakeFileSystem fs;
-  auto handle = fs.open("/f", OpenIntent::kCreateNew);
-  fs.failOperation(HostCall::kWrite, ENOSPC, 2);
-  EXPECT_TRUE(fs.write(handle.value, "a", 1).ok());
-  EXPECT_TRUE(fs.sync(handle.value).ok());
-  EXPECT_EQ(fs.write(handle.value, "b", 1).error, ENOSPC);
-  EXPECT_TRUE(fs.write(handle.value, "c", 1).ok());
-  EXPECT_EQ(fs.contents("/f"), "ac");
-  fs.failOperation(HostCall::kSync, EIO, 1, true);
-  EXPECT_EQ(fs.sync(handle.value).error, EIO);
-  EXPECT_EQ(fs.sync(handle.value).error, EIO);
-}
-
-TEST(FakeFileSystem, LogsEachCallWithItsPathAndFaultAndListsOpenHandles) {
-  FakeFileSystem fs;
-  fs.addFile("/d/f", "x");
-  fs.failCall(3, EIO);
-  int handle = fs.open("/d/f", OpenIntent::kRead).value;
-  char byte;
-  EXPECT_TRUE(fs.read(handle, &byte, 1).ok());
-  EXPECT_EQ(fs.status("/d/g").error, EIO);
-  EXPECT_EQ(fs.openHandlePaths(), std::vector<std::string>{"/d/f"});
-  EXPECT_TRUE(fs.close(handle).ok());
-  EXPECT_TRUE(fs.openHandlePaths().empty());
-
-  const auto& log = fs.callLog();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].call, HostCall::kOpen);
-  EXPECT_EQ(log[0].subject, "/d/f");
-  EXPECT_EQ(log[1].call, HostCall::kRead);
-  EXPECT_EQ(log[1].subject, "/d/f");  // a handle's call names the path it was opened by
-  EXPECT_EQ(log[2].call, HostCall::kStatus);
-  EXPECT_EQ(log[2].error, EIO);
-  EXPECT_EQ(log[3].call, HostCall::kClose);
-  EXPECT_EQ(log[3].error, 0);
-}
-
-TEST(FakeFileSystem, SeeksAndReadsPastTheEnd) {
+TEST(FakeFileSystem, SeeksSizesAndReadsPastTheEnd) {
   FakeFileSystem fs;
   fs.addFile("/f", "0123456789");
-  auto handle = fs.open("/f", OpenIntent::kRead).value;
-  EXPECT_EQ(fs.seek(handle, 0, SeekFrom::kEnd).value, 10);
+  auto handle = fs.open("/f", FileAccess::kRead, FileSharing::kDenyNone).value;
+  EXPECT_TRUE(fs.seek(handle, 7).ok());
+  EXPECT_EQ(fs.size(handle).value, 10);
   char buffer[8];
-  EXPECT_EQ(fs.read(handle, buffer, 8).value, 0);
-  EXPECT_EQ(fs.seek(handle, 7, SeekFrom::kStart).value, 7);
-  EXPECT_EQ(fs.read(handle, buffer, 8).value, 3);
-  EXPECT_EQ(fs.seek(handle, -1, SeekFrom::kStart).error, EINVAL);
-  EXPECT_EQ(fs.close(handle).error, 0);
-  EXPECT_EQ(fs.close(handle).error, EBADF);
+  EXPECT_EQ(fs.read(handle, buffer, 8).value, 3u);
+  EXPECT_EQ(fs.read(handle, buffer, 8).value, 0u);
+  EXPECT_TRUE(fs.seek(handle, 20).ok());
+  EXPECT_EQ(fs.read(handle, buffer, 8).value, 0u);
+  EXPECT_EQ(fs.seek(handle, -1).error, HostError::kInvalidArgument);
+  EXPECT_EQ(fs.write(handle, "x", 1).error, HostError::kBadHandle);
+  EXPECT_TRUE(fs.close(handle).ok());
+  EXPECT_EQ(fs.close(handle).error, HostError::kBadHandle);
 }
 
 }  // namespace
-}  // namespace arealist
+}  // namespace arealist::testing

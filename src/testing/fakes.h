@@ -1,6 +1,7 @@
 // Test doubles of the keyboard, clock, speaker and memory pool. The clock advances by
-// a fixed step at every reading, so a timed pause ends after a known number of
-// readings without any real waiting.
+// a fixed step at every reading, and a wait for a key that comes to nothing advances
+// the keyboard's clock by the time waited, so a timed pause ends after a known number
+// of waits without any real waiting.
 #pragma once
 
 #include <cstdint>
@@ -11,28 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/failures.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/memory_pool.h"
 #include "host/speaker.h"
-#include "base/failures.h"
 
-namespace arealist {
-
-class FakeKeyboard : public Keyboard {
- public:
-  std::optional<unsigned char> readKey() override {
-    ++reads;
-    if (keys.empty()) {
-      return std::nullopt;
-    }
-    unsigned char key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  std::deque<unsigned char> keys;
-  int reads = 0;
-};
+namespace arealist::testing {
 
 class FakeClock : public Clock {
  public:
@@ -50,6 +36,27 @@ class FakeClock : public Clock {
   double step;
   long readings = 0;
   std::function<void(long)> onReading;
+};
+
+// Keys typed in advance. A wait that finds none lets its time pass on `clock` when
+// one is given, at once and without sleeping.
+class FakeKeyboard : public Keyboard {
+ public:
+  std::optional<unsigned char> waitForKey(int milliseconds) override {
+    ++reads;
+    if (keys.empty()) {
+      if (clock != nullptr) {
+        clock->now += milliseconds / 1000.0;
+      }
+      return std::nullopt;
+    }
+    unsigned char key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  std::deque<unsigned char> keys;
+  int reads = 0;
+  FakeClock* clock = nullptr;
 };
 
 // Records each tone; told to `fail`, it then fails as a speaker whose device broke.
@@ -108,4 +115,4 @@ class FakeMemoryPool : public MemoryPool {
   std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
-}  // namespace arealist
+}  // namespace arealist::testing

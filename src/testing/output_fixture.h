@@ -9,23 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_console.h"
+#include "base/conference_line.h"
+#include "driver/phases.h"
 #include "driver/run_state.h"
-#include "input/input_files.h"
+#include "host/grid_terminal.h"
 #include "output/display_files.h"
+#include "output/group_selection.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
+#include "testing/fault_injecting_file_system.h"
 
-namespace arealist::output_test {
+namespace arealist::testing {
 
 // The directory that C:\BBS resolves to, and the working directory of the run.
-inline constexpr const char* kBoardDirectory = "/BBS";
+inline constexpr const char* kOutputBoardDirectory = "/BBS";
 
-struct OutputRun : testing::FakeConsole {
+struct OutputRun : FakeConsole {
   OutputRun() {
-    files.addDirectory(kBoardDirectory);
-    files.setWorkingDirectory(kBoardDirectory);
+    files.addDirectory(kOutputBoardDirectory);
+    files.setWorkingDirectory(kOutputBoardDirectory);
     // As at start-up: all of the pool but 65,536 bytes goes to the store.
     state.StoreBudget = memory.poolBytes() - 65536;
     memory.shrinkPool(state.StoreBudget + 16);
@@ -74,7 +77,14 @@ struct OutputRun : testing::FakeConsole {
     state.CurrentOutput = static_cast<std::int16_t>(o);
     state.ErrorContext =
         "ERROR writing " + state.Config.OutputSpecs[static_cast<std::size_t>(o)].path;
-    writeDisplayFile(state);
+    displayFilePhase(state);
+  }
+
+  // Selects the lines of group CurrentGroup into `selection`, setting SelectionCount,
+  // as the writer does.
+  void select(GroupSelection& selection) {
+    state.SelectionCount =
+        selectGroupLines(state.Config, state.CurrentGroup, state.MaxConference, selection);
   }
 
   // Writes a display file with `options` at C:\BBS\<file> and returns its bytes.
@@ -85,11 +95,12 @@ struct OutputRun : testing::FakeConsole {
 
   // The bytes of a file of the board directory; empty when it does not exist.
   std::string disk(const std::string& file) const {
-    return files.contents(std::string(kBoardDirectory) + "/" + file).value_or("");
+    return files.contents(std::string(kOutputBoardDirectory) + "/" + file).value_or("");
   }
 
-  FakeFileSystem files;
-  RunState state{platformOn(files)};
+  testing::FakeFileSystem files;
+  testing::FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 // Splits a file into its CR LF lines; a file that does not end in CR LF gives a last
@@ -109,4 +120,4 @@ inline std::vector<std::string> linesOf(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace arealist::output_test
+}  // namespace arealist::testing

@@ -9,14 +9,16 @@
 #include <string>
 #include <utility>
 
-#include "console/report.h"
-#include "testing/fake_console.h"
+#include "driver/phases.h"
 #include "driver/run_state.h"
-#include "testing/board_fixture.h"
-#include "testing/fake_host_files.h"
-#include "testing/fakes.h"
 #include "host/grid_terminal.h"
 #include "host/posix/host_files_posix.h"
+#include "testing/board_fixture.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host_files.h"
+#include "testing/fakes.h"
+#include "testing/fault_injecting_file_system.h"
+#include "testing/phase_run.h"
 
 namespace arealist::testing {
 
@@ -45,7 +47,7 @@ struct RealHostRun : FakeConsole {
     std::int32_t budget = 200000;
     state.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, state.ECode);
   }
-  fixture::ScratchDirectory driveC{"arealist-reader"};
+  testing::fixture::ScratchDirectory driveC{"arealist-reader"};
   DriveBoundHost files{driveC.path().string()};
   RunState state{platformOn(files)};
 };
@@ -65,24 +67,20 @@ struct ReaderRun : FakeConsole {
     state.StoreBudget = budget;
   }
 
-  void addBoardFile(const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT", fixture::boardConfigBytes(board),
-                  mode);
+  void addBoardFile(const testing::fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
+    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT",
+                  testing::fixture::boardConfigBytes(board), mode);
   }
-  void addDescriptionFile(const fixture::ConferenceDescFile& descriptions,
+  void addDescriptionFile(const testing::fixture::ConferenceDescFile& descriptions,
                           std::uint32_t mode = 0644) {
     files.addFile(std::string(kBoardDirectory) + "/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(descriptions), mode);
+                  testing::fixture::conferenceDescBytes(descriptions), mode);
   }
 
-  // Runs `phase`: nullopt when it returned, else the exit status the run ended with.
+  // Runs `phase` as the driver runs it: nullopt when it returned, else the exit
+  // status the run ended with.
   std::optional<int> run(const std::function<void(RunState&)>& phase) {
-    try {
-      phase(state);
-    } catch (const ProgramEnded& ended) {
-      return ended.exitStatus;
-    }
-    return std::nullopt;
+    return runPhaseOn(state, phase);
   }
 
   // The text of element `element` of the ConferenceStore, as long as the store says.
@@ -95,7 +93,8 @@ struct ReaderRun : FakeConsole {
   }
 
   FakeFileSystem files;
-  RunState state{platformOn(files)};
+  FaultInjectingFileSystem faults{files};
+  RunState state{platformOn(faults)};
 };
 
 }  // namespace arealist::testing

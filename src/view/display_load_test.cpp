@@ -30,12 +30,12 @@ TEST(DisplayLoad, Refusals) {
   }
 }
 
-class DisplayLoadFiles : public testing::Test {
+class DisplayLoadFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("arealist-view-load-" + std::to_string(std::random_device{}()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

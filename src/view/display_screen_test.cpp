@@ -29,22 +29,24 @@ std::string shownText(const DisplayScreen& screen) {
 
 TEST(DisplayScreen, SampleBoardShowsTheSameTextInEveryLayout) {
   const struct {
-    sample::Layout layout;
+    testing::sample::Layout layout;
   } cases[] = {{{true, false, false}},
                {{false, false, false}},
                {{true, true, false}},
                {{false, true, false}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "colour " << c.layout.colour << " rip " << c.layout.rip);
-    const DisplayScreen screen = readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip);
+    SCOPED_TRACE(::testing::Message() << "colour " << c.layout.colour << " rip " << c.layout.rip);
+    const DisplayScreen screen =
+        readDisplayScreen(testing::sample::displayBytes(c.layout), c.layout.rip);
     ASSERT_EQ(screen.screens.size(), 1u);
     EXPECT_FALSE(screen.screens[0].cleared);
-    EXPECT_EQ(shownText(screen), sample::joinLines(sample::shownLines(c.layout.rip)));
+    EXPECT_EQ(shownText(screen),
+              testing::sample::joinLines(testing::sample::shownLines(c.layout.rip)));
   }
 }
 
 TEST(DisplayScreen, SampleBoardCellsCarryTheirColours) {
-  const DisplayScreen screen = readDisplayScreen(sample::displayBytes({}), false);
+  const DisplayScreen screen = readDisplayScreen(testing::sample::displayBytes({}), false);
   const auto& lines = screen.screens.at(0).lines;
   const TextAttribute frame{15, 1, false, true};
   const TextAttribute name{11, 0, false, true};

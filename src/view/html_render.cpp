@@ -83,9 +83,13 @@ char32_t decodeUtf8(std::string_view text, std::size_t at, std::size_t& length) 
   return value;
 }
 
+// Built by appending: a literal put before a temporary string would be copied in
+// front of it in place, which GCC 12 takes for an overlapping copy (-Wrestrict).
 std::string cellClasses(const TextAttribute& attribute) {
-  std::string classes = "f" + std::to_string(attribute.foreground & 15);
-  classes += " b" + std::to_string(attribute.background & 7);
+  std::string classes = "f";
+  classes += std::to_string(attribute.foreground & 15);
+  classes += " b";
+  classes += std::to_string(attribute.background & 7);
   if (attribute.blink) {
     classes += " k";
   }
@@ -150,7 +154,9 @@ std::string renderHtml(const DisplayScreen& screen, std::string_view title) {
       while (i < line.size()) {
         const TextAttribute& attribute = line[i].attribute;
         if (attribute.coloured) {
-          out += "<span class=\"" + cellClasses(attribute) + "\">";
+          out += "<span class=\"";
+          out += cellClasses(attribute);
+          out += "\">";
         }
         for (; i < line.size() && line[i].attribute == attribute; ++i) {
           appendEscaped(out, cp437ToCodePoint(line[i].byte));

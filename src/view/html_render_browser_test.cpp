@@ -77,7 +77,7 @@ TEST(HtmlRenderBrowser, BrowserHoldsTheScreenTextLineByLine) {
       ("arealist-view-browser-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir / "profile");
   const std::filesystem::path page = dir / "LIST.html";
-  const std::string display = sample::displayBytes({true, false, true});
+  const std::string display = testing::sample::displayBytes({true, false, true});
   std::ofstream(page, std::ios::binary)
       << renderHtml(readDisplayScreen(display, false), "LIST.BBS");
 
@@ -94,7 +94,7 @@ TEST(HtmlRenderBrowser, BrowserHoldsTheScreenTextLineByLine) {
   ASSERT_EQ(status, 0) << "chromium failed:\n" << log;
 
   EXPECT_NE(dom.find("<title>LIST.BBS</title>"), std::string::npos);
-  const std::vector<std::string> expected = sample::shownLines(false);
+  const std::vector<std::string> expected = testing::sample::shownLines(false);
   const std::vector<std::string> shown = screenTextLines(dom);
   ASSERT_EQ(shown.size(), expected.size()) << dom;
   for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -28,28 +28,29 @@ std::vector<std::string> blockLines(const std::string& page) {
 // The markup of the sample board's first entry row in colour; `opening` is what opens
 // the second entry's text.
 std::string firstEntryRow(const std::string& opening) {
-  return "<span class=\"f11 b0\"> Main Board" + sample::blanks(15) +
+  return "<span class=\"f11 b0\"> Main Board" + testing::sample::blanks(15) +
          "</span><span class=\"f15 b0\"> - # 000</span>"
          "<span class=\"f12 b0\"> \u2502 </span>"
          "<span class=\"f11 b0\">" +
-         opening + "Sysop Chat" + sample::blanks(15) + "</span><span class=\"f15 b0\"> - # 001" +
-         sample::blanks(7) + "</span>";
+         opening + "Sysop Chat" + testing::sample::blanks(15) +
+         "</span><span class=\"f15 b0\"> - # 001" + testing::sample::blanks(7) + "</span>";
 }
 
 TEST(HtmlRender, SampleBoardPageInColour) {
   const std::string page =
-      renderHtml(readDisplayScreen(sample::displayBytes({}), false), "LIST.BBS");
+      renderHtml(readDisplayScreen(testing::sample::displayBytes({}), false), "LIST.BBS");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0),
             0u);
   EXPECT_NE(page.find("<title>LIST.BBS</title>"), std::string::npos);
   const std::vector<std::string> lines = blockLines(page);
   ASSERT_EQ(lines.size(), 17u);
-  EXPECT_EQ(lines[0], "<span class=\"f7 b0\">" + sample::blanks(33) +
-                          "</span><span class=\"f15 b1\">\u2554" + sample::repeat("\u2550", 14) +
-                          "\u2557</span>");
+  EXPECT_EQ(lines[0], "<span class=\"f7 b0\">" + testing::sample::blanks(33) +
+                          "</span><span class=\"f15 b1\">\u2554" +
+                          testing::sample::repeat("\u2550", 14) + "\u2557</span>");
   EXPECT_EQ(lines[7], "");
   EXPECT_EQ(lines[8], firstEntryRow(" "));
-  EXPECT_EQ(lines[12], "<span class=\"f14 b0\">" + sample::blanks(34) + "Echo Areas</span>");
+  EXPECT_EQ(lines[12],
+            "<span class=\"f14 b0\">" + testing::sample::blanks(34) + "Echo Areas</span>");
 }
 
 // `line` without its markup: the colour spans left out (the text holds no "<", being
@@ -68,35 +69,36 @@ std::string withoutSpans(const std::string& line) {
 
 TEST(HtmlRender, PlainAndRipPagesHoldTheShownText) {
   const struct {
-    sample::Layout layout;
+    testing::sample::Layout layout;
   } cases[] = {{{false, false, false}}, {{false, true, false}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "rip " << c.layout.rip);
-    const std::string page =
-        renderHtml(readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip), "LIST.RIP");
-    EXPECT_EQ(blockLines(page), sample::shownLines(c.layout.rip));
+    SCOPED_TRACE(::testing::Message() << "rip " << c.layout.rip);
+    const std::string page = renderHtml(
+        readDisplayScreen(testing::sample::displayBytes(c.layout), c.layout.rip), "LIST.RIP");
+    EXPECT_EQ(blockLines(page), testing::sample::shownLines(c.layout.rip));
   }
 }
 
 TEST(HtmlRender, ColourPagesHoldTheShownTextInTheirSpans) {
   const struct {
-    sample::Layout layout;
+    testing::sample::Layout layout;
   } cases[] = {{{true, false, false}}, {{true, true, false}}, {{true, false, true}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "rip " << c.layout.rip << " clear " << c.layout.clearFirst);
-    const std::string page =
-        renderHtml(readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip), "LIST.RIP");
+    SCOPED_TRACE(::testing::Message()
+                 << "rip " << c.layout.rip << " clear " << c.layout.clearFirst);
+    const std::string page = renderHtml(
+        readDisplayScreen(testing::sample::displayBytes(c.layout), c.layout.rip), "LIST.RIP");
     std::vector<std::string> text;
     for (const std::string& line : blockLines(page)) {
       text.push_back(withoutSpans(line));
     }
-    EXPECT_EQ(text, sample::shownLines(c.layout.rip));
+    EXPECT_EQ(text, testing::sample::shownLines(c.layout.rip));
   }
 }
 
 TEST(HtmlRender, RipEntriesInColourShowTheirTextInTheEntryColours) {
-  const std::string page =
-      renderHtml(readDisplayScreen(sample::displayBytes({true, true, false}), true), "LIST.RIP");
+  const std::string page = renderHtml(
+      readDisplayScreen(testing::sample::displayBytes({true, true, false}), true), "LIST.RIP");
   const std::vector<std::string> lines = blockLines(page);
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[8], firstEntryRow(""));  // no blank opens the second entry

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/stdout.h"
+#include "host/standard_output.h"
 #include "view/view_command.h"
 
 int main(int argc, char** argv) {

@@ -55,7 +55,8 @@ TEST(TerminalRender, ColourSequencesUseTheTerminalPalette) {
 }
 
 TEST(TerminalRender, SampleBoardInColour) {
-  const std::string text = renderTerminal(readDisplayScreen(sample::displayBytes({}), false), true);
+  const std::string text =
+      renderTerminal(readDisplayScreen(testing::sample::displayBytes({}), false), true);
   const std::vector<std::string> lines = splitLines(text);
   ASSERT_EQ(lines.size(), 17u);
   const std::string grey = "\x1b[0;37;40m";
@@ -64,22 +65,22 @@ TEST(TerminalRender, SampleBoardInColour) {
   const std::string number = "\x1b[0;97;40m";
   const std::string rule = "\x1b[0;91;40m";
   const std::string reset = "\x1b[0m";
-  EXPECT_EQ(lines[0], grey + sample::blanks(33) + frame + "\u2554" + sample::repeat("\u2550", 14) +
-                          "\u2557" + reset);
+  EXPECT_EQ(lines[0], grey + testing::sample::blanks(33) + frame + "\u2554" +
+                          testing::sample::repeat("\u2550", 14) + "\u2557" + reset);
   EXPECT_EQ(lines[3], grey + " " + reset);
-  EXPECT_EQ(lines[4], rule + sample::repeat("\u2550", 79) + reset);
-  EXPECT_EQ(lines[5], "\x1b[0;93;40m" + sample::blanks(33) + "Local Areas" + reset);
+  EXPECT_EQ(lines[4], rule + testing::sample::repeat("\u2550", 79) + reset);
+  EXPECT_EQ(lines[5], "\x1b[0;93;40m" + testing::sample::blanks(33) + "Local Areas" + reset);
   EXPECT_EQ(lines[7], "");
-  EXPECT_EQ(lines[8], name + " Main Board" + sample::blanks(15) + number + " - # 000" + rule +
-                          " \u2502 " + name + " Sysop Chat" + sample::blanks(15) + number +
-                          " - # 001" + sample::blanks(7) + reset);
-  EXPECT_EQ(lines[9], name + " Programming" + sample::blanks(14) + number + " - # 002" + rule +
-                          " \u2502 " + reset);
+  EXPECT_EQ(lines[8], name + " Main Board" + testing::sample::blanks(15) + number + " - # 000" +
+                          rule + " \u2502 " + name + " Sysop Chat" + testing::sample::blanks(15) +
+                          number + " - # 001" + testing::sample::blanks(7) + reset);
+  EXPECT_EQ(lines[9], name + " Programming" + testing::sample::blanks(14) + number + " - # 002" +
+                          rule + " \u2502 " + reset);
 }
 
 TEST(TerminalRender, SampleBoardPlainAndRipWithoutColour) {
   const struct {
-    sample::Layout layout;
+    testing::sample::Layout layout;
     bool colour;  // asked of the renderer
   } cases[] = {
       {{true, false, false}, false}, {{false, false, false}, false},
@@ -87,41 +88,47 @@ TEST(TerminalRender, SampleBoardPlainAndRipWithoutColour) {
       {{true, true, false}, false},  {{false, true, false}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "colour file " << c.layout.colour << " rip " << c.layout.rip
-                                    << " colour shown " << c.colour);
-    const DisplayScreen screen = readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip);
+    SCOPED_TRACE(::testing::Message() << "colour file " << c.layout.colour << " rip "
+                                      << c.layout.rip << " colour shown " << c.colour);
+    const DisplayScreen screen =
+        readDisplayScreen(testing::sample::displayBytes(c.layout), c.layout.rip);
     EXPECT_EQ(renderTerminal(screen, c.colour),
-              sample::joinLines(sample::shownLines(c.layout.rip)));
+              testing::sample::joinLines(testing::sample::shownLines(c.layout.rip)));
   }
 }
 
 TEST(TerminalRender, ColourFormHoldsTheShownTextBetweenItsSequences) {
   const struct {
-    sample::Layout layout;
+    testing::sample::Layout layout;
   } cases[] = {{{true, false, false}}, {{true, true, false}}, {{true, false, true}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "rip " << c.layout.rip << " clear " << c.layout.clearFirst);
-    const std::string text =
-        renderTerminal(readDisplayScreen(sample::displayBytes(c.layout), c.layout.rip), true);
-    EXPECT_EQ(withoutSequences(text), sample::joinLines(sample::shownLines(c.layout.rip)));
+    SCOPED_TRACE(::testing::Message()
+                 << "rip " << c.layout.rip << " clear " << c.layout.clearFirst);
+    const std::string text = renderTerminal(
+        readDisplayScreen(testing::sample::displayBytes(c.layout), c.layout.rip), true);
+    EXPECT_EQ(withoutSequences(text),
+              testing::sample::joinLines(testing::sample::shownLines(c.layout.rip)));
   }
 }
 
 TEST(TerminalRender, RipEntryInColour) {
-  const std::string text =
-      renderTerminal(readDisplayScreen(sample::displayBytes({true, true, false}), true), true);
+  const std::string text = renderTerminal(
+      readDisplayScreen(testing::sample::displayBytes({true, true, false}), true), true);
   const std::vector<std::string> lines = splitLines(text);
   ASSERT_EQ(lines.size(), 17u);
-  EXPECT_EQ(lines[8], "\x1b[0;96;40m Main Board" + sample::blanks(15) + "\x1b[0;97;40m - # 000" +
-                          "\x1b[0;91;40m \u2502 \x1b[0;96;40mSysop Chat" + sample::blanks(15) +
-                          "\x1b[0;97;40m - # 001" + sample::blanks(7) + "\x1b[0m");
+  EXPECT_EQ(lines[8], "\x1b[0;96;40m Main Board" + testing::sample::blanks(15) +
+                          "\x1b[0;97;40m - # 000" + "\x1b[0;91;40m \u2502 \x1b[0;96;40mSysop Chat" +
+                          testing::sample::blanks(15) + "\x1b[0;97;40m - # 001" +
+                          testing::sample::blanks(7) + "\x1b[0m");
 }
 
 TEST(TerminalRender, ClearScreenClearsTheTerminalOnlyInColour) {
-  const DisplayScreen screen = readDisplayScreen(sample::displayBytes({true, false, true}), false);
+  const DisplayScreen screen =
+      readDisplayScreen(testing::sample::displayBytes({true, false, true}), false);
   const std::string colour = renderTerminal(screen, true);
   EXPECT_EQ(colour.rfind("\x1b[H\x1b[2J\x1b[0;37;40m", 0), 0u) << colour.substr(0, 20);
-  EXPECT_EQ(renderTerminal(screen, false), sample::joinLines(sample::shownLines(false)));
+  EXPECT_EQ(renderTerminal(screen, false),
+            testing::sample::joinLines(testing::sample::shownLines(false)));
 }
 
 TEST(TerminalRender, NoControlByteReachesTheTerminal) {

@@ -22,8 +22,8 @@ struct CommandRun {
 CommandRun run(const std::vector<std::string>& arguments, bool terminal = true,
                const std::string& noColour = "") {
   static const std::map<std::string, std::string> files = {
-      {"LIST.BBS", sample::displayBytes({})},
-      {"C:\\BBS\\LIST.RIP", sample::displayBytes({true, true, false})},
+      {"LIST.BBS", testing::sample::displayBytes({})},
+      {"C:\\BBS\\LIST.RIP", testing::sample::displayBytes({true, true, false})},
       {"-odd.bbs", "odd\r\n"},
   };
   ViewEnvironment environment;
@@ -81,7 +81,7 @@ TEST(ViewCommand, HelpAndVersion) {
 }
 
 TEST(ViewCommand, ColourOnlyOnATerminalWithoutNoColour) {
-  const std::string plain = sample::joinLines(sample::shownLines(false));
+  const std::string plain = testing::sample::joinLines(testing::sample::shownLines(false));
   const struct {
     std::vector<std::string> arguments;
     bool terminal;
@@ -95,8 +95,8 @@ TEST(ViewCommand, ColourOnlyOnATerminalWithoutNoColour) {
       {{"LIST.BBS", "--plain"}, true, "", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "terminal " << c.terminal << " NO_COLOR '" << c.noColour
-                                    << "' " << c.arguments.front());
+    SCOPED_TRACE(::testing::Message() << "terminal " << c.terminal << " NO_COLOR '" << c.noColour
+                                      << "' " << c.arguments.front());
     const CommandRun result = run(c.arguments, c.terminal, c.noColour);
     EXPECT_EQ(result.status, kViewShown);
     EXPECT_EQ(result.out.find('\x1b') != std::string::npos, c.coloured);
@@ -109,7 +109,7 @@ TEST(ViewCommand, ColourOnlyOnATerminalWithoutNoColour) {
 TEST(ViewCommand, RipPathsShowTheEntryText) {
   const CommandRun result = run({"--plain", "C:\\BBS\\LIST.RIP"});
   EXPECT_EQ(result.status, kViewShown);
-  EXPECT_EQ(result.out, sample::joinLines(sample::shownLines(true)));
+  EXPECT_EQ(result.out, testing::sample::joinLines(testing::sample::shownLines(true)));
 }
 
 TEST(ViewCommand, HtmlPageTitledWithTheFileName) {

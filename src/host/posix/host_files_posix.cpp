@@ -12,33 +12,60 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/posix/posix_errors.h"
+
 namespace arealist {
 namespace {
 
-// The pending temporary files: a few fixed slots of NUL-terminated paths. A slot is
-// filled before it is marked used and marked free before it is changed, so a signal
-// handler that reads a used slot always sees a whole path.
+// Symbolic links followed from a replacement's target before giving up (ELOOP).
+constexpr int kMaxLinks = 40;
+// New-file names tried beside a replacement's target before giving up.
+constexpr int kTempNames = 100;
+
+// The pending new files: a few fixed slots of NUL-terminated paths. A slot is filled
+// before it is marked used and marked free before it is changed, so a signal handler
+// that reads a used slot always sees a whole path.
 constexpr int kPendingSlots = 8;
 constexpr std::size_t kPendingPathBytes = PATH_MAX;
 char pendingPaths[kPendingSlots][kPendingPathBytes];
 volatile sig_atomic_t pendingUsed[kPendingSlots];
 
-HostEntryInfo entryInfo(const struct stat& st) {
-  HostEntryInfo info;
-  if (S_ISREG(st.st_mode)) {
-    info.type = HostEntryType::kRegular;
-  } else if (S_ISDIR(st.st_mode)) {
-    info.type = HostEntryType::kDirectory;
-  } else if (S_ISLNK(st.st_mode)) {
-    info.type = HostEntryType::kSymlink;
-  } else {
-    info.type = HostEntryType::kOther;
+void notePendingTemp(const std::string& path) {
+  if (path.size() >= kPendingPathBytes) {
+    return;
   }
-  info.size = static_cast<std::int64_t>(st.st_size);
-  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-  info.owner = static_cast<std::uint32_t>(st.st_uid);
-  info.group = static_cast<std::uint32_t>(st.st_gid);
-  return info;
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pendingUsed[slot] == 0) {
+      std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
+      pendingUsed[slot] = 1;
+      return;
+    }
+  }
+}
+
+void forgetPendingTemp(const std::string& path) {
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pendingUsed[slot] != 0 && path == pendingPaths[slot]) {
+      pendingUsed[slot] = 0;
+    }
+  }
+}
+
+// The error of the system call that just failed.
+HostError lastError() {
+  return hostErrorFromErrno(errno);
+}
+
+HostResult resultOf(int rc) {
+  HostResult result;
+  if (rc != 0) {
+    result.error = lastError();
+  }
+  return result;
+}
+
+int descriptor(FileHandle handle) {
+  return static_cast<int>(handle);
 }
 
 // The names of a directory's entries, "." and ".." left out, read from the disk.
@@ -46,14 +73,14 @@ HostValue<std::vector<std::string>> listAfresh(const std::string& path) {
   HostValue<std::vector<std::string>> result;
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    result.error = errno;
+    result.error = lastError();
     return result;
   }
   for (;;) {
     errno = 0;
     struct dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      result.error = errno;
+      result.error = lastError();
       break;
     }
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
@@ -64,15 +91,58 @@ HostValue<std::vector<std::string>> listAfresh(const std::string& path) {
   return result;
 }
 
-HostResult resultOf(int rc) {
-  HostResult result;
-  if (rc != 0) {
-    result.error = errno;
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
   }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The path of the file that `path` names, symbolic links followed; a missing entry
+// ends the walk where it is met.
+HostValue<std::string> followLinks(std::string path) {
+  HostValue<std::string> result;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        result.error = lastError();
+        return result;
+      }
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      break;
+    }
+    if (links == kMaxLinks) {
+      result.error = hostErrorFromErrno(ELOOP);
+      return result;
+    }
+    std::string link(PATH_MAX, '\0');
+    ssize_t length;
+    while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
+           static_cast<std::size_t>(length) == link.size()) {
+      link.resize(link.size() * 2);
+    }
+    if (length < 0) {
+      result.error = lastError();
+      return result;
+    }
+    link.resize(static_cast<std::size_t>(length));
+    path = !link.empty() && link[0] == '/' ? link : directoryOf(path) + "/" + link;
+  }
+  result.value = path;
   return result;
 }
 
 }  // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+  while (!replacements_.empty()) {
+    abandonReplacement(FileHandle{replacements_.begin()->first});
+  }
+}
 
 std::optional<std::string> PosixFileSystem::environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -82,16 +152,12 @@ std::optional<std::string> PosixFileSystem::environment(const std::string& name)
   return std::string(value);
 }
 
-bool PosixFileSystem::runningAsRoot() {
-  return geteuid() == 0;
-}
-
 HostValue<std::string> PosixFileSystem::workingDirectory() {
   HostValue<std::string> result;
   std::string buffer(PATH_MAX, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      result.error = errno;
+      result.error = lastError();
       return result;
     }
     buffer.resize(buffer.size() * 2);
@@ -128,168 +194,211 @@ HostValue<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
   return result;
 }
 
-HostValue<HostEntryInfo> PosixFileSystem::status(const std::string& path) {
-  HostValue<HostEntryInfo> result;
+HostValue<EntryInfo> PosixFileSystem::lookUp(const std::string& path) {
+  HostValue<EntryInfo> result;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    result.error = errno;
+  if (::stat(path.c_str(), &st) != 0) {
+    result.error = lastError();
     return result;
   }
-  result.value = entryInfo(st);
+  result.value.kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
+                      : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+                                            : EntryKind::kOther;
+  result.value.size = static_cast<std::int64_t>(st.st_size);
   return result;
 }
 
-HostValue<HostEntryInfo> PosixFileSystem::linkStatus(const std::string& path) {
-  HostValue<HostEntryInfo> result;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
-    result.error = errno;
-    return result;
-  }
-  result.value = entryInfo(st);
-  return result;
-}
-
-HostValue<std::string> PosixFileSystem::readLink(const std::string& path) {
-  HostValue<std::string> result;
-  std::string buffer(PATH_MAX, '\0');
-  for (;;) {
-    ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) {
-      result.error = errno;
-      return result;
-    }
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      result.value.assign(buffer.data(), static_cast<std::size_t>(length));
-      return result;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-HostValue<int> PosixFileSystem::open(const std::string& path, OpenIntent intent,
-                                     std::uint32_t createMode) {
+HostValue<FileHandle> PosixFileSystem::open(const std::string& path, FileAccess access,
+                                            FileSharing) {
   int flags = O_CLOEXEC;
-  switch (intent) {
-    case OpenIntent::kRead:
+  switch (access) {
+    case FileAccess::kRead:
       flags |= O_RDONLY;
       break;
-    case OpenIntent::kWrite:
+    case FileAccess::kWrite:
       flags |= O_WRONLY;
       break;
-    case OpenIntent::kReadWrite:
+    case FileAccess::kReadWrite:
       flags |= O_RDWR;
       break;
-    case OpenIntent::kCreateNew:
-      flags |= O_WRONLY | O_CREAT | O_EXCL;
-      break;
   }
-  HostValue<int> result;
-  int fd = ::open(path.c_str(), flags, static_cast<mode_t>(createMode));
+  HostValue<FileHandle> result;
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    result.error = errno;
+    result.error = lastError();
     return result;
   }
-  result.value = fd;
-  return result;
-}
-
-HostValue<HostEntryInfo> PosixFileSystem::handleStatus(int handle) {
-  HostValue<HostEntryInfo> result;
+  // A directory opens for reading on POSIX; to the program it is no file.
   struct stat st {};
-  if (fstat(handle, &st) != 0) {
-    result.error = errno;
+  if (::fstat(fd, &st) != 0) {
+    result.error = lastError();
+  } else if (S_ISDIR(st.st_mode)) {
+    result.error = HostError::kIsADirectory;
+  }
+  if (!result.ok()) {
+    ::close(fd);
     return result;
   }
-  result.value = entryInfo(st);
+  result.value = FileHandle{fd};
   return result;
 }
 
-HostValue<std::int64_t> PosixFileSystem::read(int handle, char* buffer, std::size_t count) {
-  HostValue<std::int64_t> result;
+HostValue<std::size_t> PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t count) {
+  HostValue<std::size_t> result;
   ssize_t got;
   do {
-    got = ::read(handle, buffer, count);
+    got = ::read(descriptor(handle), buffer, count);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    result.error = errno;
+    result.error = lastError();
     return result;
   }
-  result.value = got;
+  result.value = static_cast<std::size_t>(got);
   return result;
 }
 
-HostValue<std::int64_t> PosixFileSystem::write(int handle, const char* data, std::size_t count) {
-  HostValue<std::int64_t> result;
+HostValue<std::size_t> PosixFileSystem::write(FileHandle handle, const char* data,
+                                              std::size_t count) {
+  HostValue<std::size_t> result;
   ssize_t put;
   do {
-    put = ::write(handle, data, count);
+    put = ::write(descriptor(handle), data, count);
   } while (put < 0 && errno == EINTR);
   if (put < 0) {
-    result.error = errno;
+    result.error = lastError();
     return result;
   }
-  result.value = put;
+  result.value = static_cast<std::size_t>(put);
   return result;
 }
 
-HostValue<std::int64_t> PosixFileSystem::seek(int handle, std::int64_t offset, SeekFrom from) {
-  int whence = from == SeekFrom::kStart     ? SEEK_SET
-               : from == SeekFrom::kCurrent ? SEEK_CUR
-                                            : SEEK_END;
+HostValue<std::int64_t> PosixFileSystem::size(FileHandle handle) {
   HostValue<std::int64_t> result;
-  off_t position = lseek(handle, static_cast<off_t>(offset), whence);
-  if (position < 0) {
-    result.error = errno;
+  struct stat st {};
+  if (::fstat(descriptor(handle), &st) != 0) {
+    result.error = lastError();
     return result;
   }
-  result.value = static_cast<std::int64_t>(position);
+  result.value = static_cast<std::int64_t>(st.st_size);
   return result;
 }
 
-HostResult PosixFileSystem::sync(int handle) {
-  return resultOf(fsync(handle));
+HostResult PosixFileSystem::seek(FileHandle handle, std::int64_t offset) {
+  HostResult result;
+  if (::lseek(descriptor(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    result.error = lastError();
+  }
+  return result;
 }
 
-HostResult PosixFileSystem::changeMode(int handle, std::uint32_t mode) {
-  return resultOf(fchmod(handle, static_cast<mode_t>(mode)));
+HostResult PosixFileSystem::close(FileHandle handle) {
+  if (replacements_.count(descriptor(handle)) != 0) {
+    return HostResult{HostError::kBadHandle};
+  }
+  return resultOf(::close(descriptor(handle)));
 }
 
-HostResult PosixFileSystem::changeOwner(int handle, std::uint32_t owner, std::uint32_t group) {
-  return resultOf(fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+HostValue<FileHandle> PosixFileSystem::beginReplacement(const std::string& path) {
+  HostValue<FileHandle> result;
+  HostValue<std::string> target = followLinks(path);
+  if (!target.ok()) {
+    result.error = target.error;
+    return result;
+  }
+  std::optional<OldFile> old;
+  struct stat st {};
+  if (::stat(target.value.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      result.error = HostError::kIsADirectory;
+      return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A device, FIFO or socket is never replaced by a new file.
+      result.error = HostError::kAccessDenied;
+      return result;
+    }
+    old = OldFile{static_cast<std::uint32_t>(st.st_mode & 07777),
+                  static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid)};
+  } else if (errno != ENOENT) {
+    result.error = lastError();
+    return result;
+  }
+  // A new file gets the permission bits the process gives new files; a replacement
+  // gets the old file's bits when it is committed.
+  mode_t createMode = old.has_value() ? 0600 : 0666;
+  for (int attempt = 1; attempt <= kTempNames; ++attempt) {
+    std::string temp = target.value + ".arealist-" + std::to_string(attempt);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd >= 0) {
+      notePendingTemp(temp);
+      replacements_[fd] = Replacement{target.value, temp, old};
+      result.value = FileHandle{fd};
+      return result;
+    }
+    if (errno != EEXIST) {
+      // The target's folder was there when the name was resolved: it has gone.
+      result.error = errno == ENOENT ? HostError::kPathNotFound : lastError();
+      return result;
+    }
+  }
+  result.error = hostErrorFromErrno(EEXIST);
+  return result;
 }
 
-HostResult PosixFileSystem::close(int handle) {
-  return resultOf(::close(handle));
+HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
+  // The owner before the bits, since a change of owner clears the set-user and
+  // set-group bits; both before the flush, so they reach the disk with the bytes.
+  auto failed = [fd] {
+    HostError error = lastError();
+    ::close(fd);
+    return error;
+  };
+  if (replacement.old.has_value()) {
+    const OldFile& old = *replacement.old;
+    if (geteuid() == 0 &&
+        ::fchown(fd, static_cast<uid_t>(old.owner), static_cast<gid_t>(old.group)) != 0) {
+      return failed();
+    }
+    if (::fchmod(fd, static_cast<mode_t>(old.mode)) != 0) {
+      return failed();
+    }
+  }
+  if (::fsync(fd) != 0) {
+    return failed();
+  }
+  if (::close(fd) != 0) {
+    return lastError();
+  }
+  if (::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
+    return lastError();
+  }
+  return HostError::kNone;
 }
 
-HostResult PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return resultOf(::rename(from.c_str(), to.c_str()));
+HostResult PosixFileSystem::commitReplacement(FileHandle handle) {
+  auto it = replacements_.find(descriptor(handle));
+  if (it == replacements_.end()) {
+    return HostResult{HostError::kBadHandle};
+  }
+  Replacement replacement = std::move(it->second);
+  replacements_.erase(it);
+  HostResult result{putInPlace(descriptor(handle), replacement)};
+  if (!result.ok()) {
+    ::unlink(replacement.temp.c_str());
+  }
+  forgetPendingTemp(replacement.temp);
+  return result;
 }
 
-HostResult PosixFileSystem::unlink(const std::string& path) {
-  return resultOf(::unlink(path.c_str()));
-}
-
-void PosixFileSystem::notePendingTemp(const std::string& path) {
-  if (path.size() >= kPendingPathBytes) {
+void PosixFileSystem::abandonReplacement(FileHandle handle) noexcept {
+  auto it = replacements_.find(descriptor(handle));
+  if (it == replacements_.end()) {
     return;
   }
-  for (int slot = 0; slot < kPendingSlots; ++slot) {
-    if (pendingUsed[slot] == 0) {
-      std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
-      pendingUsed[slot] = 1;
-      return;
-    }
-  }
-}
-
-void PosixFileSystem::forgetPendingTemp(const std::string& path) {
-  for (int slot = 0; slot < kPendingSlots; ++slot) {
-    if (pendingUsed[slot] != 0 && path == pendingPaths[slot]) {
-      pendingUsed[slot] = 0;
-    }
-  }
+  ::close(it->first);
+  ::unlink(it->second.temp.c_str());
+  forgetPendingTemp(it->second.temp);
+  replacements_.erase(it);
 }
 
 void removePendingTempFiles() noexcept {

@@ -1,5 +1,8 @@
-// The host file system on POSIX: each call is the one system call it names, with
-// errno saved at once. Every handle is opened close-on-exec.
+// The host file system on POSIX: each call is the system call it names, with errno
+// saved at once and turned into a HostError (posix_errors.h). Every handle is the
+// file descriptor, opened close-on-exec. Paths are those of one '/'-separated tree
+// (SlashPaths). The sharing part of an open is ignored: POSIX has no share modes, and
+// every opener may read and write.
 //
 // One exception: a directory that has not changed for a while is listed once and its
 // names kept, with the identity and the modification and change times its status
@@ -11,17 +14,27 @@
 // board's header files, looked up for every group of every display file, cost one
 // status call each time in place of a whole listing.
 //
-// The temporary files being written are also kept in fixed slots outside the heap,
-// so that a signal handler of the host layer can remove them with
-// removePendingTempFiles() before the process dies.
+// A replacement: a symbolic link at the target's path is followed (to the file it
+// names, up to 40 links), so the file a link names is the one replaced. A directory
+// there is kIsADirectory; a device, FIFO or socket is never replaced (kAccessDenied).
+// The new file is TARGET.arealist-N (N from 1 to 100, the first free) beside it,
+// created exclusively with the bits 0600 when an old file is there, else with the
+// bits the process gives new files. The commit gives it the old file's owner (when
+// running as root) and then its permission bits, flushes it to the disk, closes it
+// and renames it over the target; a failure on the way removes it. The new files
+// being written are kept in fixed slots outside the heap, so that a signal handler
+// of the host layer can remove them with removePendingTempFiles() before the process
+// dies.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/slash_paths.h"
 
 namespace arealist {
 
@@ -30,28 +43,26 @@ class PosixFileSystem : public HostFileSystem {
   // `settledSeconds`: how old both times of a directory must be before its listing is
   // kept.
   explicit PosixFileSystem(std::int64_t settledSeconds = 2) : settledSeconds_(settledSeconds) {}
+  // Abandons the replacements still in progress.
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
+  const HostPaths& paths() override { return paths_; }
   std::optional<std::string> environment(const std::string& name) override;
-  bool runningAsRoot() override;
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
-  HostValue<HostEntryInfo> status(const std::string& path) override;
-  HostValue<HostEntryInfo> linkStatus(const std::string& path) override;
-  HostValue<std::string> readLink(const std::string& path) override;
-  HostValue<int> open(const std::string& path, OpenIntent intent,
-                      std::uint32_t createMode = 0600) override;
-  HostValue<HostEntryInfo> handleStatus(int handle) override;
-  HostValue<std::int64_t> read(int handle, char* buffer, std::size_t count) override;
-  HostValue<std::int64_t> write(int handle, const char* data, std::size_t count) override;
-  HostValue<std::int64_t> seek(int handle, std::int64_t offset, SeekFrom from) override;
-  HostResult sync(int handle) override;
-  HostResult changeMode(int handle, std::uint32_t mode) override;
-  HostResult changeOwner(int handle, std::uint32_t owner, std::uint32_t group) override;
-  HostResult close(int handle) override;
-  HostResult rename(const std::string& from, const std::string& to) override;
-  HostResult unlink(const std::string& path) override;
-  void notePendingTemp(const std::string& path) override;
-  void forgetPendingTemp(const std::string& path) override;
+  HostValue<EntryInfo> lookUp(const std::string& path) override;
+  HostValue<FileHandle> open(const std::string& path, FileAccess access,
+                             FileSharing sharing) override;
+  HostValue<std::size_t> read(FileHandle handle, char* buffer, std::size_t count) override;
+  HostValue<std::size_t> write(FileHandle handle, const char* data, std::size_t count) override;
+  HostValue<std::int64_t> size(FileHandle handle) override;
+  HostResult seek(FileHandle handle, std::int64_t offset) override;
+  HostResult close(FileHandle handle) override;
+  HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult commitReplacement(FileHandle handle) override;
+  void abandonReplacement(FileHandle handle) noexcept override;
 
  private:
   // What a directory's status showed when its names were listed.
@@ -68,13 +79,30 @@ class PosixFileSystem : public HostFileSystem {
     DirectoryState state;
     std::vector<std::string> names;
   };
+  // What a replacement keeps of the file it replaces.
+  struct OldFile {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+  };
+  struct Replacement {
+    std::string target;
+    std::string temp;
+    std::optional<OldFile> old;
+  };
 
+  // The new file's owner and bits, on the disk, closed and renamed over the target.
+  static HostError putInPlace(int fd, const Replacement& replacement);
+
+  SlashPaths paths_;
   std::int64_t settledSeconds_;
   std::map<std::string, KeptListing> listings_;
+  // The replacements in progress, by the descriptor of their new file.
+  std::map<int, Replacement> replacements_;
 };
 
-// Unlinks every temporary file still noted as pending. Async-signal-safe: it reads
-// only fixed slots and calls only unlink(2); errno is kept as it was. A signal
+// Unlinks every new file of a replacement still in progress. Async-signal-safe: it
+// reads only fixed slots and calls only unlink(2); errno is kept as it was. A signal
 // handler calls it before re-raising the signal.
 void removePendingTempFiles() noexcept;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace arealist {
 namespace {
@@ -30,6 +31,20 @@ int continuationCount(unsigned char lead) {
     return 3;
   }
   return 0;
+}
+
+// Sleeps `milliseconds` (nothing for 0 or less); a signal ends the sleep early.
+void sleepFor(int milliseconds) {
+  if (milliseconds > 0) {
+    ::poll(nullptr, 0, milliseconds);
+  }
+}
+
+// What is left of a wait of `milliseconds` that began at `start`.
+int millisecondsLeft(std::chrono::steady_clock::time_point start, int milliseconds) {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  return milliseconds - static_cast<int>(spent.count());
 }
 
 }  // namespace
@@ -60,18 +75,24 @@ void KeyboardModes::restore() {
 PosixKeyboard::PosixKeyboard(int inputFd, bool enabled, std::function<void()> beforeRead)
     : fd_(inputFd), enabled_(enabled), beforeRead_(std::move(beforeRead)) {}
 
-std::optional<unsigned char> PosixKeyboard::readKey() {
+std::optional<unsigned char> PosixKeyboard::waitForKey(int milliseconds) {
   if (beforeRead_) {
     beforeRead_();
   }
   if (!enabled_) {
+    sleepFor(milliseconds);
     return std::nullopt;
   }
-  std::optional<unsigned char> key = nextByte(0);
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<unsigned char> key = nextByte(milliseconds);
   if (key) {
     drainKey(*key);
+    return key;
   }
-  return key;
+  // A terminal that has hung up reports input at once and gives none: the rest of the
+  // time is slept, so that a pause never spins on it.
+  sleepFor(millisecondsLeft(start, milliseconds));
+  return std::nullopt;
 }
 
 std::optional<unsigned char> PosixKeyboard::nextByte(int waitMs) {

@@ -6,9 +6,10 @@
 // console use the same two sets of modes. Signals stay on, so Ctrl-C and Ctrl-Z
 // still interrupt and stop the run.
 //
-// PosixKeyboard reads one key without waiting. A key is one byte; the rest of a key
-// that sends several bytes (a cursor key's escape sequence, a UTF-8 character) is
-// read and dropped with it. Without a terminal no key is ever waiting.
+// PosixKeyboard waits for one key with poll(2), for at most the time it is given. A
+// key is one byte; the rest of a key that sends several bytes (a cursor key's escape
+// sequence, a UTF-8 character) is read and dropped with it. Without a terminal no key
+// ever comes, and the wait sleeps its whole time.
 #pragma once
 
 #include <termios.h>
@@ -50,11 +51,11 @@ class KeyboardModes {
 class PosixKeyboard : public Keyboard {
  public:
   // Reads keys from `inputFd` when `enabled` (the input is the operator's terminal);
-  // `beforeRead` runs first at every read (it writes out the screen's buffered
+  // `beforeRead` runs first at every wait (it writes out the screen's buffered
   // output, so the operator sees what the key answers).
   PosixKeyboard(int inputFd, bool enabled, std::function<void()> beforeRead = {});
 
-  std::optional<unsigned char> readKey() override;
+  std::optional<unsigned char> waitForKey(int milliseconds) override;
 
  private:
   // The next byte, waiting at most `waitMs` milliseconds for it.

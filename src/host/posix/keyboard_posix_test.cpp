@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,55 @@ TEST(PosixKeyboard, WithoutATerminalNoKeyWaits) {
   EXPECT_FALSE(keyboard.readKey());
   // The screen's output still goes out before every read.
   EXPECT_EQ(flushes, 2);
+}
+
+// The time a call of `wait` takes, at the least.
+template <class Wait>
+std::chrono::milliseconds timeOf(Wait&& wait) {
+  const auto start = std::chrono::steady_clock::now();
+  wait();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+TEST(PosixKeyboard, AWaitGivesTheKeyTypedDuringIt) {
+  KeyPipe pipe;
+  PosixKeyboard keyboard(pipe.readEnd(), true);
+  pipe.type("\x1b[Az");
+  EXPECT_EQ(keyboard.waitForKey(60000), 0x1b);
+  EXPECT_EQ(keyboard.waitForKey(60000), 'z');
+}
+
+// A wait that no key ends lasts its whole time: without a terminal, with nothing
+// typed, and on an input that has hung up (which poll reports as ready at once).
+TEST(PosixKeyboard, AWaitWithoutAKeyLastsItsTime) {
+  struct Case {
+    const char* what;
+    bool enabled;
+    bool hungUp;
+  };
+  const Case cases[] = {
+      {"no terminal", false, false},
+      {"nothing typed", true, false},
+      {"hung up", true, true},
+  };
+  for (const Case& c : cases) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    if (c.hungUp) {
+      ::close(fds[1]);
+      fds[1] = -1;
+    }
+    PosixKeyboard keyboard(fds[0], c.enabled);
+    std::optional<unsigned char> key;
+    EXPECT_GE(timeOf([&] { key = keyboard.waitForKey(40); }), std::chrono::milliseconds(40))
+        << c.what;
+    EXPECT_FALSE(key) << c.what;
+    ::close(fds[0]);
+    if (fds[1] >= 0) {
+      ::close(fds[1]);
+    }
+  }
 }
 
 // The subordinate side of a fresh pseudo-terminal, in its default (canonical,

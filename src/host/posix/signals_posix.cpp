@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <utility>
 
 namespace arealist {
 namespace {
@@ -31,12 +30,22 @@ struct HandlerState {
 
 HandlerState state;
 
+// The signals that end the run, after the terminal is handed back and the
+// temporary file removed.
+constexpr std::array<int, 7> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGALRM, SIGUSR1, SIGUSR2};
+// Ignored while the console is open, so that the write they would stop fails with
+// its error instead (EPIPE, EFBIG) and takes the road of every failed write: a
+// screen that has gone is dropped, a display file too large is reported.
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
+
 struct Disposition {
   int signal;
   struct sigaction found;
   bool installed;
 };
-std::array<Disposition, 5> dispositions{};
+// The ending signals, SIGTSTP and SIGCONT, then the ignored ones.
+std::array<Disposition, kEndingSignals.size() + 2 + kIgnoredSignals.size()> dispositions{};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -121,34 +130,37 @@ void install(int signal, void (*handler)(int)) {
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+  for (int blocked : kEndingSignals) {
     sigaddset(&action.sa_mask, blocked);
   }
+  sigaddset(&action.sa_mask, SIGTSTP);
   ::sigaction(signal, &action, nullptr);
+}
+
+// Installs `handler` for `signal` unless the signal was ignored when the run began,
+// keeping the disposition found in the next slot of `dispositions`.
+void take(std::size_t& slot, int signal, void (*handler)(int)) {
+  Disposition& d = dispositions[slot++];
+  d.signal = signal;
+  d.installed = false;
+  if (::sigaction(signal, nullptr, &d.found) != 0 || d.found.sa_handler == SIG_IGN) {
+    return;
+  }
+  install(signal, handler);
+  d.installed = true;
 }
 
 }  // namespace
 
 ConsoleSignals::ConsoleSignals() {
-  const std::array<std::pair<int, void (*)(int)>, 5> handlers = {{
-      {SIGINT, onEndingSignal},
-      {SIGTERM, onEndingSignal},
-      {SIGHUP, onEndingSignal},
-      {SIGTSTP, onStop},
-      {SIGCONT, onContinue},
-  }};
-  for (std::size_t i = 0; i < handlers.size(); ++i) {
-    Disposition& d = dispositions[i];
-    d.signal = handlers[i].first;
-    d.installed = false;
-    if (::sigaction(d.signal, nullptr, &d.found) != 0) {
-      continue;
-    }
-    if (d.found.sa_handler == SIG_IGN) {
-      continue;
-    }
-    install(d.signal, handlers[i].second);
-    d.installed = true;
+  std::size_t slot = 0;
+  for (int signal : kEndingSignals) {
+    take(slot, signal, onEndingSignal);
+  }
+  take(slot, SIGTSTP, onStop);
+  take(slot, SIGCONT, onContinue);
+  for (int signal : kIgnoredSignals) {
+    take(slot, signal, SIG_IGN);
   }
 }
 

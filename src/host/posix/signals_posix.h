@@ -1,14 +1,19 @@
 // The signals that cut a run short, on a POSIX host.
 //
 // While the console holds the terminal (from its opening to the ending), SIGINT,
-// SIGTERM and SIGHUP first hand the terminal back (the saved input modes, the
-// attributes and the scroll region reset, the cursor on a fresh row below the
-// frame), then remove a half-written temporary display file through the cleanup
-// hook, and then end the process by the signal's default action, so that the exit
-// status shows the signal. SIGTSTP hands the terminal back and stops; SIGCONT puts
-// the run's input modes back and asks for the screen to be painted again, and so
-// does a stop that the system discards (a process group that no shell could
-// continue).
+// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2 first hand the terminal
+// back (the saved input modes, the attributes and the scroll region reset, the
+// cursor on a fresh row below the frame), then remove a half-written temporary
+// display file through the cleanup hook, and then end the process by the signal's
+// default action, so that the exit status shows the signal. SIGTSTP hands the
+// terminal back and stops; SIGCONT puts the run's input modes back and asks for the
+// screen to be painted again, and so does a stop that the system discards (a
+// process group that no shell could continue).
+//
+// SIGPIPE and SIGXFSZ are ignored: a write to a screen that has gone (a closed
+// pipe) fails with EPIPE and is dropped, and a display file that passes the
+// file-size limit fails with EFBIG and is reported like any failed write, the old
+// file kept whole.
 //
 // A signal that was ignored when the run began (nohup, a background job) stays
 // ignored. The handlers use only async-signal-safe calls on fixed storage filled
@@ -46,7 +51,7 @@ class ConsoleSignals {
   void holdTerminal(const SignalHandback& handback);
   // The ending has handed the terminal back itself.
   void releaseTerminal();
-  // Run by SIGINT, SIGTERM and SIGHUP before the process ends; must be
+  // Run by the signals that end the process, before it ends; must be
   // async-signal-safe. Null for none.
   void setCleanup(void (*cleanup)() noexcept);
 

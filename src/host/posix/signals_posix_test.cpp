@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -96,8 +98,12 @@ class SignalFixture : public ::testing::Test {
 };
 
 TEST_F(SignalFixture, EndingSignalsHandTheTerminalBackAndEndByTheSignal) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    pid_t child = runChild([signal](ConsoleSignals&) { ::raise(signal); });
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
+    pid_t child = runChild([signal](ConsoleSignals&) {
+      const rlimit noCoreFile{0, 0};  // SIGQUIT's default action would write one
+      ::setrlimit(RLIMIT_CORE, &noCoreFile);
+      ::raise(signal);
+    });
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << " status " << status;
@@ -166,17 +172,69 @@ TEST(ConsoleSignals, AnIgnoredSignalStaysIgnored) {
 }
 
 TEST(ConsoleSignals, ClosingPutsTheDispositionsBack) {
-  struct sigaction before {};
-  ::sigaction(SIGTERM, nullptr, &before);
-  {
-    ConsoleSignals signals;
-    struct sigaction during {};
-    ::sigaction(SIGTERM, nullptr, &during);
-    EXPECT_NE(during.sa_handler, before.sa_handler);
+  for (int signal : {SIGTERM, SIGUSR1, SIGPIPE, SIGXFSZ}) {
+    struct sigaction before {};
+    ::sigaction(signal, nullptr, &before);
+    {
+      ConsoleSignals signals;
+      struct sigaction during {};
+      ::sigaction(signal, nullptr, &during);
+      EXPECT_NE(during.sa_handler, before.sa_handler) << "signal " << signal;
+    }
+    struct sigaction after {};
+    ::sigaction(signal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "signal " << signal;
   }
-  struct sigaction after {};
-  ::sigaction(SIGTERM, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A write that the system would answer with a signal that kills the process.
+struct SignallingWrite {
+  const char* name;
+  int expectedErrno;
+  // Returns the descriptor to write two bytes to, set up so that the write fails.
+  int (*prepare)();
+};
+
+int pipeWithoutReader() {
+  int ends[2];
+  if (::pipe(ends) != 0) {
+    return -1;
+  }
+  ::close(ends[0]);
+  return ends[1];
+}
+
+int fileAtItsSizeLimit() {
+  char name[] = "/tmp/arealist-fsize-XXXXXX";
+  int fd = ::mkstemp(name);
+  ::unlink(name);
+  const rlimit oneByte{1, 1};
+  ::setrlimit(RLIMIT_FSIZE, &oneByte);
+  return fd;
+}
+
+TEST(ConsoleSignals, AWriteThatWouldRaiseASignalFailsWithItsError) {
+  const SignallingWrite cases[] = {
+      {"a pipe without a reader", EPIPE, pipeWithoutReader},
+      {"a file at the file-size limit", EFBIG, fileAtItsSizeLimit},
+  };
+  for (const SignallingWrite& c : cases) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ConsoleSignals signals;
+      int fd = c.prepare();
+      // The file takes one byte of the two; the next write passes the limit.
+      ssize_t written = ::write(fd, "ab", 2);
+      if (written == 1) {
+        written = ::write(fd, "b", 1);
+      }
+      ::_exit(written < 0 && errno == c.expectedErrno ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": the write did not fail with its error";
+  }
 }
 
 }  // namespace

@@ -3,18 +3,18 @@
 // as it is set up to; frequency and length are not its to choose.
 #pragma once
 
+#include "host/ecma48_terminal.h"
 #include "host/speaker.h"
-#include "host/posix/terminal_posix.h"
 
 namespace arealist {
 
 class PosixSpeaker : public Speaker {
  public:
-  explicit PosixSpeaker(PosixTerminal& terminal) : terminal_(terminal) {}
+  explicit PosixSpeaker(Ecma48Terminal& terminal) : terminal_(terminal) {}
   void tone(int frequency, int ticks) override;
 
  private:
-  PosixTerminal& terminal_;
+  Ecma48Terminal& terminal_;
 };
 
 }  // namespace arealist

@@ -1,4 +1,4 @@
-#include "host/stdout.h"
+#include "host/standard_output.h"
 
 #include <unistd.h>
 

@@ -57,9 +57,8 @@ class Win32Keyboard : public Keyboard {
   // Reads keys from console input `input` when `enabled`.
   Win32Keyboard(HANDLE input, bool enabled) : input_(input), enabled_(enabled) {}
 
-  std::optional<unsigned char> readKey() override { return waitForKey(0); }
   // The next key, waiting at most `milliseconds` for one; empty when none came.
-  std::optional<unsigned char> waitForKey(int milliseconds);
+  std::optional<unsigned char> waitForKey(int milliseconds) override;
 
  private:
   HANDLE input_;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "host/stdout.h"
+#include "host/standard_output.h"
 
 namespace arealist {
 

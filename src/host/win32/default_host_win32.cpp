@@ -1,14 +1,14 @@
-// The console of a run on Windows (host/host_console.h): the terminal on the
-// console's screen buffer when standard output is a console (else the kept screen,
-// written to standard output at the end), the keyboard on the console's input, the
-// clock, the speaker and the simulated memory pool.
+// The Windows host (host/host.h): the terminal on the console's screen buffer when
+// standard output is a console (else the kept screen, written to standard output at
+// the end), the keyboard on the console's input, the clock, the speaker and the
+// simulated memory pool.
 //
 // Opening it turns off the system's dialogs for failing drives, arms the control
 // handler and then switches the console's input modes for the run; the terminal's
 // finish() (called by the ending) restores the modes and lets the handler go.
 #include <windows.h>
 
-#include "host/host_console.h"
+#include "host/host.h"
 #include "host/simulated_memory_pool.h"
 #include "host/win32/clock_win32.h"
 #include "host/win32/console_control_win32.h"
@@ -37,9 +37,9 @@ HANDLE screenOutput(const ConsoleDevice& console) {
   return standardOutput;
 }
 
-class Win32HostConsole : public HostConsole {
+class Win32Host : public Host {
  public:
-  Win32HostConsole()
+  Win32Host()
       : setup_(probeConsoleSetup(screenOutput(consoleOutput_))),
         terminal_(setup_),
         modes_(consoleInput_.handle()),
@@ -60,7 +60,7 @@ class Win32HostConsole : public HostConsole {
     });
   }
 
-  ~Win32HostConsole() override { terminal_.finish(); }
+  ~Win32Host() override { terminal_.finish(); }
 
   Terminal& terminal() override { return terminal_; }
   Keyboard& keyboard() override { return keyboard_; }
@@ -84,9 +84,9 @@ class Win32HostConsole : public HostConsole {
 
 }  // namespace
 
-std::unique_ptr<HostConsole> openHostConsole() {
+std::unique_ptr<Host> openDefaultHost() {
   quietDriveErrors();
-  return std::make_unique<Win32HostConsole>();
+  return std::make_unique<Win32Host>();
 }
 
 }  // namespace arealist

@@ -1,23 +1,42 @@
-#include "host/posix/host_console_posix.h"
-
+// The POSIX host: the terminal on standard output, the keyboard on standard input,
+// the signals that hand the terminal back, and the file system.
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
 #include "host/posix/keyboard_posix.h"
 #include "host/posix/signals_posix.h"
-#include "host/simulated_memory_pool.h"
 #include "host/posix/speaker_posix.h"
 #include "host/posix/terminal_posix.h"
+#include "host/simulated_memory_pool.h"
 
 namespace arealist {
 namespace {
 
-class PosixHostConsole : public HostConsole {
+// What the console's output is. A terminal that TERM calls "dumb" cannot address its
+// cursor: it gets the screen as plain lines once at the end.
+TerminalSetup consoleSetup() {
+  TerminalSetup setup = probeTerminalSetup(STDOUT_FILENO);
+  const char* term = std::getenv("TERM");
+  setup.addressesCursor = term == nullptr || std::strcmp(term, "dumb") != 0;
+  return setup;
+}
+
+// Opening it takes the terminal's modes and switches the keyboard to single-key
+// input when both standard input and standard output are a terminal, and arms the
+// signal handlers that hand the terminal back when the run is cut short. The
+// terminal's finish() (called by the ending) restores the modes; destroying the host
+// puts the signal dispositions back.
+class PosixHost : public Host {
  public:
-  PosixHostConsole()
-      : setup_(probeTerminalSetup(STDOUT_FILENO)),
-        terminal_(setup_),
+  PosixHost()
+      : setup_(consoleSetup()),
+        output_(STDOUT_FILENO),
+        terminal_(setup_, output_),
         modes_(STDIN_FILENO),
         keysOn_(setup_.isTerminal && modes_.available()),
         keyboard_(STDIN_FILENO, keysOn_, [this] { terminal_.refresh(); }),
@@ -29,7 +48,7 @@ class PosixHostConsole : public HostConsole {
     handback.inputFd = modes_.fd();
     handback.saved = modes_.saved();
     handback.keyMode = modes_.keyMode();
-    handback.outputFd = setup_.outputFd;
+    handback.outputFd = output_.fd();
     handback.sequence = terminal_.handBackSequence();
     // Armed before the modes change, so no signal can leave them changed.
     signals_.holdTerminal(handback);
@@ -45,30 +64,33 @@ class PosixHostConsole : public HostConsole {
     terminal_.setRepaintCheck([] { return ConsoleSignals::takeContinued(); });
   }
 
-  ~PosixHostConsole() override { terminal_.finish(); }
+  ~PosixHost() override { terminal_.finish(); }
 
   Terminal& terminal() override { return terminal_; }
   Keyboard& keyboard() override { return keyboard_; }
   Clock& clock() override { return clock_; }
   Speaker& speaker() override { return speaker_; }
   MemoryPool& memory() override { return memory_; }
+  HostFileSystem& files() override { return files_; }
 
  private:
   ConsoleSignals signals_;
   TerminalSetup setup_;
-  PosixTerminal terminal_;
+  DescriptorOutput output_;
+  Ecma48Terminal terminal_;
   KeyboardModes modes_;
   bool keysOn_;
   PosixKeyboard keyboard_;
   PosixClock clock_;
   PosixSpeaker speaker_;
   SimulatedMemoryPool memory_;
+  PosixFileSystem files_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostConsole> openHostConsole() {
-  return std::make_unique<PosixHostConsole>();
+std::unique_ptr<Host> openDefaultHost() {
+  return std::make_unique<PosixHost>();
 }
 
 }  // namespace arealist

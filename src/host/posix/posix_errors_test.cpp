@@ -1,8 +1,10 @@
-#include "host/host_errors.h"
+#include "host/posix/posix_errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "host/host_errors.h"
 
 namespace arealist {
 namespace {
@@ -14,7 +16,8 @@ struct ErrnoCase {
   std::int16_t errorNumber;
 };
 
-// Every errno that the host meets in practice, with both translations.
+// Every errno that the host meets in practice, with both numbers the program reports
+// for it.
 const ErrnoCase kCases[] = {
     {ENOENT, "ENOENT", 2, 53},
     {ENOTDIR, "ENOTDIR", 3, 76},
@@ -34,28 +37,21 @@ const ErrnoCase kCases[] = {
     {ETXTBSY, "ETXTBSY", 32, 57},
     {EIO, "EIO", 31, 57},
     {ENOSPC, "ENOSPC", 31, 61},
-// Not every C library has these two (mingw-w64's has neither).
-#ifdef EDQUOT
     {EDQUOT, "EDQUOT", 31, 61},
-#endif
-#ifdef ENOMEDIUM
+    {EFBIG, "EFBIG", 31, 61},
     {ENOMEDIUM, "ENOMEDIUM", 31, 71},
-#endif
     {ELOOP, "ELOOP", 31, 57},
     {EEXIST, "EEXIST", 31, 57},
 };
 
-TEST(HostErrors, EachErrnoHasItsDosCodeAndErrorNumber) {
+TEST(PosixErrors, EachErrnoHasItsDosCodeAndErrorNumber) {
   for (const ErrnoCase& row : kCases) {
-    EXPECT_EQ(dosErrorFromErrno(row.error), row.dosError) << row.name;
-    EXPECT_EQ(errorNumberFromErrno(row.error), row.errorNumber) << row.name;
+    HostError error = hostErrorFromErrno(row.error);
+    EXPECT_EQ(dosErrorCode(error), row.dosError) << row.name;
+    EXPECT_EQ(errorNumberOf(error), row.errorNumber) << row.name;
   }
-}
-
-TEST(HostErrors, AMissingDirectoryOnTheWayIsPathNotFound) {
-  EXPECT_EQ(errorNumberFromErrno(ENOENT, MissingPart::kDirectoryPart), 76);
-  EXPECT_EQ(errorNumberFromErrno(ENOENT, MissingPart::kLastComponent), 53);
-  EXPECT_EQ(errorNumberFromErrno(ENOTDIR, MissingPart::kLastComponent), 76);
+  EXPECT_EQ(hostErrorFromErrno(0), HostError::kNone);
+  EXPECT_EQ(dosErrorCode(HostError::kNone), 0);
 }
 
 }  // namespace

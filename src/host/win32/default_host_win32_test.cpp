@@ -1,12 +1,8 @@
-// The clock, the control handler and the opened host console of Windows, where no
-// console is needed.
-#include "host/host_console.h"
-
+// The clock, the control handler and the opened host of Windows, where no console is
+// needed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "host/win32/clock_win32.h"
 #include "host/win32/console_control_win32.h"
@@ -75,19 +71,6 @@ TEST(ConsoleControl, ClosedItLeavesNothingForAnEventToDo) {
   EXPECT_EQ(ConsoleControl::onControlEvent(CTRL_C_EVENT), FALSE);
   EXPECT_EQ(handBacks, 0);
   EXPECT_EQ(cleanups, 0);
-}
-
-TEST(Win32HostConsole, OpenedWithoutAConsoleItKeepsTheScreenAndRaisesNoDriveDialogs) {
-  DWORD mode = 0;
-  if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0) {
-    GTEST_SKIP() << "standard output is a console";
-  }
-  ::SetErrorMode(0);
-  std::unique_ptr<HostConsole> console = openHostConsole();
-  EXPECT_NE(::GetErrorMode() & SEM_FAILCRITICALERRORS, 0u);
-  EXPECT_NE(::GetErrorMode() & SEM_NOOPENFILEERRORBOX, 0u);
-  EXPECT_EQ(console->terminal().probe().rows, 24);
-  EXPECT_EQ(console->keyboard().readKey(), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/report.h"
+#include "driver/ending.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "testing/screen_rows.h"
+#include "base/failures.h"
 #include "driver/run_state.h"
+#include "host/grid_terminal.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
-#include "host/grid_terminal.h"
-#include "base/failures.h"
+#include "testing/screen_rows.h"
 
 namespace arealist {
 namespace {
 
-using TestFileSystem = FakeFileSystem;
+using TestFileSystem = testing::FakeFileSystem;
 using testing::centred;
 using testing::kBlank;
 
@@ -52,11 +53,10 @@ class TestTerminal : public GridTerminal {
 
 // A run in the middle of its phases: the frame drawn, phase rows shown, the colour
 // in force the active pair.
-struct ReportFixture {
+struct ReportFixture : testing::FakeConsoleOf<TestTerminal> {
   explicit ReportFixture(DisplayProbe probe = kMono, int rows = 25)
-      : grid(rows, probe),
-        clock(36000.0, 0.01),
-        state(Platform{grid, keyboard, clock, speaker, memory, files}) {
+      : FakeConsoleOf(rows, probe), state(platformOn(files)) {
+    clock.step = 0.01;
     Screen& screen = state.screen;
     screen.BannerLines = {" AREALIST ", "", ""};
     screen.setupScreen();
@@ -72,22 +72,17 @@ struct ReportFixture {
     state.RuntimeHandlerArmed = true;
   }
 
-  // Runs `report` and returns the exit status it ends with.
-  int end(const std::function<void()>& report) {
-    try {
-      report();
-    } catch (const ProgramEnded& ended) {
-      return ended.exitStatus;
+  // Hands the failure that `fail` throws to the driver's failure handler, then ends
+  // the run; returns the exit status it ends with.
+  int end(const std::function<void()>& fail) {
+    if (runReportingFailures(state, fail)) {
+      ADD_FAILURE() << "nothing failed";
+      return -1;
     }
-    ADD_FAILURE() << "the report returned";
-    return -1;
+    return endProgram(state);
   }
 
-  TestTerminal grid;
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeMemoryPool memory;
+  TestTerminal& grid = terminal;
   TestFileSystem files;
   RunState state;
 };
@@ -127,7 +122,7 @@ TEST(ReportRuntimeError, EachKindShowsItsRowsAndPauses) {
       above.push_back(f.grid.rowText(row));
     }
 
-    EXPECT_EQ(f.end([&] { reportRuntimeError(f.state, c.number); }), 1);
+    EXPECT_EQ(f.end([&] { throw UnexpectedFailure(c.number); }), 1);
 
     EXPECT_EQ(f.grid.rowText(20, 2, 78), centred(c.row20));
     EXPECT_EQ(f.grid.rowText(21, 2, 78), centred(c.row21));
@@ -154,7 +149,7 @@ TEST(ReportRuntimeError, AKeyCutsThePauseShortAndIsConsumed) {
   for (std::int16_t number : {std::int16_t{53}, std::int16_t{71}}) {
     ReportFixture f;
     f.keyboard.keys = {'x', 'y'};
-    EXPECT_EQ(f.end([&] { reportRuntimeError(f.state, number); }), 1);
+    EXPECT_EQ(f.end([&] { throw UnexpectedFailure(number); }), 1);
     EXPECT_EQ(f.keyboard.reads, 1) << number;
     EXPECT_EQ(f.keyboard.keys.size(), 1u) << number;
   }
@@ -174,8 +169,7 @@ TEST(ReportServiceError, ShowsTheCodeAndElementWithTheirSigns) {
       f.grid.moveTo(row, 2);
       f.grid.writeText(std::string(77, 'Z'));
     }
-    f.state.ECode = eCode;
-    EXPECT_EQ(f.end([&] { reportServiceError(f.state); }), 1);
+    EXPECT_EQ(f.end([&] { throw ServiceFailure(eCode, kHighestElement); }), 1);
     EXPECT_EQ(f.grid.rowText(22, 2, 78), centred(text)) << eCode;
     EXPECT_EQ(f.grid.rowText(21, 2, 78), kBlank) << eCode;
     EXPECT_EQ(f.grid.rowText(23, 2, 78), kBlank) << eCode;
@@ -206,9 +200,7 @@ TEST(ReportFatal, ShowsErrorAndBadLineFromColumn3) {
         f.grid.moveTo(row, 2);
         f.grid.writeText(std::string(77, 'Z'));
       }
-      f.state.FailureText = c.failureText;
-      f.state.BadLine = c.badLine;
-      EXPECT_EQ(f.end([&] { reportFatal(f.state); }), 1);
+      EXPECT_EQ(f.end([&] { throw FatalInputFailure(c.failureText, c.badLine); }), 1);
 
       const std::string error = "ERROR! " + c.failureText;
       const std::string bad = "BAD LINE: " + c.badLine;
@@ -239,9 +231,10 @@ TEST(ReportFatal, ALongBadLineIsWrittenWholeOverTheRowsBelow) {
   while (line.size() < 100) {
     line += "1,";
   }
-  f.state.FailureText = "AREALIST.CFG contains a format error - check documentation";
-  f.state.BadLine = line;
-  EXPECT_EQ(f.end([&] { reportFatal(f.state); }), 1);
+  EXPECT_EQ(f.end([&] {
+    throw FatalInputFailure("AREALIST.CFG contains a format error - check documentation", line);
+  }),
+            1);
   // Columns 3-80 of row 14 take "BAD LINE: " and 68 characters; the rest follows on
   // row 15 from column 1.
   EXPECT_EQ(f.grid.rowText(14, 3, 80), "BAD LINE: " + line.substr(0, 68));
@@ -265,7 +258,7 @@ TEST(EndProgram, LeavesTheCursorBelowTheFrameInWhiteOnBlack) {
     SCOPED_TRACE("probe " + std::to_string(c.probedRows));
     ReportFixture f(DisplayProbe{c.probedRows, kColourDisplayBit}, c.gridRows);
     f.state.screen.applyColour(15, 0);
-    EXPECT_EQ(f.end([&] { endProgram(f.state); }), 0);
+    EXPECT_EQ(endProgram(f.state), 0);
     EXPECT_EQ(f.grid.cursorRow(), c.cursorRow);
     EXPECT_EQ(f.grid.cursorColumn(), 1);
     EXPECT_EQ(f.grid.scrolledOff().size(), c.scrolled);
@@ -283,7 +276,7 @@ TEST(EndProgram, AFailureInsideAStepIsIgnoredAndTheEndingCompletes) {
   f.grid.failResetWindow = true;
   f.grid.failLineBreak = true;
   f.state.FailureReported = true;
-  EXPECT_EQ(f.end([&] { endProgram(f.state); }), 1);
+  EXPECT_EQ(endProgram(f.state), 1);
   EXPECT_EQ(f.grid.cursorRow(), 24);
   EXPECT_EQ(f.grid.cursorColumn(), 79);
   EXPECT_EQ(f.grid.foreground(), 7);
@@ -293,7 +286,7 @@ TEST(EndProgram, AFailureInsideAStepIsIgnoredAndTheEndingCompletes) {
 TEST(HandleUnexpectedFailure, InsideTheWindowItIsReported) {
   ReportFixture f;
   f.state.ErrorContext = "ERROR reading MAKEWILD.DAT";
-  EXPECT_EQ(f.end([&] { handleUnexpectedFailure(f.state, kErrorFileNotFound); }), 1);
+  EXPECT_EQ(f.end([] { throw UnexpectedFailure(kErrorFileNotFound); }), 1);
   EXPECT_EQ(f.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 53"));
   EXPECT_EQ(f.grid.finishes, 1);
 }
@@ -304,7 +297,7 @@ TEST(HandleUnexpectedFailure, OutsideTheWindowOrWhileReportingItEndsAtOnce) {
     f.state.RuntimeHandlerArmed = reporting;
     f.state.Reporting = reporting;
     f.state.ErrorContext = "ERROR reading MAKEWILD.DAT";
-    EXPECT_EQ(f.end([&] { handleUnexpectedFailure(f.state, kErrorFileNotFound); }), 1);
+    EXPECT_EQ(f.end([] { throw UnexpectedFailure(kErrorFileNotFound); }), 1);
     for (int row = 20; row <= 23; ++row) {
       EXPECT_EQ(f.grid.rowText(row, 2, 78), kBlank) << "row " << row;
     }
@@ -317,7 +310,7 @@ TEST(HandleUnexpectedFailure, OutsideTheWindowOrWhileReportingItEndsAtOnce) {
 TEST(HandleUnexpectedFailure, AFailureDuringTheReportEndsTheRunOnce) {
   ReportFixture f;
   f.speaker.fail = true;
-  EXPECT_EQ(f.end([&] { handleUnexpectedFailure(f.state, kErrorFileNotFound); }), 1);
+  EXPECT_EQ(f.end([] { throw UnexpectedFailure(kErrorFileNotFound); }), 1);
   EXPECT_EQ(f.speaker.tones.size(), 1u);
   EXPECT_EQ(f.keyboard.reads, 0);
   EXPECT_EQ(f.grid.finishes, 1);

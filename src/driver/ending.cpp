@@ -1,0 +1,121 @@
+#include "driver/ending.h"
+
+#include <exception>
+#include <new>
+
+#include "base/failures.h"
+#include "console/report.h"
+
+namespace arealist {
+
+namespace {
+
+// The ErrorNumber of an unexpected failure.
+std::int16_t errorNumberOf(const std::exception& failure) {
+  if (const auto* unexpected = dynamic_cast<const UnexpectedFailure*>(&failure)) {
+    return unexpected->errorNumber();
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+    return kErrorOutOfMemory;
+  }
+  // A library call refused what it was asked (a range or length error): an internal
+  // misuse.
+  return kErrorMisuse;
+}
+
+// Shows the report of `failure`, as its kind asks.
+void showReport(RunState& state, const std::exception& failure) {
+  Screen& screen = state.screen;
+  Speaker& speaker = state.platform.speaker;
+  if (const auto* service = dynamic_cast<const ServiceFailure*>(&failure)) {
+    state.ECode = service->eCode();
+    reportServiceError(screen, state.ECode, service->element());
+    return;
+  }
+  if (const auto* input = dynamic_cast<const FatalInputFailure*>(&failure)) {
+    state.FailureText = input->failureText();
+    state.BadLine = input->badLine();
+    reportFatal(screen, speaker, state.FailureText, state.BadLine);
+    return;
+  }
+  if (!state.RuntimeHandlerArmed) {
+    return;
+  }
+  state.ErrorNumber = errorNumberOf(failure);
+  // The files are closed before the report pauses, so none stays open while the
+  // operator reads it.
+  state.textFiles.closeAll();
+  reportRuntimeError(screen, speaker, state.ErrorContext, state.ErrorNumber);
+}
+
+void reportFailure(RunState& state, const std::exception& failure) noexcept {
+  const bool reportingAlready = state.Reporting;
+  state.FailureReported = true;
+  if (reportingAlready) {
+    return;
+  }
+  state.Reporting = true;
+  try {
+    showReport(state, failure);
+  } catch (const std::exception&) {
+    // A failure inside the report: the run ends without a second report.
+  }
+}
+
+// Runs one step of the ending; a failure inside it is ignored so the ending always
+// completes and the terminal is always restored.
+template <class Step>
+void endingStep(Step&& step) noexcept {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+bool runReportingFailures(RunState& state, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& failure) {
+    reportFailure(state, failure);
+    return false;
+  }
+}
+
+int endProgram(RunState& state) noexcept {
+  Screen& screen = state.screen;
+  Terminal& terminal = screen.terminal();
+  state.RuntimeHandlerArmed = false;
+  endingStep([&] { state.textFiles.closeAll(); });
+  if (state.StoreInUse > 0) {
+    endingStep([&] {
+      std::int16_t released = 0;
+      state.store.storeControl(kStoreRelease, state.StoreInUse, state.StoreBudget, state.Element,
+                               released);
+    });
+  }
+  if (state.BoardFileHandle != 0) {
+    endingStep([&] {
+      std::int16_t closed = 0;
+      state.services.fileClose(state.BoardFileHandle, closed);
+    });
+  }
+  endingStep([&] { state.services.closeAll(); });
+  std::int16_t rows = 24;
+  endingStep([&] {
+    const std::int16_t probed = screen.probeDisplay().rows;
+    if (probed >= 2) {
+      rows = probed;
+    }
+  });
+  endingStep([&] { terminal.resetWindow(); });
+  endingStep([&] { terminal.moveTo(rows, 79); });
+  endingStep([&] { terminal.setColour(7, 0); });
+  endingStep([&] { terminal.writeLineBreak(); });
+  endingStep([&] { terminal.finish(); });
+  return state.FailureReported ? 1 : 0;
+}
+
+}  // namespace arealist

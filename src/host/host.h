@@ -1,0 +1,36 @@
+// The host the program runs on, opened once by its entry point: the console (the
+// terminal on standard output, the keyboard on standard input, the clock, the
+// speaker), the simulated memory pool and the file system.
+//
+// Which host it is, is the build's choice: each host's folder defines
+// openDefaultHost() once (host/posix/default_host_posix.cpp), and the program links
+// the one it is built for. Opening the host takes the terminal for the run (its modes,
+// and the signals that would cut the run short); the terminal's finish(), called by
+// the ending, hands it back; destroying the host puts everything back as it was.
+#pragma once
+
+#include <memory>
+
+#include "host/clock.h"
+#include "host/file_system.h"
+#include "host/keyboard.h"
+#include "host/memory_pool.h"
+#include "host/speaker.h"
+#include "host/terminal.h"
+
+namespace arealist {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual Terminal& terminal() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Clock& clock() = 0;
+  virtual Speaker& speaker() = 0;
+  virtual MemoryPool& memory() = 0;
+  virtual HostFileSystem& files() = 0;
+};
+
+std::unique_ptr<Host> openDefaultHost();
+
+}  // namespace arealist

@@ -1,0 +1,33 @@
+// How DOS names become the paths of one host. The file layer resolves a DOS name
+// component by component (fileio/dos_names.h) and asks the host three things: where
+// the root of a drive is, how a name is added to a directory's path, and where the
+// working directory lies below a drive's root. A host whose file system is one tree of
+// '/'-separated names answers with SlashPaths (slash_paths.h); a host with drives of
+// its own answers with its drives.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arealist {
+
+class HostPaths {
+ public:
+  virtual ~HostPaths() = default;
+
+  // The host directory that stands for the root of drive `letter` (A to Z).
+  // `bound` is the directory the operator bound the letter to (the environment
+  // variable AREALIST_DRIVE_<letter>); nullopt or empty when it is not bound.
+  virtual std::string driveRoot(char letter, const std::optional<std::string>& bound) const = 0;
+  // The path of the entry `name` in the directory `directory`.
+  virtual std::string entryPath(const std::string& directory, std::string_view name) const = 0;
+  // The names of the directories that lead from `root` down to `path`, outermost
+  // first (both as driveRoot and the working directory give them): empty when `path`
+  // is `root`, nullopt when `path` does not lie inside `root`.
+  virtual std::optional<std::vector<std::string>> namesBelow(const std::string& root,
+                                                             const std::string& path) const = 0;
+};
+
+}  // namespace arealist

@@ -1,0 +1,19 @@
+// The paths of a file system that is one tree of '/'-separated names with its root at
+// "/", as POSIX hosts have it (and the fake file system of the tests). A drive letter
+// stands for the directory it is bound to, with any trailing '/' taken off; an unbound
+// letter stands for the root "/".
+#pragma once
+
+#include "host/host_paths.h"
+
+namespace arealist {
+
+class SlashPaths : public HostPaths {
+ public:
+  std::string driveRoot(char letter, const std::optional<std::string>& bound) const override;
+  std::string entryPath(const std::string& directory, std::string_view name) const override;
+  std::optional<std::vector<std::string>> namesBelow(const std::string& root,
+                                                     const std::string& path) const override;
+};
+
+}  // namespace arealist

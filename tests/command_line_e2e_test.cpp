@@ -1,0 +1,229 @@
+// The command line of the built program as a process: --help, -h, /? and --version
+// answer on standard output with exit status 0; every other argument is refused with
+// one line on standard error and exit status 2. Each runs in the folder of the sample
+// board whose display files an earlier run wrote, and leaves every file and folder of
+// its drive as it was: the same bytes, the same time of change, nothing added.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "e2e_support.h"
+
+namespace arealist::e2e {
+namespace {
+
+const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "board";
+
+struct EntryState {
+  std::string bytes;
+  fs::file_time_type changed;
+  bool operator==(const EntryState&) const = default;
+};
+
+// Every file and folder below a root (the root too, as "."), by relative path.
+using FolderState = std::map<std::string, EntryState>;
+
+FolderState stateOf(const fs::path& root) {
+  FolderState state;
+  state["."] = {"", fs::last_write_time(root)};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    EntryState& held = state[fs::relative(entry.path(), root).string()];
+    held.changed = entry.last_write_time();
+    if (entry.is_regular_file()) {
+      held.bytes = fileBytes(entry.path());
+    }
+  }
+  return state;
+}
+
+// The paths whose entry differs, was added or went away.
+std::string changesBetween(const FolderState& before, const FolderState& after) {
+  std::string changes;
+  for (const auto& [path, entry] : before) {
+    const auto found = after.find(path);
+    if (found == after.end()) {
+      changes += " gone:" + path;
+    } else if (!(found->second == entry)) {
+      changes += " changed:" + path;
+    }
+  }
+  for (const auto& [path, entry] : after) {
+    if (before.count(path) == 0) {
+      changes += " added:" + path;
+    }
+  }
+  return changes;
+}
+
+// Drive C with the sample board in C:\WC30 and the display files of a run in
+// C:\WC30\DISP, every entry's time of change set a year back, so that a run that
+// rewrote a file, or made one and took it away again, would show.
+class WrittenBoard {
+ public:
+  WrittenBoard() : driveC_("arealist-arguments") {
+    copyFolder(kSampleBoard, driveC_.path());
+    fs::create_directories(driveC_.path() / "WC30" / "DISP");
+    firstRun_ = run(RunMode::kPlain, {});
+    const fs::file_time_type yearBack =
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(driveC_.path())) {
+      entries.push_back(entry.path());
+    }
+    // The files before their folders, which a change of a file's time leaves alone.
+    std::sort(entries.rbegin(), entries.rend());
+    entries.push_back(driveC_.path());
+    for (const fs::path& entry : entries) {
+      fs::last_write_time(entry, yearBack);
+    }
+    before_ = stateOf(driveC_.path());
+  }
+
+  const RunResult& firstRun() const { return firstRun_; }
+  const fs::path& driveC() const { return driveC_.path(); }
+
+  RunResult run(RunMode mode, const std::vector<std::string>& arguments) const {
+    return runProgram(programPath(), driveC(), driveC() / "WC30", mode, {}, arguments);
+  }
+  // The program run by a tracer, `tracer` being its words before the program's path.
+  // (The leak check of a sanitizer build cannot work in a traced process.)
+  RunResult runTraced(const std::vector<std::string>& tracer,
+                      const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words(tracer.begin() + 1, tracer.end());
+    words.push_back(programPath().string());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return runProgram(tracer.front(), driveC(), driveC() / "WC30", RunMode::kPlain,
+                      {"ASAN_OPTIONS=detect_leaks=0"}, words);
+  }
+
+  // What changed on drive C since the board was written; empty when nothing did.
+  std::string changes() const { return changesBetween(before_, stateOf(driveC())); }
+
+ private:
+  testing::fixture::ScratchDirectory driveC_;
+  RunResult firstRun_;
+  FolderState before_;
+};
+
+TEST(CommandLineEndToEnd, ARunWithoutArgumentsStillWritesTheDisplayFiles) {
+  WrittenBoard board;
+  ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+  ASSERT_EQ(board.changes(), "");
+
+  RunResult run = board.run(RunMode::kPlain, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find("Output files are complete"), std::string::npos) << run.screen;
+  // The same bytes, written anew: the check of the runs below sees a rewrite.
+  EXPECT_EQ(board.changes(),
+            " changed:WC30/DISP changed:WC30/DISP/CONFLIST.BBS changed:WC30/DISP/CONFLIST.RIP"
+            " changed:WC30/DISP/CONFLIST.TXT changed:WC30/DISP/ECHOLIST.BBS");
+}
+
+TEST(CommandLineEndToEnd, HelpShowsTheUsageAndTouchesNothing) {
+  for (const char* option : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(option);
+    WrittenBoard board;
+    ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+    RunResult run = board.run(RunMode::kPlain, {option});
+    EXPECT_EQ(run.status, 0);
+    // The usage alone: no screen was drawn.
+    EXPECT_EQ(run.screen, usageText());
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(board.changes(), "");
+  }
+}
+
+TEST(CommandLineEndToEnd, VersionShowsTheVersionAndTouchesNothing) {
+  WrittenBoard board;
+  ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+  RunResult run = board.run(RunMode::kPlain, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, "arealist 1.30\n");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(board.changes(), "");
+}
+
+TEST(CommandLineEndToEnd, AnyOtherArgumentIsRefusedInOneLineAndTouchesNothing) {
+  struct Case {
+    const char* argument;
+    const char* named;
+  } cases[] = {
+      {"--hlep", "'--hlep'"},
+      {"-x", "'-x'"},
+      {"foo", "'foo'"},
+      {"", "an empty argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("argument [") + c.argument + "]");
+    WrittenBoard board;
+    ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+    RunResult run = board.run(RunMode::kPlain, {c.argument});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.screen, "");
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.back(), '\n');
+    EXPECT_NE(run.errors.find(c.named), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("--help"), std::string::npos) << run.errors;
+    EXPECT_EQ(board.changes(), "");
+  }
+}
+
+// The paths a traced run opened (strace's log of open, openat and creat).
+std::vector<std::string> openedPaths(const std::string& log) {
+  std::vector<std::string> paths;
+  std::size_t at = 0;
+  while ((at = log.find("open", at)) != std::string::npos) {
+    const std::size_t start = log.find('"', at);
+    const std::size_t end = start == std::string::npos ? start : log.find('"', start + 1);
+    const std::size_t lineEnd = log.find('\n', at);
+    if (end == std::string::npos || (lineEnd != std::string::npos && start > lineEnd)) {
+      at += 4;
+      continue;
+    }
+    paths.push_back(log.substr(start + 1, end - start - 1));
+    at = end;
+  }
+  return paths;
+}
+
+// What the system opens for any program: the loader's cache and the shared libraries,
+// and what a sanitizer's run-time reads of the process.
+bool openedForAnyProgram(const std::string& path) {
+  return path == "/etc/ld.so.cache" || path.rfind("/proc/", 0) == 0 ||
+         path.rfind("/sys/", 0) == 0 || path.find(".so") != std::string::npos;
+}
+
+TEST(CommandLineEndToEnd, AnOptionOrARefusedArgumentOpensNoFile) {
+  if (!fs::exists("/usr/bin/strace")) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  struct Case {
+    const char* argument;
+    int status;
+  } cases[] = {{"--help", 0}, {"-h", 0}, {"/?", 0},  {"--version", 0},
+               {"--hlep", 2}, {"-x", 2}, {"foo", 2}, {"", 2}};
+  for (const auto& [argument, status] : cases) {
+    SCOPED_TRACE(std::string("argument [") + argument + "]");
+    WrittenBoard board;
+    ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+    testing::fixture::ScratchDirectory trace("arealist-trace");
+    const std::string log = (trace.path() / "opened").string();
+    RunResult run = board.runTraced(
+        {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,creat", "-o", log}, {argument});
+    EXPECT_EQ(run.status, status);
+    const std::string opened = fileBytes(log);
+    ASSERT_NE(opened.find("ld.so.cache"), std::string::npos) << "no trace: " << opened;
+    for (const std::string& path : openedPaths(opened)) {
+      EXPECT_TRUE(openedForAnyProgram(path)) << "opened " << path;
+    }
+    EXPECT_EQ(board.changes(), "");
+  }
+}
+
+}  // namespace
+}  // namespace arealist::e2e
