@@ -1,11 +1,13 @@
 // The Windows host (host/host.h): the terminal on the console's screen buffer when
 // standard output is a console (else the kept screen, written to standard output at
-// the end), the keyboard on the console's input, the clock, the speaker and the
-// simulated memory pool.
+// the end), the keyboard on the console's input, the clock, the speaker, the
+// simulated memory pool and the file system.
 //
 // Opening it turns off the system's dialogs for failing drives, arms the control
-// handler and then switches the console's input modes for the run; the terminal's
-// finish() (called by the ending) restores the modes and lets the handler go.
+// handler (which removes a half-written display file's new file when Ctrl-C,
+// Ctrl-Break or a closed window ends the run) and then switches the console's input
+// modes for the run; the terminal's finish() (called by the ending) restores the
+// modes and lets the handler go.
 #include <windows.h>
 
 #include "host/host.h"
@@ -14,6 +16,7 @@
 #include "host/win32/console_control_win32.h"
 #include "host/win32/console_device_win32.h"
 #include "host/win32/error_mode_win32.h"
+#include "host/win32/host_files_win32.h"
 #include "host/win32/keyboard_win32.h"
 #include "host/win32/speaker_win32.h"
 #include "host/win32/terminal_win32.h"
@@ -46,6 +49,8 @@ class Win32Host : public Host {
         keysOn_(terminal_.drawsOnConsole() && modes_.available()),
         keyboard_(consoleInput_.handle(), keysOn_),
         speaker_(terminal_) {
+    // A control event that ends the run leaves no half-written display file behind.
+    control_.setCleanup(removePendingTempFiles);
     // Armed before the modes change, so no control event can leave them changed.
     control_.holdConsole([this] {
       terminal_.handBack();
@@ -67,6 +72,7 @@ class Win32Host : public Host {
   Clock& clock() override { return clock_; }
   Speaker& speaker() override { return speaker_; }
   MemoryPool& memory() override { return memory_; }
+  HostFileSystem& files() override { return files_; }
 
  private:
   ConsoleControl control_;
@@ -80,6 +86,7 @@ class Win32Host : public Host {
   Win32Clock clock_;
   Win32Speaker speaker_;
   SimulatedMemoryPool memory_;
+  Win32FileSystem files_;
 };
 
 }  // namespace

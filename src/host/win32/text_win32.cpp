@@ -26,6 +26,24 @@ bool writeInPieces(std::basic_string_view<Char> text, Write write) {
   return true;
 }
 
+// The UTF-16 of `utf8` converted with `flags`; nullopt when the conversion refuses it.
+std::optional<std::wstring> convertToWide(std::string_view utf8, DWORD flags) {
+  if (utf8.empty()) {
+    return std::wstring();
+  }
+  if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  int length = static_cast<int>(utf8.size());
+  int units = ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), length, nullptr, 0);
+  if (units <= 0) {
+    return std::nullopt;
+  }
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), length, wide.data(), units);
+  return wide;
+}
+
 }  // namespace
 
 wchar_t wideCharacter(unsigned char byte) {
@@ -33,17 +51,25 @@ wchar_t wideCharacter(unsigned char byte) {
 }
 
 std::wstring utf8ToWide(std::string_view utf8) {
-  if (utf8.empty()) {
+  return convertToWide(utf8, 0).value_or(std::wstring());
+}
+
+std::optional<std::wstring> nameToWide(std::string_view utf8) {
+  return convertToWide(utf8, MB_ERR_INVALID_CHARS);
+}
+
+std::string wideToUtf8(std::wstring_view wide) {
+  if (wide.empty() || wide.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return {};
   }
-  int length =
-      static_cast<int>(std::min<std::size_t>(utf8.size(), std::numeric_limits<int>::max()));
-  int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
-  if (units > 0) {
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
+  int length = static_cast<int>(wide.size());
+  int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) {
+    return {};
   }
-  return wide;
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
 }
 
 std::string withCrLf(std::string_view text) {

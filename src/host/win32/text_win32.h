@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ wchar_t wideCharacter(unsigned char byte);
 
 // UTF-16 of a UTF-8 text (an invalid sequence becomes U+FFFD).
 std::wstring utf8ToWide(std::string_view utf8);
+
+// UTF-16 of a UTF-8 name for the system's calls; nullopt when it is not valid UTF-8,
+// so that no file is ever opened or made under a name other than the one asked for.
+std::optional<std::wstring> nameToWide(std::string_view utf8);
+
+// UTF-8 of a text the system gave (an unpaired surrogate becomes U+FFFD).
+std::string wideToUtf8(std::wstring_view wide);
 
 // The text with every line feed preceded by a carriage return, as Windows ends lines.
 std::string withCrLf(std::string_view text);
