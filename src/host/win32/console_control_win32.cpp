@@ -18,14 +18,19 @@ ControlState& state() {
   return shared;
 }
 
+BOOL WINAPI endOnControlEvent(DWORD event) {
+  ConsoleControl::onControlEvent(event);
+  ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 }  // namespace
 
 ConsoleControl::ConsoleControl() {
-  ::SetConsoleCtrlHandler(onControlEvent, TRUE);
+  ::SetConsoleCtrlHandler(endOnControlEvent, TRUE);
 }
 
 ConsoleControl::~ConsoleControl() {
-  ::SetConsoleCtrlHandler(onControlEvent, FALSE);
+  ::SetConsoleCtrlHandler(endOnControlEvent, FALSE);
   std::lock_guard<std::mutex> guard(state().lock);
   state().holding = false;
   state().handBack = nullptr;

@@ -5,9 +5,10 @@
 // (from its opening to the ending), the handler first hands the console back (the
 // keyboard's modes restored, the cursor on a fresh row below the screen), then
 // removes a half-written temporary display file through the cleanup hook, and then
-// leaves the event to the system, which ends the process with STATUS_CONTROL_C_EXIT
-// as it does for a program without a handler. After the ending only the cleanup is
-// left to do. There is one ConsoleControl in a process.
+// ends the process with STATUS_CONTROL_C_EXIT, as Windows ends a program without a
+// handler (the handler ends it itself: wine's own ending of a Ctrl-C has exit status
+// 0, which a scheduler would take for a complete run). After the ending only the
+// cleanup is left to do. There is one ConsoleControl in a process.
 #pragma once
 
 #include <windows.h>
@@ -32,8 +33,9 @@ class ConsoleControl {
   // Run by every control event before the process ends. Null for none.
   void setCleanup(void (*cleanup)() noexcept);
 
-  // What the system calls: does what the event asks before the process ends, and
-  // answers FALSE so that the system's own handling then ends it.
+  // What an event asks before the process ends: the handback (once) and the cleanup.
+  // Answers FALSE, the event is not taken as handled; the handler that the system
+  // calls then ends the process.
   static BOOL WINAPI onControlEvent(DWORD event);
 };
 

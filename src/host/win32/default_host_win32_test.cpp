@@ -46,7 +46,7 @@ struct HeldControl {
 
 TEST(ConsoleControl, AnEventHandsTheConsoleBackOnceAndCleansUpEachTime) {
   HeldControl held;
-  EXPECT_EQ(ConsoleControl::onControlEvent(CTRL_C_EVENT), FALSE) << "the system ends the run";
+  EXPECT_EQ(ConsoleControl::onControlEvent(CTRL_C_EVENT), FALSE) << "not taken as handled";
   EXPECT_EQ(ConsoleControl::onControlEvent(CTRL_CLOSE_EVENT), FALSE);
   EXPECT_EQ(held.handBacks, 1);
   EXPECT_EQ(cleanups, 2);
