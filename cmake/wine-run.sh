@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a Windows program under wine:
-#   wine-run.sh [--console] WINE PREFIX PROGRAM [ARGUMENTS...]
+#   wine-run.sh [--console | --terminal] WINE PREFIX PROGRAM [ARGUMENTS...]
 # PREFIX is a wine prefix of the build's own, made on first use (one maker at a time,
 # so tests started together do not race to set it up); wine's own messages are off.
 #
@@ -11,12 +11,15 @@
 # script(1), on whose keyboard nobody types; its output still comes here as plain
 # text. AREALIST_CONSOLE_TEST=1 tells the program that it has a console, so a test
 # that finds none fails instead of skipping.
+#
+# --terminal: the program runs on this script's own terminal and standard handles
+# (wine makes a console of the terminal), as an operator runs it; nothing is caught.
 set -eu
 console=no
-if [ "${1-}" = --console ]; then
-  console=yes
-  shift
-fi
+case "${1-}" in
+  --console) console=yes; shift ;;
+  --terminal) console=terminal; shift ;;
+esac
 wine=$1
 prefix=$2
 shift 2
@@ -32,6 +35,9 @@ if [ ! -f "$prefix/.made" ]; then
       touch "$prefix/.made"
     fi
   ) 9>"$prefix.lock"
+fi
+if [ "$console" = terminal ]; then
+  exec "$wine" "$@"
 fi
 # Each argument in single quotes, for the command line that script(1) runs.
 quoted() {
