@@ -167,21 +167,28 @@ case "$case_name" in
     [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$crlf of $lines lines end in CR LF"
     same_display_files redirected
     ;;
-  ctrl-c)
+  ctrl-c | key)
     board interrupted
     display=$scratch/interrupted/WC30/DISP
     printf 'the list of yesterday\r\n' >"$display/CONFLIST.TXT"
     chmod a-w "$display/CONFLIST.TXT"
-    start_pane interrupted windows "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+    start_pane interrupted windows \
+      "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
     wait_for_text interrupted "Program will terminate in 15 seconds - or strike any key" ||
       fail "no 15-second notice on the screen"
     screen interrupted | grep -qF "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY" ||
       fail "the notice is not that of a refused file"
-    tmux -L "$socket" send-keys -t e2e:interrupted C-c
+    if [ "$case_name" = ctrl-c ]; then
+      tmux -L "$socket" send-keys -t e2e:interrupted C-c
+      # STATUS_CONTROL_C_EXIT (0xC000013A); a shell sees its lowest byte.
+      status=58
+    else
+      tmux -L "$socket" send-keys -t e2e:interrupted x
+      status=1
+    fi
     wait_for_end interrupted
-    # STATUS_CONTROL_C_EXIT (0xC000013A); a shell sees its lowest byte.
-    [ "$(cat "$scratch/interrupted.status")" = 58 ] ||
-      fail "exit status $(cat "$scratch/interrupted.status"), not STATUS_CONTROL_C_EXIT"
+    [ "$(cat "$scratch/interrupted.status")" = "$status" ] ||
+      fail "exit status $(cat "$scratch/interrupted.status"), not $status"
     [ "$(cursor interrupted)" = "0,24" ] ||
       fail "the cursor at $(cursor interrupted), not on a fresh row below the frame"
     [ "$(cat "$display/CONFLIST.TXT")" = "$(printf 'the list of yesterday\r')" ] ||
