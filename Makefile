@@ -2,14 +2,18 @@
 # `make run` builds the two programs and runs them on the sample board, `make test`
 # builds and runs the tests, `make asan` builds and tests with the sanitizers,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
-# `make package` builds a Release of the programs alone in build-release and packs it.
+# `make package` builds a Release of the programs alone in build-release and packs it
+# (and, with the mingw-w64 cross compiler, the Windows programs in build-windows-release
+# as a .zip), `make windows` cross-builds the Windows programs and their tests (mingw-w64) in
+# build-windows and `make windows-test` runs those tests under wine.
 # PRESET is the configure preset of build (dev; CI uses ci, which needs every test tool).
 JOBS ?= $(shell nproc)
 PRESET ?= dev
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
+WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
 
-.PHONY: all configure build test run asan fuzz bench package clean
+.PHONY: all configure build test run asan fuzz bench package windows windows-test clean
 
 all: build
 
@@ -43,6 +47,23 @@ package:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cd build-release && cpack
+	@if command -v $(WINDOWS_CXX) >/dev/null; then \
+	  cmake --preset windows-release >/dev/null && \
+	  cmake --build --preset windows-release -j $(JOBS) && \
+	  (cd build-windows-release && cpack); \
+	else \
+	  echo "make package: no $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix), no Windows .zip"; \
+	fi
+
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# The Linux program too: the end-to-end tests compare the Windows program's screen
+# with its own.
+windows-test: windows configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist
+	ctest --preset windows -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-fuzz build-release
+	rm -rf build build-asan build-fuzz build-release build-windows build-windows-release

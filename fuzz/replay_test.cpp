@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     files = corpusFiles();
   }
   for (const std::filesystem::path& file : files) {
-    ::testing::RegisterTest(AREALIST_NAME_OF(FUZZ_TARGET), file.filename().c_str(), nullptr,
-                            nullptr, __FILE__, __LINE__,
+    ::testing::RegisterTest(AREALIST_NAME_OF(FUZZ_TARGET), file.filename().string().c_str(),
+                            nullptr, nullptr, __FILE__, __LINE__,
                             [file]() -> ::testing::Test* { return new CorpusFile(file); });
   }
   return RUN_ALL_TESTS();

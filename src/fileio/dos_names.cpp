@@ -134,16 +134,30 @@ Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
 
 }  // namespace
 
+char DosNames::currentLetter() {
+  return host_.paths().currentDrive([this]() -> std::optional<std::string> {
+    HostValue<std::string> cwd = host_.workingDirectory();
+    if (!cwd.ok()) {
+      return std::nullopt;
+    }
+    return std::move(cwd.value);
+  });
+}
+
+std::int16_t DosNames::currentDrive() {
+  return static_cast<std::int16_t>(currentLetter() - 'A' + 1);
+}
+
 ResolvedName DosNames::currentDirectory(std::int16_t drive) {
   ResolvedName result;
   if (drive < 1 || drive > 26) {
     result.error = HostError::kNoDevice;
     return result;
   }
-  if (drive != kCurrentDrive) {
+  if (drive != currentDrive()) {
     return result;
   }
-  std::string root = driveDirectory('C');
+  std::string root = driveDirectory(static_cast<char>('A' + drive - 1));
   Start start = workingStart(host_, root);
   if (start.error != HostError::kNone) {
     result.error = start.error;
@@ -163,6 +177,17 @@ ResolvedName DosNames::currentDirectory(std::int16_t drive) {
 
 ResolvedName DosNames::findEntry(const std::string& directory, std::string_view component) {
   ResolvedName result;
+  if (host_.paths().findsNamesWithoutCase()) {
+    // The host finds the entry whatever the case of its name: only whether it is there
+    // is asked.
+    HostValue<EntryInfo> info = host_.lookUp(host_.paths().entryPath(directory, component));
+    if (info.ok()) {
+      result.path = component;
+    } else if (!isAbsence(info.error)) {
+      result.error = info.error;
+    }
+    return result;
+  }
   HostValue<std::vector<std::string>> listed = host_.listDirectory(directory);
   if (!listed.ok()) {
     result.error = listed.error;
@@ -207,7 +232,7 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     result.error = HostError::kInvalidArgument;
     return result;
   }
-  char letter = 'C';
+  char letter = 0;
   bool hasDrive = false;
   std::string_view rest = dosName;
   if (rest.size() >= 2 && rest[1] == ':' &&
@@ -216,12 +241,18 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     hasDrive = true;
     rest.remove_prefix(2);
   }
+  bool fromRoot = !rest.empty() && isSeparator(rest[0]);
+  // Which drive is current matters unless the name gives both its drive and its root.
+  char current = hasDrive && fromRoot ? letter : currentLetter();
+  if (!hasDrive) {
+    letter = current;
+  }
   std::string driveRoot = driveDirectory(letter);
   Start start;
-  if (!rest.empty() && isSeparator(rest[0])) {
+  if (fromRoot) {
     start.root = driveRoot;
     rest.remove_prefix(1);
-  } else if (!hasDrive || letter == 'C') {
+  } else if (letter == current) {
     start = workingStart(host_, driveRoot);
     if (start.error != HostError::kNone) {
       // Whatever keeps the start from being known is a failure of the directory part.

@@ -3,15 +3,19 @@
 //
 // Drive X is the host directory that the host's paths give for the letter and the
 // environment variable AREALIST_DRIVE_X (on POSIX that directory, or "/" for an
-// unbound letter). The current drive is C; its current directory is the working
-// directory relative to C's directory when it lies inside it, else C's root.
+// unbound letter; on Windows that directory, or the drive X: itself). The current
+// drive is the one the host's paths name (on POSIX always C, on Windows the working
+// directory's); its current directory is the working directory relative to the
+// drive's directory when it lies inside it, else the drive's root.
 // A name without drive and leading backslash is relative to the working directory;
 // one with a leading backslash is relative to the drive's directory. A name never
 // leaves its drive's directory: ".." at the root stays at the root.
 //
 // Each component is looked up in its directory: an entry of exactly that name first,
-// else the first in byte order of those that differ from it only in case. A missing
-// last component is taken as written. The file services and the text files resolve
+// else the first in byte order of those that differ from it only in case; on a host
+// whose file system finds names without regard to case itself, the component as
+// written when the host finds an entry for it. A missing last component is taken as
+// written. The file services and the text files resolve
 // every name here; nothing is cached, so each resolution sees the disk as it is.
 #pragma once
 
@@ -62,8 +66,8 @@ class DosNames {
  public:
   explicit DosNames(HostFileSystem& host) : host_(host) {}
 
-  // The drive number of the current drive (1 = A:): always 3, drive C.
-  static constexpr std::int16_t kCurrentDrive = 3;
+  // The drive number of the current drive (1 = A:), as the host's paths give it.
+  std::int16_t currentDrive();
 
   // The host directory of drive `letter` (A-Z, either case).
   std::string driveDirectory(char letter);
@@ -80,7 +84,9 @@ class DosNames {
 
   // The host entry in `directory` that stands for `component`: exact match first,
   // else the first in byte order equal to it without regard to case; empty when none.
-  // error is that of listing the directory, as the host gave it.
+  // error is that of listing the directory, as the host gave it. On a host that finds
+  // names itself: `component` when the host finds it, else empty; error is that of
+  // looking it up when it is not a plain absence.
   ResolvedName findEntry(const std::string& directory, std::string_view component);
 
  private:
@@ -88,6 +94,8 @@ class DosNames {
   // directory it would be, that component and the rest as written.
   ResolvedParent missingFolder(const std::string& root, std::vector<std::string> below,
                                const std::vector<std::string>& components, std::size_t missing);
+  // The letter of the current drive.
+  char currentLetter();
 
   HostFileSystem& host_;
 };

@@ -174,9 +174,9 @@ void FileServices::directoryService(std::int16_t function, std::int16_t& drive, 
   eCode = 0;
   // Only the low 8 bits of the drive variable are read and written.
   auto lowByte = static_cast<std::int16_t>(static_cast<std::uint16_t>(drive) & 0xFF);
-  auto setDrive = [&drive] {
+  auto setDrive = [this, &drive] {
     drive = static_cast<std::int16_t>((static_cast<std::uint16_t>(drive) & 0xFF00) |
-                                      static_cast<std::uint16_t>(DosNames::kCurrentDrive));
+                                      static_cast<std::uint16_t>(impl_->names.currentDrive()));
   };
   if (function != 1) {
     eCode = kInvalidFunction;
@@ -184,7 +184,7 @@ void FileServices::directoryService(std::int16_t function, std::int16_t& drive, 
     return;
   }
   if (!path.empty()) {
-    std::int16_t asked = lowByte == 0 ? DosNames::kCurrentDrive : lowByte;
+    std::int16_t asked = lowByte == 0 ? impl_->names.currentDrive() : lowByte;
     ResolvedName current = impl_->names.currentDirectory(asked);
     if (current.error != HostError::kNone) {
       eCode = guardedFailure(current.error);

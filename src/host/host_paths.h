@@ -1,17 +1,23 @@
 // How DOS names become the paths of one host. The file layer resolves a DOS name
-// component by component (fileio/dos_names.h) and asks the host three things: where
-// the root of a drive is, how a name is added to a directory's path, and where the
-// working directory lies below a drive's root. A host whose file system is one tree of
-// '/'-separated names answers with SlashPaths (slash_paths.h); a host with drives of
-// its own answers with its drives.
+// component by component (fileio/dos_names.h) and asks the host where the root of a
+// drive is, how a name is added to a directory's path, where the working directory
+// lies below a drive's root, which drive is current, and whether the host's file
+// system finds a name without regard to case by itself. A host whose file system is
+// one tree of '/'-separated names answers with SlashPaths (slash_paths.h); a host with
+// drives of its own answers with its drives (drive_paths.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace arealist {
+
+// Gives the process's working directory, as the file system's workingDirectory()
+// does; nullopt when it cannot be had.
+using WorkingDirectoryQuery = std::function<std::optional<std::string>()>;
 
 class HostPaths {
  public:
@@ -28,6 +34,13 @@ class HostPaths {
   // is `root`, nullopt when `path` does not lie inside `root`.
   virtual std::optional<std::vector<std::string>> namesBelow(const std::string& root,
                                                              const std::string& path) const = 0;
+  // The current drive (A to Z). A host whose current drive follows the working
+  // directory asks `workingDirectory`; one whose current drive is fixed never calls it.
+  virtual char currentDrive(const WorkingDirectoryQuery& workingDirectory) const = 0;
+  // True when the host's file system itself finds an entry whose name differs from the
+  // one asked for only in case, so a name is passed to it as written; false when the
+  // file layer must find the entry by listing the directory.
+  virtual bool findsNamesWithoutCase() const = 0;
 };
 
 }  // namespace arealist

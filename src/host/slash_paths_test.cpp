@@ -38,5 +38,16 @@ TEST(SlashPaths, TheDirectoriesBetweenADriveRootAndAPath) {
   }
 }
 
+TEST(SlashPaths, TheCurrentDriveIsAlwaysCWithoutAskingForTheWorkingDirectory) {
+  SlashPaths paths;
+  bool asked = false;
+  EXPECT_EQ(paths.currentDrive([&asked] {
+    asked = true;
+    return std::optional<std::string>("/srv/bbs");
+  }),
+            'C');
+  EXPECT_FALSE(asked);
+}
+
 }  // namespace
 }  // namespace arealist

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace arealist {
@@ -19,6 +20,13 @@ std::string displayRefusal(std::string_view bytes) {
 
 LoadedDisplayFile loadDisplayFile(const std::string& path) {
   LoadedDisplayFile result;
+  // Asked first: Windows refuses to open a directory as a file with "Permission
+  // denied", which would send the operator looking at the wrong thing.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    result.reason = std::strerror(EISDIR);
+    return result;
+  }
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);

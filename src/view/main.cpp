@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   arealist::ViewEnvironment environment;
-  environment.outputIsTerminal = arealist::standardOutputIsTerminal();
+  environment.outputIsTerminal = arealist::prepareStandardOutput();
   if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr) {
     environment.noColour = noColour;
   }

@@ -8,4 +8,8 @@ bool standardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+bool prepareStandardOutput() {
+  return standardOutputIsTerminal();
+}
+
 }  // namespace arealist

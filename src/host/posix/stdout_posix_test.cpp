@@ -33,6 +33,7 @@ TEST(StandardOutput, AFileIsNoTerminal) {
   {
     StandardOutputAt redirect(fileno(file));
     EXPECT_FALSE(standardOutputIsTerminal());
+    EXPECT_FALSE(prepareStandardOutput());
   }
   std::fclose(file);
 }
@@ -47,6 +48,7 @@ TEST(StandardOutput, APseudoTerminalIsATerminal) {
   {
     StandardOutputAt redirect(slave);
     EXPECT_TRUE(standardOutputIsTerminal());
+    EXPECT_TRUE(prepareStandardOutput());
   }
   close(slave);
   close(master);

@@ -1,0 +1,106 @@
+// The host file system on Windows: each call is the wide-character Win32 call it
+// names, with the program's UTF-8 paths turned into UTF-16 at the call (a path that is
+// not valid UTF-8 is kInvalidArgument) and the names the system gives turned back.
+// GetLastError() is saved at once and turned into a HostError (win32_errors.h).
+// Paths are those of a file system with drives (DrivePaths): the system itself finds
+// a name whatever its case. Handles are not inherited by programs the process starts.
+//
+// Windows has real share modes: the sharing part of an open is the matching
+// FILE_SHARE_* flags (deny all: none; deny write: read; deny read: write; deny none and
+// compatibility mode: read and write, as Windows' own DOS support opens compatibility
+// mode), so an open that another program's share mode forbids fails as busy, as on
+// DOS with SHARE loaded.
+//
+// A replacement: a directory at the target's path is kIsADirectory, a device is never
+// replaced (kAccessDenied). The new file is TARGET.arealist-N (N from 1 to 100, the
+// first free) beside it, TARGET spelt as the disk spells the old file's name, so the
+// name keeps its case. The commit flushes it to the disk, closes it and puts it in
+// place: over an old file with ReplaceFileW, which keeps the old file's attributes and
+// security, else with MoveFileExW (replacing, written through). While another program
+// holds the old file open without delete sharing (a caller reading it on the board)
+// it cannot be replaced: the commit tries again a few times, waiting between tries,
+// and then fails as busy, the old file whole; a failure on the way removes the new
+// file. The new files being written are listed for removePendingTempFiles(), which
+// the console's control handler calls before the process ends.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/drive_paths.h"
+#include "host/file_system.h"
+
+namespace arealist {
+
+// How a commit tries again while the old file is held open without delete sharing:
+// `attempts` tries in all, `wait` called between two of them with the number of the
+// try that failed (from 1).
+struct ReplaceRetry {
+  int attempts = 20;
+  std::function<void(int failedAttempt)> wait = [](int) { ::Sleep(100); };
+};
+
+class Win32FileSystem : public HostFileSystem {
+ public:
+  explicit Win32FileSystem(ReplaceRetry retry = {}) : retry_(std::move(retry)) {}
+  // Closes the files still open and abandons the replacements still in progress.
+  ~Win32FileSystem() override;
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
+  const HostPaths& paths() override { return paths_; }
+  std::optional<std::string> environment(const std::string& name) override;
+  HostValue<std::string> workingDirectory() override;
+  HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  HostValue<EntryInfo> lookUp(const std::string& path) override;
+  HostValue<FileHandle> open(const std::string& path, FileAccess access,
+                             FileSharing sharing) override;
+  HostValue<std::size_t> read(FileHandle handle, char* buffer, std::size_t count) override;
+  HostValue<std::size_t> write(FileHandle handle, const char* data, std::size_t count) override;
+  HostValue<std::int64_t> size(FileHandle handle) override;
+  HostResult seek(FileHandle handle, std::int64_t offset) override;
+  HostResult close(FileHandle handle) override;
+  HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult commitReplacement(FileHandle handle) override;
+  void abandonReplacement(FileHandle handle) noexcept override;
+  // The replacement is put in place with write-through (MoveFileExW's
+  // MOVEFILE_WRITE_THROUGH, ReplaceFileW on a flushed file), so there is nothing
+  // more to flush.
+  HostResult flushReplacedFolders() override { return HostResult{}; }
+
+ private:
+  struct Replacement {
+    std::wstring target;
+    std::wstring temp;
+  };
+  struct OpenFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::optional<Replacement> replacement;
+  };
+
+  // The open file of `handle`; null when it is not open.
+  OpenFile* find(FileHandle handle);
+  FileHandle add(OpenFile file);
+  // The closed new file in place of the target, trying again while the old file is
+  // held open without delete sharing.
+  HostError putInPlace(const Replacement& replacement);
+
+  DrivePaths paths_;
+  ReplaceRetry retry_;
+  std::map<int, OpenFile> files_;
+  int nextHandle_ = 1;
+};
+
+// Deletes every new file of a replacement still in progress (one still open goes when
+// its handle is closed, at the latest when the process ends) and refuses new ones from
+// then on: the process is about to end. Safe from any thread; the console's control
+// handler calls it.
+void removePendingTempFiles() noexcept;
+
+}  // namespace arealist

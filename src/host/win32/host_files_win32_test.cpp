@@ -1,0 +1,387 @@
+// The Windows file system on the real disk: share modes, the replacement over a file
+// that another program holds open, names in any case, and the DOS names of the file
+// layer on a host whose drive letters are real.
+#include "host/win32/host_files_win32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fileio/dos_names.h"
+#include "fileio/file_services.h"
+#include "host/forwarding_file_system.h"
+#include "host/host_errors.h"
+#include "testing/board_fixture.h"
+
+namespace arealist {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture::readFixtureFile;
+using testing::fixture::ScratchDirectory;
+using testing::fixture::writeFixtureFile;
+
+std::string utf8Of(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A file held open by another program, through the system's own call.
+class Holder {
+ public:
+  Holder(const fs::path& path, DWORD access, DWORD sharing)
+      : handle_(::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~Holder() { release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void release() {
+    if (held()) {
+      ::CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32FileSystemTest : public ::testing::Test {
+ protected:
+  // A commit tries three times; the waits between tries are counted, not slept.
+  Win32FileSystemTest() : files(ReplaceRetry{3, [this](int) { ++waits; }}) {}
+
+  std::string path(const char* name) const { return utf8Of(folder.path() / name); }
+  std::string contents(const char* name) const {
+    return readFixtureFile(folder.path() / name).value_or("(missing)");
+  }
+  // The folder's names as the disk has them, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+      names.push_back(utf8Of(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void replace(const char* name, const std::string& bytes, HostError expected) {
+    HostValue<FileHandle> begun = files.beginReplacement(path(name));
+    ASSERT_TRUE(begun.ok());
+    HostValue<std::size_t> put = files.write(begun.value, bytes.data(), bytes.size());
+    ASSERT_TRUE(put.ok());
+    ASSERT_EQ(put.value, bytes.size());
+    EXPECT_EQ(files.commitReplacement(begun.value).error, expected);
+  }
+
+  ScratchDirectory folder{"arealist-win32"};
+  int waits = 0;
+  Win32FileSystem files;
+};
+
+TEST_F(Win32FileSystemTest, ListsLooksUpReadsAndSeeksRealFiles) {
+  writeFixtureFile(folder.path(), "CONFDESC.DAT", "0123456789");
+  fs::create_directory(folder.path() / "DISP");
+
+  HostValue<std::vector<std::string>> listed = files.listDirectory(utf8Of(folder.path()));
+  ASSERT_TRUE(listed.ok());
+  std::sort(listed.value.begin(), listed.value.end());
+  EXPECT_EQ(listed.value, (std::vector<std::string>{"CONFDESC.DAT", "DISP"}));
+  EXPECT_EQ(files.lookUp(path("CONFDESC.DAT")).value.size, 10);
+  EXPECT_EQ(files.lookUp(path("DISP")).value.kind, EntryKind::kDirectory);
+
+  HostValue<FileHandle> opened =
+      files.open(path("CONFDESC.DAT"), FileAccess::kRead, FileSharing::kDenyNone);
+  ASSERT_TRUE(opened.ok());
+  char buffer[4] = {};
+  ASSERT_TRUE(files.seek(opened.value, 6).ok());
+  HostValue<std::size_t> got = files.read(opened.value, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got.value), "6789");
+  EXPECT_EQ(files.read(opened.value, buffer, sizeof buffer).value, 0u) << "the end of the file";
+  EXPECT_EQ(files.size(opened.value).value, 10);
+  EXPECT_TRUE(files.close(opened.value).ok());
+  EXPECT_EQ(files.read(opened.value, buffer, 1).error, HostError::kBadHandle);
+}
+
+TEST_F(Win32FileSystemTest, EachFailureIsTheHostErrorOfItsKind) {
+  writeFixtureFile(folder.path(), "AREALIST.CFG", "x");
+  fs::create_directory(folder.path() / "DISP");
+  struct Case {
+    const char* what;
+    std::string path;
+    HostError error;
+  };
+  const Case cases[] = {
+      {"a missing file", path("MISSING.DAT"), HostError::kNotFound},
+      {"a missing folder on the way", path("NOWHERE\\MISSING.DAT"), HostError::kPathNotFound},
+      {"a directory", path("DISP"), HostError::kIsADirectory},
+      {"a name that is not UTF-8", path("BAD") + "\xFF.DAT", HostError::kInvalidArgument},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.open(c.path, FileAccess::kRead, FileSharing::kDenyNone).error, c.error)
+        << c.what;
+  }
+  EXPECT_EQ(files.listDirectory(path("NOWHERE")).error, HostError::kPathNotFound);
+  EXPECT_EQ(files.listDirectory(path("AREALIST.CFG")).error, HostError::kPathNotFound)
+      << "a file listed as a folder";
+  EXPECT_EQ(files.lookUp(path("MISSING.DAT")).error, HostError::kNotFound);
+}
+
+// Windows has real share modes: a second open is refused as busy (DOS error 32, a
+// sharing violation) when either open's sharing forbids the other's access.
+TEST_F(Win32FileSystemTest, TheSharingOfAnOpenIsHonoured) {
+  writeFixtureFile(folder.path(), "MAKEWILD.DAT", "board");
+  struct Case {
+    const char* what;
+    FileAccess firstAccess;
+    FileSharing firstSharing;
+    FileAccess secondAccess;
+    FileSharing secondSharing;
+    bool secondOpens;
+  };
+  const Case cases[] = {
+      {"deny none beside deny none", FileAccess::kReadWrite, FileSharing::kDenyNone,
+       FileAccess::kReadWrite, FileSharing::kDenyNone, true},
+      {"deny all keeps every reader out", FileAccess::kRead, FileSharing::kDenyAll,
+       FileAccess::kRead, FileSharing::kDenyNone, false},
+      {"deny write lets a reader in", FileAccess::kRead, FileSharing::kDenyWrite, FileAccess::kRead,
+       FileSharing::kDenyNone, true},
+      {"deny write keeps a writer out", FileAccess::kRead, FileSharing::kDenyWrite,
+       FileAccess::kReadWrite, FileSharing::kDenyNone, false},
+      {"deny read lets a writer in", FileAccess::kRead, FileSharing::kDenyRead, FileAccess::kWrite,
+       FileSharing::kDenyNone, true},
+      {"deny read keeps a reader out", FileAccess::kWrite, FileSharing::kDenyRead,
+       FileAccess::kRead, FileSharing::kDenyNone, false},
+      {"a second open that denies the first one's writing", FileAccess::kReadWrite,
+       FileSharing::kDenyNone, FileAccess::kRead, FileSharing::kDenyWrite, false},
+      {"compatibility mode shares reading and writing", FileAccess::kReadWrite,
+       FileSharing::kCompatibility, FileAccess::kReadWrite, FileSharing::kCompatibility, true},
+  };
+  for (const Case& c : cases) {
+    HostValue<FileHandle> first = files.open(path("MAKEWILD.DAT"), c.firstAccess, c.firstSharing);
+    ASSERT_TRUE(first.ok()) << c.what;
+    HostValue<FileHandle> second =
+        files.open(path("MAKEWILD.DAT"), c.secondAccess, c.secondSharing);
+    EXPECT_EQ(second.ok(), c.secondOpens) << c.what;
+    if (second.ok()) {
+      files.close(second.value);
+    } else {
+      EXPECT_EQ(second.error, HostError::kBusy) << c.what;
+      EXPECT_EQ(dosErrorCode(second.error), 32) << c.what;
+    }
+    files.close(first.value);
+  }
+}
+
+TEST_F(Win32FileSystemTest, AReplacementTakesTheOldFilesPlaceOnlyWhenCommitted) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "today", 5);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFLIST.BBS", "CONFLIST.BBS.arealist-1"}));
+  EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
+  EXPECT_EQ(files.close(begun.value).error, HostError::kBadHandle) << "close ends no replacement";
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  EXPECT_EQ(waits, 0);
+
+  replace("NEW.TXT", "a new file", HostError::kNone);
+  EXPECT_EQ(contents("NEW.TXT"), "a new file");
+}
+
+TEST_F(Win32FileSystemTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "half", 4);
+  files.abandonReplacement(begun.value);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  EXPECT_EQ(files.beginReplacement(path("NOWHERE\\CONFLIST.BBS")).error, HostError::kPathNotFound);
+  EXPECT_EQ(files.beginReplacement(utf8Of(folder.path())).error, HostError::kIsADirectory);
+}
+
+// A caller on the board reads the display file, which the board opened without delete
+// sharing: the commit tries again, and then fails as busy with the old file whole.
+TEST_F(Win32FileSystemTest, AnOldFileHeldOpenWithoutDeleteSharingIsTriedAgainThenKept) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  Holder board(folder.path() / "CONFLIST.BBS", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(board.held());
+  replace("CONFLIST.BBS", "today", HostError::kBusy);
+  EXPECT_EQ(waits, 2) << "three tries, two waits between them";
+  board.release();
+  EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  EXPECT_EQ(errorNumberOf(HostError::kBusy), 75) << "reported as a path or file access error";
+}
+
+TEST_F(Win32FileSystemTest, AnOldFileLetGoWhileTheCommitWaitsIsReplaced) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  auto board =
+      std::make_unique<Holder>(folder.path() / "CONFLIST.BBS", GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(board->held());
+  Win32FileSystem patient(ReplaceRetry{3, [&](int) {
+                                         ++waits;
+                                         board->release();
+                                       }});
+  HostValue<FileHandle> begun = patient.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  patient.write(begun.value, "today", 5);
+  EXPECT_TRUE(patient.commitReplacement(begun.value).ok());
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+}
+
+TEST_F(Win32FileSystemTest, AnOldFileHeldOpenWithDeleteSharingIsReplacedAtOnce) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  Holder reader(folder.path() / "CONFLIST.BBS", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  ASSERT_TRUE(reader.held());
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(waits, 0);
+  reader.release();
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+}
+
+// The board's files in lower case: the system finds them under the upper-case names of
+// the configuration, and a display file replaced keeps its name as the disk has it.
+TEST_F(Win32FileSystemTest, NamesOnTheDiskInLowerCaseAreFoundAndKeepTheirCase) {
+  fs::create_directories(folder.path() / "wc30" / "disp");
+  writeFixtureFile(folder.path() / "wc30", "makewild.dat", "board");
+  writeFixtureFile(folder.path() / "wc30" / "disp", "conflist.bbs", "yesterday");
+  DosNames names(files);
+  const std::string top = utf8Of(folder.path());
+
+  ResolvedName board = names.resolve(top + "\\WC30\\MAKEWILD.DAT");
+  ASSERT_EQ(board.error, HostError::kNone);
+  HostValue<FileHandle> opened = files.open(board.path, FileAccess::kRead, FileSharing::kDenyNone);
+  ASSERT_TRUE(opened.ok());
+  files.close(opened.value);
+
+  ResolvedName display = names.resolve(top + "\\WC30\\DISP\\CONFLIST.BBS");
+  ASSERT_EQ(display.error, HostError::kNone);
+  HostValue<FileHandle> begun = files.beginReplacement(display.path);
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "today", 5);
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "wc30" / "disp")) {
+    left.push_back(utf8Of(entry.path().filename()));
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"conflist.bbs"});
+  EXPECT_EQ(readFixtureFile(folder.path() / "wc30" / "disp" / "conflist.bbs"), "today");
+  EXPECT_EQ(names.resolve(top + "\\WC30\\NOWHERE\\CONFLIST.BBS").error, HostError::kPathNotFound);
+}
+
+// Binds AREALIST_DRIVE_<letter> to a folder of the test's own.
+class DriveBinding : public ForwardingFileSystem {
+ public:
+  DriveBinding(HostFileSystem& target, char letter, std::string folder)
+      : ForwardingFileSystem(target),
+        variable_(std::string("AREALIST_DRIVE_") + letter),
+        folder_(std::move(folder)) {}
+  std::optional<std::string> environment(const std::string& name) override {
+    if (name == variable_) {
+      return folder_;
+    }
+    return ForwardingFileSystem::environment(name);
+  }
+
+ private:
+  std::string variable_;
+  std::string folder_;
+};
+
+// C:\WC30\DISP\CONFLIST.BBS is a real path on Windows: an unbound letter is that drive.
+TEST_F(Win32FileSystemTest, AnUnboundDriveLetterIsThatDriveAndABoundOneItsFolder) {
+  DosNames names(files);
+  EXPECT_EQ(names.driveDirectory('q'), "Q:\\");
+  const std::string drive = utf8Of(folder.path().root_name());
+  writeFixtureFile(folder.path(), "AREALIST.CFG", "x");
+  const std::string belowRoot = utf8Of(folder.path().relative_path());
+  ResolvedName unbound = names.resolve(drive + "\\" + belowRoot + "\\AREALIST.CFG");
+  ASSERT_EQ(unbound.error, HostError::kNone);
+  EXPECT_TRUE(files.lookUp(unbound.path).ok()) << unbound.path;
+
+  DriveBinding bound(files, 'X', utf8Of(folder.path()));
+  DosNames boundNames(bound);
+  ResolvedName onX = boundNames.resolve("X:\\AREALIST.CFG");
+  ASSERT_EQ(onX.error, HostError::kNone);
+  EXPECT_EQ(onX.path, utf8Of(folder.path() / "AREALIST.CFG"));
+}
+
+// The current drive and directory are the process's own.
+TEST_F(Win32FileSystemTest, TheCurrentDriveAndDirectoryAreTheProcesss) {
+  fs::create_directories(folder.path() / "WC30");
+  writeFixtureFile(folder.path() / "WC30", "AREALIST.CFG", "x");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path() / "WC30");
+  FileServices services(files);
+  std::int16_t drive = 0;
+  std::string directory(128, ' ');
+  std::int16_t eCode = -1;
+  services.directoryService(1, drive, directory, eCode);
+  fs::current_path(before);
+  ASSERT_EQ(eCode, 0);
+  const std::string letter = utf8Of(folder.path().root_name()).substr(0, 1);
+  EXPECT_EQ(drive, letter[0] - 'A' + 1) << "the drive of the working directory";
+  EXPECT_EQ(directory.substr(0, directory.find('\0')),
+            utf8Of(folder.path().relative_path() / "WC30"))
+      << "its current directory, below the drive's root";
+}
+
+// The folder of a test that runs again in a child process of its own (a death test):
+// the child finds its parent's folder in the environment.
+class InheritedFolder {
+ public:
+  InheritedFolder() {
+    wchar_t inherited[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(kVariable, inherited, MAX_PATH) != 0) {
+      path_ = inherited;
+      return;
+    }
+    own_.emplace("arealist-ending");
+    path_ = own_->path();
+    ::SetEnvironmentVariableW(kVariable, path_.c_str());
+  }
+  ~InheritedFolder() {
+    if (own_.has_value()) {
+      ::SetEnvironmentVariableW(kVariable, nullptr);
+    }
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static constexpr const wchar_t* kVariable = L"AREALIST_TEST_INHERITED_FOLDER";
+  std::optional<ScratchDirectory> own_;
+  fs::path path_;
+};
+
+// A Ctrl-C, a Ctrl-Break or a closed window ends the run: the control handler removes
+// the new file, even while it is open, and no replacement is begun after that. The
+// process then ends without closing its files, as the system ends it.
+TEST(PendingTempFiles, AreRemovedWhenTheProcessIsEnding) {
+  InheritedFolder folder;
+  EXPECT_EXIT(
+      {
+        Win32FileSystem files;
+        HostValue<FileHandle> begun =
+            files.beginReplacement(utf8Of(folder.path() / "CONFLIST.BBS"));
+        files.write(begun.value, "half", 4);
+        removePendingTempFiles();
+        HostError later = files.beginReplacement(utf8Of(folder.path() / "ECHOLIST.BBS")).error;
+        ::ExitProcess(begun.ok() && later == HostError::kIoError ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace arealist

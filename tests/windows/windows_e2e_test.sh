@@ -1,0 +1,218 @@
+#!/bin/sh
+# The Windows program end to end, under wine on the machine that builds it: a copy of
+# the sample board, drive C bound to it (AREALIST_DRIVE_C=Z:\...), the program run in
+# a real terminal, a tmux pane of 80 x 25.
+#   windows_e2e_test.sh CASE RUNNER WINE PREFIX PROGRAM LINUX_PROGRAM SOURCE_DIR
+# CASE:
+#   pane        the screen's text and the cursor as the Linux program leaves them in
+#               the same pane (skipped, 77, when LINUX_PROGRAM is not built), and the
+#               four display files byte for byte as the Linux build writes them
+#               (tests/expected/sample). The pane's screen is compared, not its
+#               history: wine's console draws its window on the terminal without
+#               scrolling the terminal, so the frame's top row, which the ending's
+#               line break scrolls up, stays in the console's history only.
+#   redirected  standard output redirected to a file: the screen written once at the
+#               end as the Linux program's plain screen (tests/expected/sample/
+#               screen.txt), with Windows line ends, and the same display files
+#   ctrl-c      Ctrl-C during the 15-second notice of a display file that cannot be
+#               replaced (read-only): the console handed back, the run ended with
+#               STATUS_CONTROL_C_EXIT, the old file whole and no new file left
+# RUNNER is wine-run.sh, WINE and PREFIX are its wine and wine prefix.
+#
+# The test waits for events, never for a time: the pane's output, copied by tmux into
+# a FIFO, wakes it to look at the screen again, and the pane's script signals the end
+# of the run through tmux's wait-for.
+set -eu
+case_name=$1
+runner=$2
+wine=$3
+prefix=$4
+program=$5
+linux_program=$6
+source_dir=$7
+expected=$source_dir/tests/expected/sample
+
+if [ "$case_name" = pane ] && [ ! -x "$linux_program" ]; then
+  echo "the Linux program $linux_program is not built (make build): nothing to compare with"
+  exit 77
+fi
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/arealist-windows-e2e.XXXXXX")
+socket=$(basename "$scratch")
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  chmod -R u+w "$scratch" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A copy of the sample board with its display folder, for a run named $1.
+board() {
+  mkdir -p "$scratch/$1"
+  cp -R "$source_dir/examples/board/WC30" "$scratch/$1/"
+  mkdir -p "$scratch/$1/WC30/DISP"
+}
+
+# The Windows name of a folder: wine's drive Z is the root of the file system.
+windows_name() {
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+# Each argument in single quotes, for the shell of a pane.
+quoted() {
+  for argument in "$@"; do
+    printf "'%s' " "$(printf '%s' "$argument" | sed "s/'/'\\\\''/g")"
+  done
+}
+
+# Runs the shell command $3 in a new tmux window named $1 on the board of run $1, in
+# a pane of 80 x 25, drive C bound to the board's folder by its name on host $2
+# (windows or linux); the exit status goes to $scratch/$1.status and the channel $1
+# is signalled. A Ctrl-C in the pane is the program's alone: the pane's shell traps
+# it.
+start_pane() {
+  name=$1
+  drive=$scratch/$name
+  if [ "$2" = windows ]; then
+    drive=$(windows_name "$drive")
+  fi
+  cat >"$scratch/$name.sh" <<EOF
+trap : INT
+cd $(quoted "$scratch/$name/WC30")
+AREALIST_DRIVE_C=$(quoted "$drive") $3
+echo \$? > $(quoted "$scratch/$name.status")
+tmux wait-for -S $name
+exec sleep 600
+EOF
+  if tmux -L "$socket" has-session 2>/dev/null; then
+    tmux -L "$socket" new-window -d -n "$name" "sh $(quoted "$scratch/$name.sh")"
+  else
+    mkfifo "$scratch/wake"
+    # Opened for reading and writing, so that neither this open nor tmux's blocks.
+    exec 3<>"$scratch/wake"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e -n "$name" \
+      "sh $(quoted "$scratch/$name.sh")"
+  fi
+  tmux -L "$socket" pipe-pane -O -t "e2e:$name" "exec cat > $(quoted "$scratch/wake")"
+}
+
+screen() {
+  tmux -L "$socket" capture-pane -p -t "e2e:$1"
+}
+
+cursor() {
+  tmux -L "$socket" display-message -p -t "e2e:$1" '#{cursor_x},#{cursor_y}'
+}
+
+# Waits until the pane of $1 shows $2, looking again at each output of a pane.
+wait_for_text() {
+  looks=0
+  until screen "$1" | grep -qF -- "$2"; do
+    looks=$((looks + 1))
+    [ "$looks" -le 120 ] || return 1
+    # Wakes at the next output of a pane; the timeout only bounds a pane gone quiet.
+    timeout 1 dd bs=65536 count=1 <&3 >/dev/null 2>&1 || true
+  done
+}
+
+wait_for_end() {
+  timeout 120 tmux -L "$socket" wait-for "$1" || fail "$1: the run did not end"
+}
+
+same_display_files() {
+  for file in CONFLIST.BBS CONFLIST.TXT CONFLIST.RIP ECHOLIST.BBS; do
+    cmp -s "$scratch/$1/WC30/DISP/$file" "$expected/$file" ||
+      fail "$1: $file is not the Linux build's"
+  done
+  left=$(ls "$scratch/$1/WC30/DISP" | tr '\n' ' ')
+  [ "$left" = "CONFLIST.BBS CONFLIST.RIP CONFLIST.TXT ECHOLIST.BBS " ] ||
+    fail "$1: the display folder holds $left"
+}
+
+case "$case_name" in
+  pane)
+    board windows
+    board linux
+    start_pane windows windows "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+    wait_for_end windows
+    start_pane linux linux "$(quoted "$linux_program")"
+    wait_for_end linux
+    [ "$(cat "$scratch/windows.status")" = 0 ] || fail "exit status $(cat "$scratch/windows.status")"
+    screen windows >"$scratch/windows.screen"
+    screen linux >"$scratch/linux.screen"
+    diff "$scratch/linux.screen" "$scratch/windows.screen" ||
+      fail "the screen is not the Linux program's (< Linux, > Windows)"
+    [ "$(cursor windows)" = "$(cursor linux)" ] ||
+      fail "the cursor at $(cursor windows), the Linux program's at $(cursor linux)"
+    same_display_files windows
+    ;;
+  redirected)
+    board redirected
+    start_pane redirected windows \
+      "$(quoted "$runner" --terminal "$wine" "$prefix" "$program") > $(quoted "$scratch/out.txt")"
+    wait_for_end redirected
+    [ "$(cat "$scratch/redirected.status")" = 0 ] ||
+      fail "exit status $(cat "$scratch/redirected.status")"
+    tr -d '\r' <"$scratch/out.txt" | diff "$expected/screen.txt" - ||
+      fail "the written screen is not the Linux program's (< Linux, > Windows)"
+    lines=$(wc -l <"$scratch/out.txt")
+    crlf=$(grep -c "$(printf '\r')\$" "$scratch/out.txt" || true)
+    [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$crlf of $lines lines end in CR LF"
+    same_display_files redirected
+    ;;
+  ctrl-c | key)
+    board interrupted
+    display=$scratch/interrupted/WC30/DISP
+    printf 'the list of yesterday\r\n' >"$display/CONFLIST.TXT"
+    chmod a-w "$display/CONFLIST.TXT"
+    start_pane interrupted windows \
+      "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+    wait_for_text interrupted "Program will terminate in 15 seconds - or strike any key" ||
+      fail "no 15-second notice on the screen"
+    screen interrupted | grep -qF "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY" ||
+      fail "the notice is not that of a refused file"
+    if [ "$case_name" = ctrl-c ]; then
+      tmux -L "$socket" send-keys -t e2e:interrupted C-c
+      # STATUS_CONTROL_C_EXIT (0xC000013A); a shell sees its lowest byte.
+      status=58
+    else
+      tmux -L "$socket" send-keys -t e2e:interrupted x
+      status=1
+    fi
+    wait_for_end interrupted
+    [ "$(cat "$scratch/interrupted.status")" = "$status" ] ||
+      fail "exit status $(cat "$scratch/interrupted.status"), not $status"
+    [ "$(cursor interrupted)" = "0,24" ] ||
+      fail "the cursor at $(cursor interrupted), not on a fresh row below the frame"
+    [ "$(cat "$display/CONFLIST.TXT")" = "$(printf 'the list of yesterday\r')" ] ||
+      fail "the old CONFLIST.TXT has changed"
+    cmp -s "$display/CONFLIST.BBS" "$expected/CONFLIST.BBS" ||
+      fail "CONFLIST.BBS, written before, is not the Linux build's"
+    left=$(ls -A "$display" | tr '\n' ' ')
+    [ "$left" = "CONFLIST.BBS CONFLIST.TXT " ] || fail "the display folder holds $left"
+    left=$(ls -A "$scratch/interrupted/WC30" | tr '\n' ' ')
+    [ "$left" = "AREALIST.CFG AREALIST.L AREALIST.TOP CONFDESC.DAT DISP MAKEWILD.DAT " ] ||
+      fail "the board's folder holds $left"
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures; the screens:"
+  for run in $(tmux -L "$socket" list-windows -t e2e -F '#W' 2>/dev/null); do
+    echo "--- $run"
+    screen "$run"
+  done
+  exit 1
+fi
+echo "ok: $case_name"
