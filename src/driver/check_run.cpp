@@ -365,7 +365,8 @@ class BoardCheck {
     for (const Finding& finding : findings_) {
       std::string line = finding.where;
       if (finding.line > 0) {
-        line += ":" + std::to_string(finding.line);
+        line += ':';
+        line += std::to_string(finding.line);
       }
       line += finding.severity == Severity::kError ? ": error: " : ": warning: ";
       out << escapeControlBytes(line + finding.text) << '\n';

@@ -60,7 +60,10 @@ const Option* findOption(std::string_view argument) {
 // The argument in quotes, its control bytes as \xNN: the refusal stays one line and
 // sends nothing to the terminal but text.
 std::string quoted(std::string_view argument) {
-  return "'" + escapeControlBytes(argument) + "'";
+  std::string text(1, '\'');
+  text += escapeControlBytes(argument);
+  text += '\'';
+  return text;
 }
 
 std::string refusalOf(std::string_view argument) {

@@ -23,7 +23,10 @@ bool isLetter(char c) {
 }
 
 std::string quotedText(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 // The blank-separated words of `text`.
@@ -211,7 +214,8 @@ std::string conferenceRanges(const std::vector<int>& ascending) {
     }
     text += std::to_string(ascending[i]);
     if (last > i) {
-      text += "-" + std::to_string(ascending[last]);
+      text += '-';
+      text += std::to_string(ascending[last]);
     }
     i = last + 1;
   }
