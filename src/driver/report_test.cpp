@@ -169,7 +169,8 @@ TEST(ReportServiceError, ShowsTheCodeAndElementWithTheirSigns) {
       f.grid.moveTo(row, 2);
       f.grid.writeText(std::string(77, 'Z'));
     }
-    EXPECT_EQ(f.end([&] { throw ServiceFailure(eCode, kHighestElement); }), 1);
+    const std::int16_t failing = eCode;
+    EXPECT_EQ(f.end([failing] { throw ServiceFailure(failing, kHighestElement); }), 1);
     EXPECT_EQ(f.grid.rowText(22, 2, 78), centred(text)) << eCode;
     EXPECT_EQ(f.grid.rowText(21, 2, 78), kBlank) << eCode;
     EXPECT_EQ(f.grid.rowText(23, 2, 78), kBlank) << eCode;
