@@ -205,12 +205,14 @@ HostValue<EntryInfo> PosixFileSystem::lookUp(const std::string& path) {
                       : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
                                             : EntryKind::kOther;
   result.value.size = static_cast<std::int64_t>(st.st_size);
+  result.value.identity = {static_cast<std::uint64_t>(st.st_dev),
+                           static_cast<std::uint64_t>(st.st_ino)};
   return result;
 }
 
 HostValue<FileHandle> PosixFileSystem::open(const std::string& path, FileAccess access,
                                             FileSharing) {
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NOCTTY;
   switch (access) {
     case FileAccess::kRead:
       flags |= O_RDONLY;
