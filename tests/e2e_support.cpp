@@ -1,7 +1,12 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -210,6 +215,61 @@ void ProgramLaunch::exec() {
     execle(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr), environment_.data());
   }
   _exit(126);
+}
+
+FileLease::FileLease(const fs::path& path) {
+  signal(SIGIO, SIG_IGN);
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileLease::~FileLease() {
+  giveUp();
+}
+
+void FileLease::giveUp() {
+  if (fd_ >= 0) {
+    fcntl(fd_, F_SETLEASE, F_UNLCK);
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool waitUntilWaitingInOpen(const std::string& pid) {
+  std::string number = pid;
+  number.erase(number.find_last_not_of('\n') + 1);
+  const fs::path process = "/proc/" + number;
+  const std::string open = std::to_string(SYS_openat) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!fs::exists(process / "stat")) {
+      return false;  // the process has ended
+    }
+    // The system call it waits in; where that may not be read, the kernel function.
+    std::string call = fileBytes(process / "syscall");
+    if (call.rfind(open, 0) == 0 ||
+        (call.empty() && fileBytes(process / "wchan").find("lease") != std::string::npos)) {
+      return true;
+    }
+    const timespec moment{0, 1000000};
+    nanosleep(&moment, nullptr);
+  }
+  return false;
+}
+
+std::vector<std::string> newDisplayFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".arealist-", 0) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 BoardFolder::BoardFolder() : scratch_("arealist-board") {

@@ -240,6 +240,8 @@ class RealTextFilesTest : public ::testing::Test {
 };
 
 TEST_F(RealTextFilesTest, ReplacesTheFileALinkNamesKeepingItsBits) {
+  // A folder only its owner may write: the link in it is trusted.
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
   std::ofstream(dir / "real.bbs") << "old";
   std::filesystem::permissions(dir / "real.bbs", std::filesystem::perms(0640));
   std::filesystem::create_symlink("real.bbs", dir / "CONFS.BBS");
@@ -281,9 +283,9 @@ TEST_F(RealTextFilesTest, AFifoAtTheDisplayFilePathIsLeftInPlace) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS"}));
 }
 
-// A name the new file would take that is already there is someone else's: it is left
-// as it is, and the next name is taken.
-TEST_F(RealTextFilesTest, ANewFileNameThatIsTakenIsPassedOver) {
+// A file beside the target that only looks like a new file of a display file is
+// someone else's: it is left as it is.
+TEST_F(RealTextFilesTest, AFileBesideTheTargetIsLeftAsItIs) {
   std::ofstream(dir / "TAKEN.BBS.arealist-1") << "someone else's";
   TextOutput& out = files.createOutput("C:\\TAKEN.BBS");
   files.commitOutput(out);
