@@ -23,43 +23,39 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 }
 
 // A file read line by line through a buffer of its own: the file is never loaded
-// whole, and a line may be of any length.
+// whole, and a line of any length is handed out in pieces of what the buffer holds.
 class InputFile : public TextInput {
  public:
   InputFile(HostFileSystem& host, FileHandle handle) : host_(host), handle_(handle) {}
 
   bool atEnd() override { return !fill() || chunk_[position_] == kCtrlZ; }
 
-  std::string readLine() override {
-    std::string line;
-    while (fill()) {
-      // Copy the run of bytes up to the next CR, LF or Ctrl-Z at once.
-      const char* data = chunk_.get();
-      std::size_t end =
-          std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
-      line.append(data + position_, end - position_);
-      position_ = end;
-      if (position_ == filled_) {
-        continue;
-      }
-      char c = data[position_];
-      if (c == kCtrlZ) {
-        // The Ctrl-Z stays unread: the file ends here.
-        return line;
-      }
-      ++position_;
-      if (c == '\n') {
-        return line;
-      }
-      if (c == '\r') {
-        if (fill() && chunk_[position_] == '\n') {
-          ++position_;
-        }
-        return line;
-      }
-      line += c;
+  LinePiece readPiece(std::size_t most) override {
+    if (!fill()) {
+      return {{}, true};
     }
-    return line;
+    // The run of bytes up to the next CR, LF or Ctrl-Z, as far as the buffer and
+    // `most` reach.
+    const char* data = chunk_.get();
+    std::size_t stop =
+        std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
+    std::size_t end = stop - position_ > most ? position_ + most : stop;
+    LinePiece piece{std::string_view(data + position_, end - position_), false};
+    position_ = end;
+    if (end < stop || end == filled_) {
+      // The line goes on, or may: the next piece tells.
+      return piece;
+    }
+    piece.endsLine = true;
+    char c = data[position_];
+    if (c == kCtrlZ) {
+      // The Ctrl-Z stays unread: the file ends here.
+      return piece;
+    }
+    ++position_;
+    // A CR ends the line with the LF that may follow it, in this buffer or the next.
+    skipLf_ = c == '\r';
+    return piece;
   }
 
   // Closes the host handle; the error of the close, kNone when none.
@@ -85,32 +81,42 @@ class InputFile : public TextInput {
     return cache;
   }
 
-  // Makes sure an unread byte is in the buffer; false at the end of the file.
+  // Makes sure an unread byte is in the buffer, past the LF of a CR LF; false at the
+  // end of the file.
   bool fill() {
-    if (position_ < filled_) {
-      return true;
+    for (;;) {
+      if (position_ < filled_) {
+        if (!skipLf_) {
+          return true;
+        }
+        skipLf_ = false;
+        if (chunk_[position_] != '\n') {
+          return true;
+        }
+        ++position_;
+        continue;
+      }
+      if (ended_ || !handle_.has_value()) {
+        return false;
+      }
+      readChunk();
     }
-    if (ended_ || !handle_.has_value()) {
-      return false;
-    }
+  }
+
+  void readChunk() {
     if (!chunk_) {
       // Left uninitialised: only the bytes read are ever looked at.
       chunk_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
     }
     filled_ = 0;
+    position_ = 0;
     HostValue<std::size_t> got = host_.read(*handle_, chunk_.get(), kReadChunk);
     if (!got.ok()) {
-      position_ = 0;
       fail(got.error);
     }
     filled_ = got.value;
-    position_ = 0;
     nextLf_ = nextCr_ = nextCtrlZ_ = kUnknown;
-    if (got.value == 0) {
-      ended_ = true;
-      return false;
-    }
-    return true;
+    ended_ = got.value == 0;
   }
 
   HostFileSystem& host_;
@@ -122,6 +128,7 @@ class InputFile : public TextInput {
   std::size_t nextLf_ = kUnknown;
   std::size_t nextCr_ = kUnknown;
   std::size_t nextCtrlZ_ = kUnknown;
+  bool skipLf_ = false;
   bool ended_ = false;
 };
 
@@ -196,6 +203,31 @@ class OutputFile : public TextOutput {
 };
 
 }  // namespace
+
+std::string TextInput::readLine() {
+  std::string line;
+  for (;;) {
+    LinePiece piece = readPiece(std::string::npos);
+    line.append(piece.text);
+    if (piece.endsLine) {
+      return line;
+    }
+  }
+}
+
+bool TextInput::readLine(std::string& line, std::size_t longest) {
+  line.clear();
+  for (;;) {
+    LinePiece piece = readPiece(longest + 1 - line.size());
+    line.append(piece.text);
+    if (line.size() > longest) {
+      return false;
+    }
+    if (piece.endsLine) {
+      return true;
+    }
+  }
+}
 
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}

@@ -83,6 +83,75 @@ TEST_F(TextFilesTest, LinesEndAtCrLfLfOrCrAndTheFileAtCtrlZ) {
   EXPECT_EQ(fs.openHandles(), 0);
 }
 
+// The lines of `name` read in pieces of at most `most` bytes, each piece checked
+// against the bound.
+std::vector<std::string> readLinesInPieces(TextFiles& files, const std::string& name,
+                                           std::size_t most) {
+  TextInput& input = files.openInput(name);
+  std::vector<std::string> lines;
+  while (!input.atEnd()) {
+    std::string line;
+    for (;;) {
+      LinePiece piece = input.readPiece(most);
+      EXPECT_LE(piece.text.size(), most);
+      line.append(piece.text);
+      if (piece.endsLine) {
+        break;
+      }
+      EXPECT_FALSE(piece.text.empty()) << "a piece that neither holds a byte nor ends the line";
+    }
+    lines.push_back(line);
+  }
+  files.closeInput(input);
+  return lines;
+}
+
+// A line read in pieces is the line read whole, whatever the pieces' size, line ends
+// across pieces and across the read buffer included.
+TEST_F(TextFilesTest, PiecesOfBoundedSizeMakeTheSameLines) {
+  const std::string bytes[] = {
+      "",
+      "one\r\ntwo\r\n",
+      "one\rtwo\r",
+      "a\n\rb",
+      "a\r\r\nb",
+      "kept\x1A"
+      "after",
+      "x\r\n\x1A\r\n",
+      std::string(65535, 'a') + "\r\n" + std::string(100000, 'b') + "\n" + "tail",
+      std::string(65535, 'c') + "\r",
+      std::string(200000, 'd'),
+  };
+  for (const std::string& file : bytes) {
+    fs.addFile("/bbs/wc/AREALIST.TOP", file);
+    std::vector<std::string> whole = readLines(files, "AREALIST.TOP");
+    for (std::size_t most : {1u, 2u, 3u, 4096u, 70000u}) {
+      EXPECT_EQ(readLinesInPieces(files, "AREALIST.TOP", most), whole)
+          << "pieces of " << most << " in " << file.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+// A line no longer than the bound is read whole; a longer one is read no further
+// than one byte past the bound (the rest of the file stays unread).
+TEST_F(TextFilesTest, ABoundedLineIsReadNoFurtherThanItsBound) {
+  fs.addFile("/bbs/wc/AREALIST.CFG", "12345\r\n" + std::string(1000000, 'x') + "\r\nlast");
+  std::string line;
+  TextInput& tight = files.openInput("AREALIST.CFG");
+  EXPECT_FALSE(tight.readLine(line, 4));
+  EXPECT_EQ(line, "12345");
+  files.closeInput(tight);
+
+  TextInput& input = files.openInput("AREALIST.CFG");
+  EXPECT_TRUE(input.readLine(line, 5));
+  EXPECT_EQ(line, "12345");
+  EXPECT_FALSE(input.readLine(line, 100));
+  EXPECT_EQ(line, std::string(101, 'x'));
+  EXPECT_EQ(faults.callsOf(FileCall::kRead), 2);
+  files.closeInput(input);
+}
+
 TEST_F(TextFilesTest, LongLinesAndLineEndsAcrossTheReadBuffer) {
   // A CR as the last byte of one 64 KB read and its LF as the first of the next is
   // one line end.

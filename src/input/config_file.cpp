@@ -253,15 +253,26 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config) {
   TextInput& file = textFiles.openInput(configFilePath);
+  std::optional<std::string> tooLong;
   std::optional<ConfigFormatError> error = parseConfigurationLines(
-      [&file]() -> std::optional<std::string> {
+      [&file, &tooLong]() -> std::optional<std::string> {
+        std::string line;
         if (file.atEnd()) {
           return std::nullopt;
         }
-        return file.readLine();
+        if (!file.readLine(line, kLongestConfigurationLine)) {
+          // The reading ends here, in bounded memory, whatever follows.
+          line.resize(kLongestConfigurationLine);
+          tooLong = std::move(line);
+          return std::nullopt;
+        }
+        return line;
       },
       config);
   textFiles.closeInput(file);
+  if (tooLong) {
+    error = ConfigFormatError{std::move(*tooLong)};
+  }
   if (error) {
     throw FatalInputFailure(std::string(kConfigFormatErrorText), std::move(error->badLine));
   }

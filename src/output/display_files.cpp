@@ -1,5 +1,6 @@
 #include "output/display_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,17 +53,41 @@ bool headerFileExists(FileServices& services, const std::string& name) {
   return count > 0;
 }
 
-// Copies a header file from the current directory line by line, without its
-// colour codes when the file is plain.
+// A header file is copied in pieces of at most this many bytes, so that a line of
+// any length passes through in bounded memory.
+constexpr std::size_t kHeaderPiece = 64 * 1024;
+
+// Whether the four bytes at the start of `text` are a colour code "@XX@": any two
+// characters but "@" between two "@".
+bool opensColourCode(std::string_view text) {
+  return text[0] == '@' && text[1] != '@' && text[2] != '@' && text[3] == '@';
+}
+
+// Copies a header file from the current directory line by line, in pieces, without
+// its colour codes when the file is plain.
 void copyHeaderFile(TextFiles& textFiles, TextOutput& out, const std::string& name,
                     bool colourMode) {
   TextInput& in = textFiles.openInput(name);
+  ColourCodeStripper stripper;
+  std::string kept;
   while (!in.atEnd()) {
-    std::string line = in.readLine();
+    LinePiece piece;
+    do {
+      piece = in.readPiece(kHeaderPiece);
+      if (colourMode) {
+        out.write(piece.text);
+      } else {
+        kept.clear();
+        stripper.add(piece.text, kept);
+        out.write(kept);
+      }
+    } while (!piece.endsLine);
     if (!colourMode) {
-      line = stripColourCodes(std::move(line));
+      kept.clear();
+      stripper.endLine(kept);
+      out.write(kept);
     }
-    out.writeLine(line);
+    out.writeLine("");
   }
   textFiles.closeInput(in);
 }
@@ -178,18 +203,57 @@ int centringIndent(int length) {
   return indent < 1 ? 1 : indent;
 }
 
-std::string stripColourCodes(std::string line) {
-  for (;;) {
-    std::size_t p = line.find('@');
-    if (p == std::string::npos) {
-      return line;
+void ColourCodeStripper::add(std::string_view piece, std::string& kept) {
+  while (!piece.empty()) {
+    if (stopped_) {
+      kept.append(piece);
+      return;
     }
-    std::size_t q = line.find('@', p + 1);
-    if (q != p + 3) {
-      return line;
+    if (held_.empty()) {
+      std::size_t at = piece.find('@');
+      if (at == std::string_view::npos) {
+        kept.append(piece);
+        return;
+      }
+      kept.append(piece.substr(0, at));
+      piece.remove_prefix(at);
+      if (piece.size() >= 4) {
+        // The whole candidate is in this piece.
+        if (opensColourCode(piece)) {
+          piece.remove_prefix(4);
+        } else {
+          stopped_ = true;
+        }
+        continue;
+      }
     }
-    line.erase(p, 4);
+    // A candidate that runs past the piece: held until its four bytes are there.
+    std::size_t take = std::min(piece.size(), 4 - held_.size());
+    held_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (held_.size() == 4) {
+      if (!opensColourCode(held_)) {
+        kept.append(held_);
+        stopped_ = true;
+      }
+      held_.clear();
+    }
   }
+}
+
+void ColourCodeStripper::endLine(std::string& kept) {
+  // An "@" with fewer than three bytes after it opens no code.
+  kept.append(held_);
+  held_.clear();
+  stopped_ = false;
+}
+
+std::string stripColourCodes(std::string line) {
+  std::string kept;
+  ColourCodeStripper stripper;
+  stripper.add(line, kept);
+  stripper.endLine(kept);
+  return kept;
 }
 
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,

@@ -1,6 +1,8 @@
 // Writing the display files: for one OutputSpec, the header file or board-name
 // frame, then per group a title block, its header file and its conferences two to a
-// row, in colour or plain, ordinary or RIP.
+// row, in colour or plain, ordinary or RIP. Header files are copied in pieces of
+// bounded size, never held whole, so a header of one line of any length is copied in
+// bounded memory.
 //
 // The driver calls writeDisplayFile once per OutputSpec, with ErrorContext set to
 // "ERROR writing " and the path. The file is written beside its path and put in
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/config_tables.h"
 #include "fileio/file_services.h"
@@ -43,5 +46,21 @@ int centringIndent(int length);
 // follow one another from its first "@": the search restarts from the start after
 // each removal and stops for the line at the first "@" that opens no code.
 std::string stripColourCodes(std::string line);
+
+// The same for a line that comes in pieces of any size: the bytes of each piece that
+// are settled are appended to `kept`; an "@" near a piece's end and the bytes after
+// it are held back until the next piece, or the line's end, tells whether they open
+// a code. Never more than three bytes are held.
+class ColourCodeStripper {
+ public:
+  void add(std::string_view piece, std::string& kept);
+  // The line has ended: what was held back is appended, and the next line starts afresh.
+  void endLine(std::string& kept);
+
+ private:
+  std::string held_;
+  // An "@" that opens no code was met: the rest of the line is kept as it is.
+  bool stopped_ = false;
+};
 
 }  // namespace arealist
