@@ -241,8 +241,47 @@ struct TextFiles::Impl {
     return resolved.path;
   }
 
+  // Fails when the file at `target` is one of those kept unwritten. A name that leads
+  // to nothing (a new display file, an input that has gone) is no such file; an
+  // entry that cannot be looked at might be, and fails with its error.
+  void refuseKeptFiles(const std::string& target) {
+    if (keptUnwritten.empty()) {
+      return;
+    }
+    std::optional<FileIdentity> written = identityOf(target);
+    if (!written.has_value()) {
+      return;
+    }
+    for (const std::string& kept : keptUnwritten) {
+      ResolvedName resolved = names.resolve(kept);
+      if (resolved.error == HostError::kPathNotFound) {
+        continue;
+      }
+      if (resolved.error != HostError::kNone) {
+        fail(resolved.error);
+      }
+      std::optional<FileIdentity> read = identityOf(resolved.path);
+      if (read.has_value() && sameFile(*written, *read)) {
+        fail(HostError::kAccessDenied);
+      }
+    }
+  }
+
+  // The identity of the entry at `path`; nullopt when there is none.
+  std::optional<FileIdentity> identityOf(const std::string& path) {
+    HostValue<EntryInfo> info = host.lookUp(path);
+    if (info.error == HostError::kNotFound || info.error == HostError::kPathNotFound) {
+      return std::nullopt;
+    }
+    if (!info.ok()) {
+      fail(info.error);
+    }
+    return info.value.identity;
+  }
+
   HostFileSystem& host;
   DosNames names;
+  std::vector<std::string> keptUnwritten;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
 };
@@ -278,8 +317,18 @@ void TextFiles::closeInput(TextInput& input) {
   throw UnexpectedFailure(kErrorMisuse, "input not open");
 }
 
+void TextFiles::keepUnwritten(const std::string& dosName) {
+  impl_->keptUnwritten.emplace_back(withoutNul(dosName));
+}
+
 TextOutput& TextFiles::createOutput(const std::string& dosName) {
-  HostValue<FileHandle> begun = impl_->host.beginReplacement(impl_->hostPath(dosName));
+  if (holdsRefusedCharacter(withoutNul(dosName))) {
+    // As DOS answers a name it cannot create: path not found.
+    fail(HostError::kPathNotFound);
+  }
+  const std::string target = impl_->hostPath(dosName);
+  impl_->refuseKeptFiles(target);
+  HostValue<FileHandle> begun = impl_->host.beginReplacement(target);
   if (!begun.ok()) {
     fail(begun.error);
   }

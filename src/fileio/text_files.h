@@ -67,8 +67,14 @@ class TextFiles {
   TextInput& openInput(const std::string& dosName);
   void closeInput(TextInput& input);
 
+  // Names a file the run reads: no output ever replaces it, whatever name leads to it
+  // (another directory, a link, another drive).
+  void keepUnwritten(const std::string& dosName);
+
   // Creates the display file (an existing one is replaced when the output is
-  // committed, not before).
+  // committed, not before). Refused before anything is written: a name with a
+  // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
+  // a name that leads to a file kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);

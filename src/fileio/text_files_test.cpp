@@ -269,6 +269,56 @@ TEST_F(TextFilesTest, CreateFailuresCarryTheirErrorNumbers) {
   expectClean();
 }
 
+// A name with a character that DOS refuses in a file name is refused as DOS refuses
+// it, path not found, before anything is written; so is a directory of such a name.
+TEST_F(TextFilesTest, ANameDosRefusesIsPathNotFound) {
+  for (const char* name : {"*.TXT", "LIST?.TXT", "C:\\WC\\A<B.TXT", "A>B", "A|B", "\"A\".TXT",
+                           "LIST\x07.TXT", "C:\\W*\\LIST.TXT", "TAB\tNAME"}) {
+    EXPECT_EQ(failureOf([&] { files.createOutput(name); }), kErrorPathNotFound) << name;
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_EQ(fs.allPaths(), (std::vector<std::string>{"/", "/bbs", "/bbs/wc"}));
+  expectClean();
+}
+
+// A file the run reads is never replaced, under whatever name the output gives it
+// (another case, another path, a second name): access refused, before anything is
+// written. Other files are written as ever, and so is one that takes the name of an
+// input that has gone.
+TEST_F(TextFilesTest, AnInputFileIsNeverAnOutput) {
+  fs.setEnvironment("AREALIST_DRIVE_D", "/bbs");
+  fs.addFile("/bbs/wc/CONFDESC.DAT", "records");
+  fs.addFile("/bbs/wc/AREALIST.CFG", "configuration");
+  fs.addSecondName("/bbs/disp/CONFLIST.TXT", "/bbs/wc/CONFDESC.DAT");
+  files.keepUnwritten("CONFDESC.DAT");
+  files.keepUnwritten("C:\\WC\\AREALIST.CFG");
+  files.keepUnwritten("C:\\WC\\GONE.DAT");
+  for (const char* name : {"confdesc.dat", "C:\\WC\\CONFDESC.DAT", "D:\\WC\\..\\WC\\AREALIST.CFG",
+                           "C:\\DISP\\CONFLIST.TXT"}) {
+    EXPECT_EQ(failureOf([&] { files.createOutput(name); }), kErrorPermissionDenied) << name;
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_EQ(fs.contents("/bbs/wc/CONFDESC.DAT"), "records");
+  EXPECT_EQ(fs.contents("/bbs/wc/AREALIST.CFG"), "configuration");
+  for (const char* name : {"C:\\WC\\GONE.DAT", "C:\\DISP\\OTHER.TXT"}) {
+    TextOutput& out = files.createOutput(name);
+    out.writeLine("list");
+    files.commitOutput(out);
+  }
+  EXPECT_EQ(fs.contents("/bbs/wc/GONE.DAT"), "list\r\n");
+  EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
+  // Whether the output is an input cannot be told when a file cannot be looked at
+  // (the output's, then an input's): that error ends the output before it begins.
+  for (int nth : {1, 2}) {
+    faults.failOperation(FileCall::kLookUp, HostError::kIoError,
+                         faults.callsOf(FileCall::kLookUp) + nth);
+    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo) << nth;
+    faults.clearFaults();
+  }
+  EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
+  expectClean();
+}
+
 TEST_F(TextFilesTest, CloseAllAbandonsOutputsAndClosesInputsWithoutThrowing) {
   fs.addFile("/bbs/wc/CONFS.BBS", "old");
   fs.addFile("/bbs/wc/AREALIST.TOP", "top\r\n");
