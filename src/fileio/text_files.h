@@ -6,11 +6,12 @@
 //
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
 // kept as they are. An input is read through a buffer of its own, never loaded whole;
-// a line may be read in pieces of bounded size, or whole. Names are DOS names, resolved as the file
-// services resolve them. Every failure throws UnexpectedFailure with the ErrorNumber of the host's
-// error (host_errors.h): a directory 75, no permission 70, a missing directory on the way 76, the
-// file itself missing 53 (so a header file that was matched but has gone gives 53 without more
-// ado), disk full 61, a device error 57, too many files 67.
+// a line may be read in pieces of bounded size, or whole. Names are DOS names,
+// resolved as the file services resolve them. Every failure throws UnexpectedFailure
+// with the ErrorNumber of the host's error (host_errors.h): a directory 75, no
+// permission 70, a missing directory on the way 76, the file itself missing 53 (so a
+// header file that was matched but has gone gives 53 without more ado), disk full
+// 61, a device error 57, too many files 67.
 //
 // The ending calls closeAll: open inputs are closed, unfinished outputs abandoned.
 #pragma once
