@@ -238,6 +238,25 @@ void FileLease::giveUp() {
   }
 }
 
+namespace {
+
+// Whether the openat(2) that /proc shows as `call` ("number dirfd path flags ...", in
+// hex) opens an existing file, waiting: no directory, no new file, no O_NONBLOCK. The
+// program opens every existing file without waiting first, and waits only in the
+// open made again for a file whose lease must be given up.
+bool waitsForAFile(const std::string& call) {
+  std::istringstream fields(call);
+  std::string number;
+  std::string directory;
+  std::string path;
+  std::string flags;
+  fields >> number >> directory >> path >> flags;
+  const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
+  return !flags.empty() && (bits & (O_NONBLOCK | O_DIRECTORY | O_CREAT)) == 0;
+}
+
+}  // namespace
+
 bool waitUntilWaitingInOpen(const std::string& pid) {
   std::string number = pid;
   number.erase(number.find_last_not_of('\n') + 1);
@@ -250,8 +269,10 @@ bool waitUntilWaitingInOpen(const std::string& pid) {
     }
     // The system call it waits in; where that may not be read, the kernel function.
     std::string call = fileBytes(process / "syscall");
-    if (call.rfind(open, 0) == 0 ||
-        (call.empty() && fileBytes(process / "wchan").find("lease") != std::string::npos)) {
+    if (call.rfind(open, 0) == 0 && waitsForAFile(call)) {
+      return true;
+    }
+    if (call.empty() && fileBytes(process / "wchan").find("lease") != std::string::npos) {
       return true;
     }
     const timespec moment{0, 1000000};

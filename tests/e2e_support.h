@@ -106,10 +106,11 @@ class FileLease {
   int fd_ = -1;
 };
 
-// Waits until process `pid` waits in an open(2), as an open of a leased file does;
-// false when the process ends first or does not within a minute. It looks again and
-// again at what /proc says of the process: the open follows the event a test waits
-// for (the new display file made) within a moment.
+// Waits until process `pid` waits in the open(2) of an existing file, as an open of a
+// leased file does (the program waits in no other); false when the process ends
+// first or does not within a minute. It looks again and again at what /proc says of
+// the process: the open follows the event a test waits for (the new display file
+// made) within a moment.
 bool waitUntilWaitingInOpen(const std::string& pid);
 
 // The names in `folder` that begin as the new files of display files do.
