@@ -2,7 +2,8 @@
 // top header and the header of a group, written into display files in colour and
 // plain, ordinary and RIP, on a small good board. Every line of the bytes also goes
 // through stripColourCodes, whose result must be final: stripping it once more
-// changes nothing, and it is never longer than the line.
+// changes nothing, it is never longer than the line, it is what the rule's own
+// search-and-remove loop gives, and stripping the line in small pieces gives the same.
 //
 // The first byte chooses the display file's options (bit 0 colour, bit 1 the
 // clear-screen code, bit 2 the RIP variant, bit 3 the header as AREALIST.RIP); the
@@ -19,6 +20,19 @@ namespace {
 
 using arealist::fuzz::require;
 
+// The removal of colour codes as the writer's rule words it: find the first "@";
+// when the next "@" is three characters on, remove the four and search again from
+// the start of the line; otherwise stop.
+std::string strippedByTheRule(std::string line) {
+  for (;;) {
+    std::size_t p = line.find('@');
+    if (p == std::string::npos || line.find('@', p + 1) != p + 3) {
+      return line;
+    }
+    line.erase(p, 4);
+  }
+}
+
 // Each line of `bytes`, split at CR LF, a lone LF and a lone CR.
 void checkColourCodeStripping(std::string_view bytes) {
   std::size_t start = 0;
@@ -26,9 +40,19 @@ void checkColourCodeStripping(std::string_view bytes) {
     std::size_t end = bytes.find_first_of("\r\n", start);
     std::string line(bytes.substr(start, end == std::string_view::npos ? end : end - start));
     std::string stripped = arealist::stripColourCodes(line);
+    require(stripped == strippedByTheRule(line), "colour codes are removed as the rule says");
     require(stripped.size() <= line.size(), "stripping colour codes never lengthens a line");
     require(arealist::stripColourCodes(stripped) == stripped,
             "a line stripped of its colour codes has none left to strip");
+    // In pieces of 1 to 5 bytes, as a long line comes from the header file.
+    const std::size_t pieceSize = 1 + line.size() % 5;
+    std::string pieced;
+    arealist::ColourCodeStripper stripper;
+    for (std::size_t at = 0; at < line.size(); at += pieceSize) {
+      stripper.add(std::string_view(line).substr(at, pieceSize), pieced);
+    }
+    stripper.endLine(pieced);
+    require(pieced == stripped, "a line stripped in pieces is the line stripped whole");
     if (end == std::string_view::npos) {
       break;
     }

@@ -246,31 +246,6 @@ const BadInputCase kCases[] = {
      // Control bytes are written as \xNN, never sent to the terminal.
      "AREALIST.CFG:3: format error, no GROUP= line in the file: "
      "\\x0E\\x0F\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19"},
-    {"CommentLineOf100000Characters",
-     [](const BoardFolder& f) {
-       f.write("AREALIST.CFG", "; " + kLongLine + "\r\n" + kSoundConfiguration);
-     },
-     0, completeRun(), [](const Written& sound) { return sound; }},
-    {"IncludeListOf100000Characters",
-     [](const BoardFolder& f) {
-       std::string list;
-       while (list.size() < 100000) {
-         list += "1 ,";
-       }
-       f.write("AREALIST.CFG", configuration("GROUP=All Conferences /INCLUDE=" + list));
-     },
-     0, completeRun(),
-     [](const Written& sound) {
-       std::vector<std::string> plain = dosLines(sound.plain);
-       std::vector<std::string> colour = dosLines(sound.colour);
-       plain.resize(8);
-       colour.resize(8);
-       plain.push_back(" Conference 0001" + std::string(10, ' ') + " - # 001 \xB3 ");
-       colour.push_back("@0B@ Conference 0001" + std::string(10, ' ') + "@0F@ - # 001@0C@ \xB3 ");
-       plain.push_back("");
-       colour.push_back("");
-       return Written{joined(plain), joined(colour)};
-     }},
     {"TitleOf300Characters",
      [](const BoardFolder& f) {
        f.write("AREALIST.CFG", configuration("GROUP=" + kLongTitle + " /INCLUDE=0-20"));
@@ -356,26 +331,50 @@ INSTANTIATE_TEST_SUITE_P(EachCase, BadInputRun, ::testing::ValuesIn(kCases),
                            return info.param.name;
                          });
 
-// A group line of 100,000 characters without "/INCLUDE=": the bad line is shown whole
-// from row 14 on, so it runs past the frame; the report above it stays.
-TEST(BadInputLongLine, FormatErrorInALineOf100000CharactersShowsTheWholeLine) {
-  BoardFolder folder;
-  writeSoundBoard(folder);
-  testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
-  folder.write("AREALIST.CFG", configuration("GROUP=All " + kLongLine));
+// A line longer than the longest a configuration can use (8,192 bytes) is a format
+// error, whatever it holds, read no further than that; its first 8,192 bytes are
+// shown from row 14 on, so they run past the frame, and the report above stays.
+TEST(BadInputLongLine, ALineOf100000CharactersIsAFormatErrorShownByItsFirst8192) {
+  // Without blanks, which the plain screen drops at the ends of its rows.
+  std::string list;
+  while (list.size() < 100000) {
+    list += "12,";
+  }
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a group line without /INCLUDE=", "GROUP=All " + kLongLine},
+      {"a comment", "; " + kLongLine},
+      {"a group line with a long include list", "GROUP=All Conferences /INCLUDE=" + list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardFolder folder;
+    writeSoundBoard(folder);
+    testing::fixture::writeFixtureFile(folder.display(), "LIST.TXT", kOldList);
+    folder.write("AREALIST.CFG", c.line + "\r\n" + kSoundConfiguration);
 
-  RunResult run = folder.run();
-  EXPECT_EQ(run.status, 1);
-  ExpectedScreen screen;
-  readingFailure(2, "Test Board", kFormatError, "")(screen);
-  std::string expectedTop = screen.text();
-  expectedTop.resize(expectedTop.find("BAD LINE:"));
-  EXPECT_TRUE(
-      sameLines("screen", expectedTop, run.screen.substr(0, expectedTop.size()), "\n", false));
-  std::string shown = run.screen.substr(expectedTop.size());
-  std::erase(shown, '\n');
-  EXPECT_EQ(shown.rfind("BAD LINE: GROUP=All " + kLongLine, 0), 0u) << "the bad line is not whole";
-  EXPECT_EQ(folder.displayFiles().size(), 1u);
+    RunResult run = folder.run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "arealist: AREALIST.CFG:1: format error, a line of more than 8192 bytes: " +
+                              c.line.substr(0, 8192) + "\n");
+    ExpectedScreen screen;
+    readingFailure(2, "Test Board", kFormatError, "")(screen);
+    std::string expectedTop = screen.text();
+    expectedTop.resize(expectedTop.find("BAD LINE:"));
+    EXPECT_TRUE(
+        sameLines("screen", expectedTop, run.screen.substr(0, expectedTop.size()), "\n", false));
+    std::string shown = run.screen.substr(std::min(expectedTop.size(), run.screen.size()));
+    ASSERT_GE(shown.size(), 8192u);
+    std::erase(shown, '\n');
+    const std::string badLine = "BAD LINE: " + c.line.substr(0, 8192);
+    EXPECT_EQ(shown.rfind(badLine, 0), 0u) << "the bad line is not shown by its start";
+    EXPECT_NE(shown.substr(badLine.size(), 40), c.line.substr(8192, 40))
+        << "more than 8,192 bytes of the bad line are shown";
+    std::map<std::string, std::string> files = folder.displayFiles();
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"LIST.TXT", kOldList}}));
+  }
 }
 
 }  // namespace

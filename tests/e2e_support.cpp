@@ -1,7 +1,12 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -212,6 +217,82 @@ void ProgramLaunch::exec() {
     execle(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr), environment_.data());
   }
   _exit(126);
+}
+
+FileLease::FileLease(const fs::path& path) {
+  signal(SIGIO, SIG_IGN);
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileLease::~FileLease() {
+  giveUp();
+}
+
+void FileLease::giveUp() {
+  if (fd_ >= 0) {
+    fcntl(fd_, F_SETLEASE, F_UNLCK);
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+namespace {
+
+// Whether the openat(2) that /proc shows as `call` ("number dirfd path flags ...", in
+// hex) opens an existing file, waiting: no directory, no new file, no O_NONBLOCK. The
+// program opens every existing file without waiting first, and waits only in the
+// open made again for a file whose lease must be given up.
+bool waitsForAFile(const std::string& call) {
+  std::istringstream fields(call);
+  std::string number;
+  std::string directory;
+  std::string path;
+  std::string flags;
+  fields >> number >> directory >> path >> flags;
+  const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
+  return !flags.empty() && (bits & (O_NONBLOCK | O_DIRECTORY | O_CREAT)) == 0;
+}
+
+}  // namespace
+
+bool waitUntilWaitingInOpen(const std::string& pid) {
+  std::string number = pid;
+  number.erase(number.find_last_not_of('\n') + 1);
+  const fs::path process = "/proc/" + number;
+  const std::string open = std::to_string(SYS_openat) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!fs::exists(process / "stat")) {
+      return false;  // the process has ended
+    }
+    // The system call it waits in; where that may not be read, the kernel function.
+    std::string call = fileBytes(process / "syscall");
+    if (call.rfind(open, 0) == 0 && waitsForAFile(call)) {
+      return true;
+    }
+    if (call.empty() && fileBytes(process / "wchan").find("lease") != std::string::npos) {
+      return true;
+    }
+    const timespec moment{0, 1000000};
+    nanosleep(&moment, nullptr);
+  }
+  return false;
+}
+
+std::vector<std::string> newDisplayFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".arealist-", 0) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 BoardFolder::BoardFolder() : scratch_("arealist-board") {

@@ -86,6 +86,36 @@ class ProgramLaunch {
   std::vector<char*> environment_;
 };
 
+// A write lease on a file, as a file server takes one for its client: an open of the
+// file by another process waits until the lease is given up, or until the system
+// breaks it after its lease-break time (45 seconds unless set otherwise). It holds a
+// run in the middle of its work for as long as a test needs, on a file that is a
+// regular file to the run. The lease-break signal (SIGIO) is ignored.
+class FileLease {
+ public:
+  explicit FileLease(const fs::path& path);
+  ~FileLease();
+  FileLease(const FileLease&) = delete;
+  FileLease& operator=(const FileLease&) = delete;
+  // False when the file system takes no lease (the test is then to be skipped).
+  bool held() const { return fd_ >= 0; }
+  // Gives the lease up: the open that waits for it goes on.
+  void giveUp();
+
+ private:
+  int fd_ = -1;
+};
+
+// Waits until process `pid` waits in the open(2) of an existing file, as an open of a
+// leased file does (the program waits in no other); false when the process ends
+// first or does not within a minute. It looks again and again at what /proc says of
+// the process: the open follows the event a test waits for (the new display file
+// made) within a moment.
+bool waitUntilWaitingInOpen(const std::string& pid);
+
+// The names in `folder` that begin as the new files of display files do.
+std::vector<std::string> newDisplayFiles(const fs::path& folder);
+
 // `text` in single quotes for the shell.
 std::string shellQuoted(const std::string& text);
 

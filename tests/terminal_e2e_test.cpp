@@ -436,7 +436,9 @@ enum class Moment {
   // between the two.
   kFiveSecondPause,
   kFifteenSecondPause,  // the display folder refuses the new file (70)
-  kWriting,             // the top header is a pipe that gives nothing yet
+  // The top header is a file that another program holds a lease on (as a file server
+  // does): its open waits until the lease is given up.
+  kWriting,
 };
 
 enum class Refusal {
@@ -558,6 +560,7 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
   fs::create_directory(run.folder() / "DISP");
   testing::fixture::writeFixtureFile(run.folder() / "DISP", "CONFLIST.TXT", kYesterdaysList);
   ModesBack modesBack;
+  std::optional<e2e::FileLease> lease;
   switch (c.moment) {
     case Moment::kFiveSecondPause:
       run.addLink("AREALIST.H", "no-such-file");
@@ -566,8 +569,11 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
       modesBack.folder = refuse(run, c.refusal);
       break;
     case Moment::kWriting:
-      ASSERT_TRUE(
-          commandSucceeds("mkfifo " + shellQuoted((run.folder() / "AREALIST.TOP").string())));
+      testing::fixture::writeFixtureFile(run.folder(), "AREALIST.TOP", "Welcome\r\n");
+      lease.emplace(run.folder() / "AREALIST.TOP");
+      if (!lease->held()) {
+        GTEST_SKIP() << "this file system takes no leases";
+      }
       break;
   }
 
@@ -592,8 +598,10 @@ TEST_P(InterruptedRun, HandsTheTerminalBackAndKeepsTheOldDisplayFile) {
     case Moment::kWriting:
       // The new file stands beside the old one while the run waits for its header.
       ASSERT_TRUE(pane.waitUntil([&] {
-        return fs::exists(run.folder() / "DISP" / "CONFLIST.TXT.arealist-1");
+        return run.complete("run.pid") && e2e::newDisplayFiles(run.folder() / "DISP").size() == 1;
       })) << "no display file being written";
+      ASSERT_TRUE(e2e::waitUntilWaitingInOpen(run.file("run.pid")))
+          << "the run does not wait for its header file";
       EXPECT_TRUE(rowShows(12, "Writing: C:\\DISP\\CONFLIST.TXT"));
       break;
   }
@@ -633,11 +641,12 @@ int descriptorOn(const std::string& pid, const fs::path& target) {
 }
 
 // The process runs out of file handles while it writes the first of two display
-// files: its top header is a pipe, held open by the test, so the run waits in the
-// middle of the file; meanwhile its limit of open files is lowered to the handles
-// it holds besides the pipe and the new file. The first file is still completed
-// (it needs no new handle), the second cannot be created: the run-time report with
-// 67, the old second file as it was, no temporary file.
+// files: its top header is a file that the test holds a lease on, so the run waits
+// in the header's open in the middle of the file (the open's handle already set
+// aside); meanwhile its limit of open files is lowered to the new file's handle
+// number. The first file is still completed (it needs no new handle), the second
+// cannot be created: the run-time report with 67, the old second file as it was, no
+// temporary file.
 TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile) {
 #ifdef AREALIST_SANITIZED_PROGRAM
   GTEST_SKIP() << "the sanitizers' own checks need file handles (a pipe to probe memory), "
@@ -654,33 +663,26 @@ TEST(TerminalEndToEnd, RunningOutOfFileHandlesShowsTraceback67AndKeepsTheOldFile
   fs::create_directory(display);
   testing::fixture::writeFixtureFile(display, "LIST1.TXT", kYesterdaysList);
   testing::fixture::writeFixtureFile(display, "LIST2.TXT", kYesterdaysList);
-  const fs::path pipe = run.folder() / "AREALIST.TOP";
-  ASSERT_TRUE(commandSucceeds("mkfifo " + shellQuoted(pipe.string())));
+  testing::fixture::writeFixtureFile(run.folder(), "AREALIST.TOP", "Welcome to the harbour\r\n");
+  e2e::FileLease lease(run.folder() / "AREALIST.TOP");
+  if (!lease.held()) {
+    GTEST_SKIP() << "this file system takes no leases";
+  }
   TerminalPane pane(run.folder(), run.script());
-  // Opened for reading and writing, the pipe never blocks the test; the run's open
-  // finds a writer and its read waits for the header's text. (Opened after the pane's
-  // server has started, which would otherwise inherit it and keep the pipe open.)
-  std::fstream header(pipe, std::ios::in | std::ios::out | std::ios::binary);
-  ASSERT_TRUE(header.is_open());
-  ASSERT_TRUE(pane.waitUntil([&] { return run.complete("run.pid"); }));
+  ASSERT_TRUE(pane.waitUntil([&] {
+    return run.complete("run.pid") && e2e::newDisplayFiles(display).size() == 1;
+  })) << "no display file being written";
   std::string pid = run.file("run.pid");
   pid.erase(pid.find_last_not_of('\n') + 1);
-  const fs::path temporary = display / "LIST1.TXT.arealist-1";
-  int newFile = -1;
-  ASSERT_TRUE(pane.waitUntil(
-      [&] {
-        newFile = descriptorOn(pid, temporary);
-        return newFile >= 0 && descriptorOn(pid, pipe) >= 0;
-      },
-      pipe))
-      << "the run does not wait in its header file";
+  ASSERT_TRUE(e2e::waitUntilWaitingInOpen(pid)) << "the run does not wait for its header file";
+  const int newFile = descriptorOn(pid, display / e2e::newDisplayFiles(display).front());
+  ASSERT_GE(newFile, 0);
 
-  // The lowest handle number free once the pipe and the new file are closed is the
+  // The lowest handle number free once the header and the new file are closed is the
   // new file's: a limit of that number leaves no handle to open.
   ASSERT_TRUE(
       commandSucceeds("prlimit --pid " + pid + " --nofile=" + std::to_string(newFile) + ":"));
-  header << "Welcome to the harbour\r\n";
-  header.close();
+  lease.giveUp();
 
   const std::u32string notice = ascii(kFiveSecondNotice);
   auto rowShows = [&](int row, const std::string& text) {

@@ -98,11 +98,16 @@ void runPhases(RunState& state, const Phases& phases) {
   screen.BannerLines = {kBannerLine1, kBannerLine2, kBannerLine3};
   screen.setupScreen();
 
-  state.ConfigFilePath = phases.locateInputFile(state, "AREALIST.CFG");
-  state.BoardFilePath = phases.locateInputFile(state, "MAKEWILD.DAT");
-  state.DescriptionFilePath = phases.locateInputFile(state, "CONFDESC.DAT");
-
+  // Armed before the input files are located: a folder that cannot be listed while
+  // they are searched for is reported like any later unexpected failure.
   state.RuntimeHandlerArmed = true;
+  auto locate = [&](const std::string& name) {
+    state.ErrorContext = "ERROR locating " + name;
+    return phases.locateInputFile(state, name);
+  };
+  state.ConfigFilePath = locate("AREALIST.CFG");
+  state.BoardFilePath = locate("MAKEWILD.DAT");
+  state.DescriptionFilePath = locate("CONFDESC.DAT");
 
   runPhase(state, kBoardRow, "Reading MAKEWILD.DAT info", [&] {
     state.ErrorContext = "ERROR reading MAKEWILD.DAT";

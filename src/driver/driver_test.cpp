@@ -343,7 +343,10 @@ TEST(RunPhases, AnUnexpectedFailureInAPhaseIsReportedWithItsContext) {
   }
 }
 
-TEST(RunPhases, AnUnexpectedFailureBeforeTheHandlerIsArmedEndsTheRunQuietly) {
+// A failure while the input files are searched for (a folder that cannot be listed)
+// is reported as any later one, with the file being located as its context; no
+// reading phase has begun.
+TEST(RunPhases, AnUnexpectedFailureWhileTheInputFilesAreLocatedIsReported) {
   DriverFixture f;
   f.phases.locateInputFile = [](RunState&, const std::string& name) -> std::string {
     if (name == "CONFDESC.DAT") {
@@ -352,10 +355,14 @@ TEST(RunPhases, AnUnexpectedFailureBeforeTheHandlerIsArmedEndsTheRunQuietly) {
     return name;
   };
   EXPECT_EQ(f.run(), 1);
-  for (int row = 6; row <= 23; ++row) {
+  for (int row = 6; row <= 19; ++row) {
     EXPECT_EQ(f.grid.rowText(row, 2, 78), kBlank) << "row " << row;
   }
-  EXPECT_TRUE(f.speaker.tones.empty());
+  EXPECT_EQ(f.grid.rowText(20, 2, 78), centred("ERROR locating CONFDESC.DAT"));
+  EXPECT_EQ(f.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+  EXPECT_TRUE(f.calls.empty());
+  EXPECT_EQ(f.speaker.tones.size(), 2u);
+  EXPECT_EQ(f.keyboard.reads, 50);
   EXPECT_EQ(f.grid.finishes, 1);
   EXPECT_EQ(f.grid.cursorRow(), 25);
   EXPECT_EQ(f.grid.foreground(), 7);

@@ -12,9 +12,10 @@ namespace arealist {
 // Runs `work` (the whole run, or one phase of it in a test). A failure it throws is
 // reported here: a ServiceFailure by the ECode report, a FatalInputFailure by the
 // fatal input report, and anything else, inside the window in which the run-time
-// handler is armed, by the run-time failure report with its ErrorNumber (7 for
-// memory that ran out, 5 for a library call that refused what it was asked); outside
-// that window, or while a report runs, it ends the run unreported. A failure inside
+// handler is armed (from the location of the input files on), by the run-time
+// failure report with its ErrorNumber (7 for memory that ran out, 5 for a library
+// call that refused what it was asked); outside that window, or while a report
+// runs, it ends the run unreported. A failure inside
 // a report ends the run without a second report. Returns true when `work` returned,
 // false when a failure is to end the run.
 bool runReportingFailures(RunState& state, const std::function<void()>& work);

@@ -15,19 +15,18 @@
 // match, so the file is written without that header), the searches of the PATH walk
 // while the input files are located (a failed probe is a probe that found nothing),
 // a directory on the way to a file that cannot be listed (it is passed by its name),
-// a status call that says the display file is not there, and the opening of a
-// display folder for its flush that the process may not read (the folder cannot be
-// flushed by it, and is passed over). A header search whose directory is there but
-// cannot be listed is no such call: it ends in the report.
+// and, before a display file is begun, a status call or a directory on the way to it
+// that says a file is not there (the display file is a new one, or an input file
+// has gone: either way the display file is not an input file). A header search whose
+// directory is there but cannot be listed is no such call: it ends in the report.
 //
 // After the last display file, the folders they were put in place in are flushed,
 // once each. A failure there ends the run through the report in the context of the
 // last display file, with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
-// is located are no such calls either when their directory cannot be listed; that
-// failure comes before the failure handler is armed, so the run ends with exit
-// status 1 and no report of its own.
+// is located are no such calls either when their directory cannot be listed: the
+// run-time report shows "ERROR locating" and the file's name with the error's number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -450,7 +449,7 @@ std::int16_t expectedECode(HostError error, bool directoryPart) {
   }
 }
 
-enum class Road { kComplete, kNotFound, kService, kRuntime, kUnreported };
+enum class Road { kComplete, kNotFound, kService, kRuntime };
 
 struct Expected {
   Road road = Road::kComplete;
@@ -458,26 +457,55 @@ struct Expected {
   bool mayComplete = false;
   // The display file being written may lack a header file.
   bool headerMayBeMissing = false;
-  // The run may also end without a report (a probe of an input file that failed
-  // after the calls before it failed too).
-  bool mayEndUnreported = false;
+  // The run may also end in the run-time report (a probe of an input file that
+  // failed after the calls before it failed too).
+  bool mayEndInRuntime = false;
   std::string inputName;         // kNotFound
   std::int16_t eCode = 0;        // kService
-  std::string context;           // kRuntime
+  std::string context;           // kRuntime (and mayEndInRuntime)
   std::int16_t errorNumber = 0;  // kRuntime; 0: any number of a file failure
   int output = 0;                // the display file being written (0: none yet)
   // The error of the failed call.
   HostError failedError = HostError::kNone;
 };
 
+bool namesADisplayFile(const std::string& subject) {
+  return std::any_of(kDisplayFiles.begin(), kDisplayFiles.end(),
+                     [&](const DisplayFile& file) { return subject.ends_with(file.hostPath); });
+}
+
+// Whether call `n`, made while a display file is written, is one of the checks that
+// the display file is no input file: a status call (of the display file or of an
+// input file), or a listing that resolves the name of an input file for one.
+bool checksAnIdentity(const CleanRun& clean, long n) {
+  if (clean.phaseOf(n).kind != PhaseKind::kWrite) {
+    return false;
+  }
+  const std::size_t index = static_cast<std::size_t>(n - 1);
+  if (clean.log[index].call == FileCall::kLookUp) {
+    return true;
+  }
+  std::size_t next = index;
+  while (next < clean.log.size() && clean.log[next].call == FileCall::kListDirectory) {
+    ++next;
+  }
+  return clean.log[index].call == FileCall::kListDirectory && next < clean.log.size() &&
+         clean.log[next].call == FileCall::kLookUp && !namesADisplayFile(clean.log[next].subject) &&
+         resolvesAName(clean.log, index);
+}
+
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
-// header) or whose working directory cannot be had, and a directory on the way to a
+// header) or whose working directory cannot be had, a directory on the way to a
 // file that cannot be listed (it is passed through by its name, as written in the
-// configuration).
+// configuration), and a check that finds no file where the display file or an input
+// file would be.
 bool survivable(const CleanRun& clean, long n, HostError error) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const std::size_t index = static_cast<std::size_t>(n - 1);
+  if (error == HostError::kNotFound && checksAnIdentity(clean, n)) {
+    return true;
+  }
   if (record.call == FileCall::kListDirectory) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound
                                            : error == HostError::kNotFound;
@@ -543,11 +571,13 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
       e.road = Road::kNotFound;
       e.inputName = phase.inputName;
       e.mayComplete = !andLater;
+      e.context = "ERROR locating " + phase.inputName;
+      e.errorNumber = expectedErrorNumber(error, directoryPart);
       if (error != HostError::kNotFound && !andLater && isLocationProbe(clean, n)) {
-        e.road = Road::kUnreported;
+        e.road = Road::kRuntime;
         e.mayComplete = false;
       }
-      e.mayEndUnreported = error != HostError::kNotFound && andLater;
+      e.mayEndInRuntime = error != HostError::kNotFound && andLater;
       break;
     case PhaseKind::kBoard:
     case PhaseKind::kDescriptions:
@@ -650,16 +680,6 @@ bool showsNotFoundReport(const GridTerminal& grid, const std::string& name) {
   return true;
 }
 
-// Nothing below the banner: no report and no phase row.
-bool showsNothingBelowTheBanner(const GridTerminal& grid) {
-  for (int row = 8; row <= 23; ++row) {
-    if (rowOf(grid, row) != kBlank) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool showsCompletion(const GridTerminal& grid) {
   return rowOf(grid, 16) == centred("Output files are complete");
 }
@@ -675,9 +695,9 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
   } else {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(showsCompletion(grid));
-    const bool unreported =
-        e.road == Road::kUnreported || (e.mayEndUnreported && showsNothingBelowTheBanner(grid));
-    switch (unreported ? Road::kUnreported : e.road) {
+    const bool runtime =
+        e.road == Road::kRuntime || (e.mayEndInRuntime && showsRuntimeReport(grid, e));
+    switch (runtime ? Road::kRuntime : e.road) {
       case Road::kComplete:
         ADD_FAILURE() << "the run failed; row 20-23:\n"
                       << rowOf(grid, 20) << "\n"
@@ -704,12 +724,6 @@ void checkRun(const CleanRun& clean, BoardRun& run, int status, const Expected& 
             << rowOf(grid, 22) << "\n"
             << rowOf(grid, 23);
         EXPECT_EQ(run.speaker.tones.size(), 2u);
-        break;
-      case Road::kUnreported:
-        EXPECT_TRUE(showsNothingBelowTheBanner(grid))
-            << "row 12: " << grid.rowText(12) << "\nrow 20: " << grid.rowText(20)
-            << "\nrow 22: " << grid.rowText(22);
-        EXPECT_TRUE(run.speaker.tones.empty());
         break;
     }
   }

@@ -20,7 +20,10 @@ void setUpStorePhase(RunState& state) {
 }
 
 std::string locatePhase(RunState& state, const std::string& name) {
-  return locateInputFile(state.services, state.platform.files, name);
+  std::string path = locateInputFile(state.services, state.platform.files, name);
+  // No display file ever takes the place of an input file.
+  state.textFiles.keepUnwritten(path);
+  return path;
 }
 
 void boardConfigurationPhase(RunState& state) {

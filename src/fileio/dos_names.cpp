@@ -97,6 +97,15 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
   return matchesPart(patternBase, nameBase) && matchesPart(patternExtension, nameExtension);
 }
 
+bool holdsRefusedCharacter(std::string_view dosName) {
+  for (char c : dosName) {
+    if ((c > 0 && c < 32) || std::string_view("*?<>|\"").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string DosNames::driveDirectory(char letter) {
   std::string variable = "AREALIST_DRIVE_";
   variable += upperAscii(letter);

@@ -43,6 +43,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // matches the rest of the part, letters without regard to case.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
+// Whether a DOS name holds a character that DOS refuses in the name of a file it
+// creates: the wildcards * and ?, one of < > | ", or a control character (1 to 31).
+// (A NUL byte inside a name is refused on its own, as no host name can hold it.)
+bool holdsRefusedCharacter(std::string_view dosName);
+
 // A resolved name: `path` is the host path when `error` is kNone. Otherwise `error`
 // is what was met on the way: kPathNotFound when a directory of the name is missing
 // or is a file (the directory part), kInvalidArgument for a name with a NUL byte

@@ -36,7 +36,7 @@ constexpr const char* kRead = "read";
 constexpr const char* kWrite = "write";
 
 // A file read line by line through a buffer of its own: the file is never loaded
-// whole, and a line may be of any length.
+// whole, and a line of any length is handed out in pieces of what the buffer holds.
 class InputFile : public TextInput {
  public:
   InputFile(HostFileSystem& host, FileHandle handle, FileNames names)
@@ -44,36 +44,32 @@ class InputFile : public TextInput {
 
   bool atEnd() override { return !fill() || chunk_[position_] == kCtrlZ; }
 
-  std::string readLine() override {
-    std::string line;
-    while (fill()) {
-      // Copy the run of bytes up to the next CR, LF or Ctrl-Z at once.
-      const char* data = chunk_.get();
-      std::size_t end =
-          std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
-      line.append(data + position_, end - position_);
-      position_ = end;
-      if (position_ == filled_) {
-        continue;
-      }
-      char c = data[position_];
-      if (c == kCtrlZ) {
-        // The Ctrl-Z stays unread: the file ends here.
-        return line;
-      }
-      ++position_;
-      if (c == '\n') {
-        return line;
-      }
-      if (c == '\r') {
-        if (fill() && chunk_[position_] == '\n') {
-          ++position_;
-        }
-        return line;
-      }
-      line += c;
+  LinePiece readPiece(std::size_t most) override {
+    if (!fill()) {
+      return {{}, true};
     }
-    return line;
+    // The run of bytes up to the next CR, LF or Ctrl-Z, as far as the buffer and
+    // `most` reach.
+    const char* data = chunk_.get();
+    std::size_t stop =
+        std::min({next(nextLf_, '\n'), next(nextCr_, '\r'), next(nextCtrlZ_, kCtrlZ)});
+    std::size_t end = stop - position_ > most ? position_ + most : stop;
+    LinePiece piece{std::string_view(data + position_, end - position_), false};
+    position_ = end;
+    if (end < stop || end == filled_) {
+      // The line goes on, or may: the next piece tells.
+      return piece;
+    }
+    piece.endsLine = true;
+    char c = data[position_];
+    if (c == kCtrlZ) {
+      // The Ctrl-Z stays unread: the file ends here.
+      return piece;
+    }
+    ++position_;
+    // A CR ends the line with the LF that may follow it, in this buffer or the next.
+    skipLf_ = c == '\r';
+    return piece;
   }
 
   const FileNames& names() const { return names_; }
@@ -101,32 +97,43 @@ class InputFile : public TextInput {
     return cache;
   }
 
-  // Makes sure an unread byte is in the buffer; false at the end of the file.
+  // Makes sure an unread byte is in the buffer, past the LF of a CR LF; false at the
+  // end of the file.
   bool fill() {
-    if (position_ < filled_) {
-      return true;
+    for (;;) {
+      if (position_ < filled_) {
+        if (!skipLf_) {
+          return true;
+        }
+        skipLf_ = false;
+        if (chunk_[position_] != '\n') {
+          return true;
+        }
+        ++position_;
+        continue;
+      }
+      if (ended_ || !handle_.has_value()) {
+        return false;
+      }
+      readChunk();
     }
-    if (ended_ || !handle_.has_value()) {
-      return false;
-    }
+  }
+
+  void readChunk() {
     if (!chunk_) {
       // Left uninitialised: only the bytes read are ever looked at.
       chunk_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
     }
     filled_ = 0;
+    position_ = 0;
     HostValue<std::size_t> got = host_.read(*handle_, chunk_.get(), kReadChunk);
     if (!got.ok()) {
       position_ = 0;
       fail(got.error, kRead, names_);
     }
     filled_ = got.value;
-    position_ = 0;
     nextLf_ = nextCr_ = nextCtrlZ_ = kUnknown;
-    if (got.value == 0) {
-      ended_ = true;
-      return false;
-    }
-    return true;
+    ended_ = got.value == 0;
   }
 
   HostFileSystem& host_;
@@ -139,6 +146,7 @@ class InputFile : public TextInput {
   std::size_t nextLf_ = kUnknown;
   std::size_t nextCr_ = kUnknown;
   std::size_t nextCtrlZ_ = kUnknown;
+  bool skipLf_ = false;
   bool ended_ = false;
 };
 
@@ -225,6 +233,31 @@ class OutputFile : public TextOutput {
 
 }  // namespace
 
+std::string TextInput::readLine() {
+  std::string line;
+  for (;;) {
+    LinePiece piece = readPiece(std::string::npos);
+    line.append(piece.text);
+    if (piece.endsLine) {
+      return line;
+    }
+  }
+}
+
+bool TextInput::readLine(std::string& line, std::size_t longest) {
+  line.clear();
+  for (;;) {
+    LinePiece piece = readPiece(longest + 1 - line.size());
+    line.append(piece.text);
+    if (line.size() > longest) {
+      return false;
+    }
+    if (piece.endsLine) {
+      return true;
+    }
+  }
+}
+
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
@@ -239,8 +272,48 @@ struct TextFiles::Impl {
     return file;
   }
 
+  // Fails when the file at `target` is one of those kept unwritten. A name that leads
+  // to nothing (a new display file, an input that has gone) is no such file; an
+  // entry that cannot be looked at might be, and fails with its error.
+  void refuseKeptFiles(const FileNames& file) {
+    if (keptUnwritten.empty()) {
+      return;
+    }
+    std::optional<FileIdentity> written = identityOf(file.hostPath, file);
+    if (!written.has_value()) {
+      return;
+    }
+    for (const std::string& kept : keptUnwritten) {
+      ResolvedName resolved = names.resolve(kept);
+      if (resolved.error == HostError::kPathNotFound) {
+        continue;
+      }
+      if (resolved.error != HostError::kNone) {
+        fail(resolved.error, kWrite, file);
+      }
+      std::optional<FileIdentity> read = identityOf(resolved.path, file);
+      if (read.has_value() && sameFile(*written, *read)) {
+        fail(HostError::kAccessDenied, kWrite, file);
+      }
+    }
+  }
+
+  // The identity of the entry at `path`; nullopt when there is none.
+  // A failure to look is the writing's failure of `file`.
+  std::optional<FileIdentity> identityOf(const std::string& path, const FileNames& file) {
+    HostValue<EntryInfo> info = host.lookUp(path);
+    if (info.error == HostError::kNotFound || info.error == HostError::kPathNotFound) {
+      return std::nullopt;
+    }
+    if (!info.ok()) {
+      fail(info.error, kWrite, file);
+    }
+    return info.value.identity;
+  }
+
   HostFileSystem& host;
   DosNames names;
+  std::vector<std::string> keptUnwritten;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
   // The display file put in place last, while its folder is still to be flushed.
@@ -280,8 +353,18 @@ void TextFiles::closeInput(TextInput& input) {
   throw UnexpectedFailure(kErrorMisuse, "input not open");
 }
 
+void TextFiles::keepUnwritten(const std::string& dosName) {
+  impl_->keptUnwritten.emplace_back(withoutNul(dosName));
+}
+
 TextOutput& TextFiles::createOutput(const std::string& dosName) {
-  FileNames file = impl_->hostPath(dosName, kWrite);
+  FileNames file{std::string(withoutNul(dosName)), {}};
+  if (holdsRefusedCharacter(file.dosName)) {
+    // As DOS answers a name it cannot create: path not found.
+    fail(HostError::kPathNotFound, kWrite, file);
+  }
+  file = impl_->hostPath(dosName, kWrite);
+  impl_->refuseKeptFiles(file);
   HostValue<FileHandle> begun = impl_->host.beginReplacement(file.hostPath);
   if (!begun.ok()) {
     fail(begun.error, kWrite, file);

@@ -5,15 +5,18 @@
 // the old file), so a run that fails leaves the old file.
 //
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
-// kept as they are. Names are DOS names, resolved as the file services resolve them.
-// Every failure throws UnexpectedFailure with the ErrorNumber of the host's error
-// (host_errors.h): a directory 75, no permission 70, a missing directory on the way
-// 76, the file itself missing 53 (so a header file that was matched but has gone
-// gives 53 without more ado), disk full 61, a device error 57, too many files 67.
+// kept as they are. An input is read through a buffer of its own, never loaded whole;
+// a line may be read in pieces of bounded size, or whole. Names are DOS names,
+// resolved as the file services resolve them. Every failure throws UnexpectedFailure
+// with the ErrorNumber of the host's error (host_errors.h): a directory 75, no
+// permission 70, a missing directory on the way 76, the file itself missing 53 (so a
+// header file that was matched but has gone gives 53 without more ado), disk full
+// 61, a device error 57, too many files 67.
 //
 // The ending calls closeAll: open inputs are closed, unfinished outputs abandoned.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,12 +25,28 @@ namespace arealist {
 
 class HostFileSystem;
 
+// A piece of a line as it is read: its bytes, valid until the input is read again,
+// and whether the line ends with it (its line end, if it has one, read as well).
+struct LinePiece {
+  std::string_view text;
+  bool endsLine = false;
+};
+
 class TextInput {
  public:
   virtual ~TextInput() = default;
   virtual bool atEnd() = 0;
-  // The next line without its line end.
-  virtual std::string readLine() = 0;
+  // The next bytes of the line being read, at most `most` of them: at least one, or
+  // the line's end. At the end of the file the piece is empty and ends the line. A
+  // line of any length is read this way in pieces of bounded size.
+  virtual LinePiece readPiece(std::size_t most) = 0;
+
+  // The next line without its line end, however long it is.
+  std::string readLine();
+  // The next line without its line end into `line`, when it is at most `longest`
+  // bytes long. A longer one is read no further than its first `longest` + 1 bytes,
+  // which `line` then holds, and false is returned; the rest of it stays unread.
+  bool readLine(std::string& line, std::size_t longest);
 };
 
 class TextOutput {
@@ -49,8 +68,14 @@ class TextFiles {
   TextInput& openInput(const std::string& dosName);
   void closeInput(TextInput& input);
 
+  // Names a file the run reads: no output ever replaces it, whatever name leads to it
+  // (another directory, a link, another drive).
+  void keepUnwritten(const std::string& dosName);
+
   // Creates the display file (an existing one is replaced when the output is
-  // committed, not before).
+  // committed, not before). Refused before anything is written: a name with a
+  // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
+  // a name that leads to a file kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);

@@ -83,6 +83,75 @@ TEST_F(TextFilesTest, LinesEndAtCrLfLfOrCrAndTheFileAtCtrlZ) {
   EXPECT_EQ(fs.openHandles(), 0);
 }
 
+// The lines of `name` read in pieces of at most `most` bytes, each piece checked
+// against the bound.
+std::vector<std::string> readLinesInPieces(TextFiles& files, const std::string& name,
+                                           std::size_t most) {
+  TextInput& input = files.openInput(name);
+  std::vector<std::string> lines;
+  while (!input.atEnd()) {
+    std::string line;
+    for (;;) {
+      LinePiece piece = input.readPiece(most);
+      EXPECT_LE(piece.text.size(), most);
+      line.append(piece.text);
+      if (piece.endsLine) {
+        break;
+      }
+      EXPECT_FALSE(piece.text.empty()) << "a piece that neither holds a byte nor ends the line";
+    }
+    lines.push_back(line);
+  }
+  files.closeInput(input);
+  return lines;
+}
+
+// A line read in pieces is the line read whole, whatever the pieces' size, line ends
+// across pieces and across the read buffer included.
+TEST_F(TextFilesTest, PiecesOfBoundedSizeMakeTheSameLines) {
+  const std::string bytes[] = {
+      "",
+      "one\r\ntwo\r\n",
+      "one\rtwo\r",
+      "a\n\rb",
+      "a\r\r\nb",
+      "kept\x1A"
+      "after",
+      "x\r\n\x1A\r\n",
+      std::string(65535, 'a') + "\r\n" + std::string(100000, 'b') + "\n" + "tail",
+      std::string(65535, 'c') + "\r",
+      std::string(200000, 'd'),
+  };
+  for (const std::string& file : bytes) {
+    fs.addFile("/bbs/wc/AREALIST.TOP", file);
+    std::vector<std::string> whole = readLines(files, "AREALIST.TOP");
+    for (std::size_t most : {1u, 2u, 3u, 4096u, 70000u}) {
+      EXPECT_EQ(readLinesInPieces(files, "AREALIST.TOP", most), whole)
+          << "pieces of " << most << " in " << file.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+// A line no longer than the bound is read whole; a longer one is read no further
+// than one byte past the bound (the rest of the file stays unread).
+TEST_F(TextFilesTest, ABoundedLineIsReadNoFurtherThanItsBound) {
+  fs.addFile("/bbs/wc/AREALIST.CFG", "12345\r\n" + std::string(1000000, 'x') + "\r\nlast");
+  std::string line;
+  TextInput& tight = files.openInput("AREALIST.CFG");
+  EXPECT_FALSE(tight.readLine(line, 4));
+  EXPECT_EQ(line, "12345");
+  files.closeInput(tight);
+
+  TextInput& input = files.openInput("AREALIST.CFG");
+  EXPECT_TRUE(input.readLine(line, 5));
+  EXPECT_EQ(line, "12345");
+  EXPECT_FALSE(input.readLine(line, 100));
+  EXPECT_EQ(line, std::string(101, 'x'));
+  EXPECT_EQ(faults.callsOf(FileCall::kRead), 2);
+  files.closeInput(input);
+}
+
 TEST_F(TextFilesTest, LongLinesAndLineEndsAcrossTheReadBuffer) {
   // A CR as the last byte of one 64 KB read and its LF as the first of the next is
   // one line end.
@@ -238,6 +307,56 @@ TEST_F(TextFilesTest, CreateFailuresCarryTheirErrorNumbers) {
   expectClean();
 }
 
+// A name with a character that DOS refuses in a file name is refused as DOS refuses
+// it, path not found, before anything is written; so is a directory of such a name.
+TEST_F(TextFilesTest, ANameDosRefusesIsPathNotFound) {
+  for (const char* name : {"*.TXT", "LIST?.TXT", "C:\\WC\\A<B.TXT", "A>B", "A|B", "\"A\".TXT",
+                           "LIST\x07.TXT", "C:\\W*\\LIST.TXT", "TAB\tNAME"}) {
+    EXPECT_EQ(failureOf([&] { files.createOutput(name); }), kErrorPathNotFound) << name;
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_EQ(fs.allPaths(), (std::vector<std::string>{"/", "/bbs", "/bbs/wc"}));
+  expectClean();
+}
+
+// A file the run reads is never replaced, under whatever name the output gives it
+// (another case, another path, a second name): access refused, before anything is
+// written. Other files are written as ever, and so is one that takes the name of an
+// input that has gone.
+TEST_F(TextFilesTest, AnInputFileIsNeverAnOutput) {
+  fs.setEnvironment("AREALIST_DRIVE_D", "/bbs");
+  fs.addFile("/bbs/wc/CONFDESC.DAT", "records");
+  fs.addFile("/bbs/wc/AREALIST.CFG", "configuration");
+  fs.addSecondName("/bbs/disp/CONFLIST.TXT", "/bbs/wc/CONFDESC.DAT");
+  files.keepUnwritten("CONFDESC.DAT");
+  files.keepUnwritten("C:\\WC\\AREALIST.CFG");
+  files.keepUnwritten("C:\\WC\\GONE.DAT");
+  for (const char* name : {"confdesc.dat", "C:\\WC\\CONFDESC.DAT", "D:\\WC\\..\\WC\\AREALIST.CFG",
+                           "C:\\DISP\\CONFLIST.TXT"}) {
+    EXPECT_EQ(failureOf([&] { files.createOutput(name); }), kErrorPermissionDenied) << name;
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_EQ(fs.contents("/bbs/wc/CONFDESC.DAT"), "records");
+  EXPECT_EQ(fs.contents("/bbs/wc/AREALIST.CFG"), "configuration");
+  for (const char* name : {"C:\\WC\\GONE.DAT", "C:\\DISP\\OTHER.TXT"}) {
+    TextOutput& out = files.createOutput(name);
+    out.writeLine("list");
+    files.commitOutput(out);
+  }
+  EXPECT_EQ(fs.contents("/bbs/wc/GONE.DAT"), "list\r\n");
+  EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
+  // Whether the output is an input cannot be told when a file cannot be looked at
+  // (the output's, then an input's): that error ends the output before it begins.
+  for (int nth : {1, 2}) {
+    faults.failOperation(FileCall::kLookUp, HostError::kIoError,
+                         faults.callsOf(FileCall::kLookUp) + nth);
+    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo) << nth;
+    faults.clearFaults();
+  }
+  EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
+  expectClean();
+}
+
 TEST_F(TextFilesTest, CloseAllAbandonsOutputsAndClosesInputsWithoutThrowing) {
   fs.addFile("/bbs/wc/CONFS.BBS", "old");
   fs.addFile("/bbs/wc/AREALIST.TOP", "top\r\n");
@@ -278,6 +397,8 @@ class RealTextFilesTest : public ::testing::Test {
 };
 
 TEST_F(RealTextFilesTest, ReplacesTheFileALinkNamesKeepingItsBits) {
+  // A folder only its owner may write: the link in it is trusted.
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
   std::ofstream(dir / "real.bbs") << "old";
   std::filesystem::permissions(dir / "real.bbs", std::filesystem::perms(0640));
   std::filesystem::create_symlink("real.bbs", dir / "CONFS.BBS");
@@ -335,9 +456,9 @@ TEST_F(RealTextFilesTest, AFifoAtTheDisplayFilePathIsLeftInPlace) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"CONFS.BBS"}));
 }
 
-// A name the new file would take that is already there is someone else's: it is left
-// as it is, and the next name is taken.
-TEST_F(RealTextFilesTest, ANewFileNameThatIsTakenIsPassedOver) {
+// A file beside the target that only looks like a new file of a display file is
+// someone else's: it is left as it is.
+TEST_F(RealTextFilesTest, AFileBesideTheTargetIsLeftAsItIs) {
   std::ofstream(dir / "TAKEN.BBS.arealist-1") << "someone else's";
   TextOutput& out = files.createOutput("C:\\TAKEN.BBS");
   files.commitOutput(out);

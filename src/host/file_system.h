@@ -62,11 +62,26 @@ struct HostValue {
 
 enum class EntryKind : std::uint8_t { kRegular, kDirectory, kOther };
 
+// Which file an entry is: two names of one identity lead to the same file, whatever
+// way they take there (a link, another directory, another drive). Its numbers mean
+// nothing else. A host that cannot tell leaves it unknown, and an unknown identity is
+// the same as no other.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool known() const { return volume != 0 || file != 0; }
+};
+
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known() && a.volume == b.volume && a.file == b.file;
+}
+
 // What a name stands for: a file (its size in bytes), a directory, or something else
-// (a device, a pipe).
+// (a device, a pipe), and which one it is.
 struct EntryInfo {
   EntryKind kind = EntryKind::kRegular;
   std::int64_t size = 0;
+  FileIdentity identity;
 };
 
 // An open file or a replacement in progress.

@@ -297,18 +297,35 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config, ConfigurationTrace* trace) {
   TextInput& file = textFiles.openInput(configFilePath);
+  std::optional<std::string> tooLong;
+  int linesGiven = 0;
   std::optional<ConfigFormatError> error = parseConfigurationLines(
-      [&file]() -> std::optional<std::string> {
+      [&file, &tooLong, &linesGiven]() -> std::optional<std::string> {
+        std::string line;
         if (file.atEnd()) {
           return std::nullopt;
         }
-        return file.readLine();
+        if (!file.readLine(line, kLongestConfigurationLine)) {
+          // The reading ends here, in bounded memory, whatever follows.
+          line.resize(kLongestConfigurationLine);
+          tooLong = std::move(line);
+          return std::nullopt;
+        }
+        ++linesGiven;
+        return line;
       },
       config, trace != nullptr ? &trace->linesRead : nullptr);
+  if (tooLong) {
+    error = ConfigFormatError{*tooLong, linesGiven + 1, *tooLong,
+                              "a line of more than " +
+                                  std::to_string(kLongestConfigurationLine) + " bytes"};
+  }
   if (trace != nullptr && !error) {
     int number = static_cast<int>(trace->linesRead.size());
-    while (!file.atEnd()) {
-      std::string line = file.readLine();
+    std::string line;
+    // The lines after the reading's end are noted for the check, as long as each is
+    // one the format can use.
+    while (!file.atEnd() && file.readLine(line, kLongestConfigurationLine)) {
       trace->linesNotRead.push_back(ConfigLineRead{++number, line, configLineKind(line), 0});
     }
   }

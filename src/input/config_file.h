@@ -8,6 +8,7 @@
 // of the real file and turns a format error into a FatalInputFailure.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ namespace arealist {
 
 inline constexpr std::string_view kConfigFormatErrorText =
     "AREALIST.CFG contains a format error - check documentation";
+
+// The longest line the reading takes: far more than the longest any configuration
+// needs (a group line that lists every conference from 0 to 1000 one by one, each
+// after a blank, is under 5,000 bytes). A longer line, whatever it holds, is a format
+// error, read no further than the bound, and shown by its first 8,192 bytes.
+inline constexpr std::size_t kLongestConfigurationLine = 8192;
 
 // A line that breaks the form: `badLine` is the line in the state it was held when the
 // error was found (unchanged, without its /SORT and /HEADER= parts, or also cut

@@ -470,6 +470,47 @@ TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
   EXPECT_EQ(files.openHandles(), 0);
 }
 
+// A line longer than the bound, whatever kind of line it is, is a format error shown
+// by its first 8,192 bytes; the reading stops there, so a file of one endless line (a
+// file of NUL bytes without end) is never held whole. A line of the bound's length is
+// read as any other.
+TEST_F(ConfigurationFileReading, ALineLongerThanTheBoundIsAFormatError) {
+  const std::string group = "GROUP=All /INCLUDE=1-5\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string badLine;  // empty: the file is read without an error
+  };
+  const std::string fitting = "; " + std::string(kLongestConfigurationLine - 2, 'c');
+  const std::string endless(3 * 1024 * 1024, '\0');
+  const Case cases[] = {
+      {"a comment of the bound's length", fitting + "\r\n" + group, ""},
+      {"a comment one byte longer", fitting + "c\r\n" + group, fitting},
+      {"a group line past the bound",
+       group + "GROUP=Many /INCLUDE=" + std::string(kLongestConfigurationLine, '1') + "\r\n",
+       "GROUP=Many /INCLUDE=" + std::string(kLongestConfigurationLine - 20, '1')},
+      {"an endless line of NUL bytes", group + endless,
+       std::string(kLongestConfigurationLine, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeFileSystem& files = moreFiles_.emplace_back();
+    testing::FaultInjectingFileSystem& faults = moreFaults_.emplace_back(files);
+    files.setEnvironment("AREALIST_DRIVE_C", "/c");
+    files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
+    RunState& state = stateOn(faults);
+    std::optional<int> ended = testing::runPhaseOn(state, configurationFilePhase);
+    EXPECT_EQ(ended.has_value(), !c.badLine.empty());
+    EXPECT_EQ(state.BadLine, c.badLine);
+    if (!c.badLine.empty()) {
+      EXPECT_EQ(state.FailureText, kConfigFormatErrorText);
+    }
+    // No more of the file is read than the buffer that holds the bound.
+    EXPECT_LE(faults.callsOf(testing::FileCall::kRead), 2);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
 // A file that cannot be opened or read ends the run as an unexpected failure with the
 // ErrorNumber of the host's error; the ending closes what was open.
 TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {

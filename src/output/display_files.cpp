@@ -1,5 +1,6 @@
 #include "output/display_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Writing the display files: for one OutputSpec, the header file or board-name
 // frame, then per group a title block, its header file and its conferences two to a
-// row, in colour or plain, ordinary or RIP.
+// row, in colour or plain, ordinary or RIP. Header files are copied in pieces of
+// bounded size, never held whole, so a header of one line of any length is copied in
+// bounded memory.
 //
 // The driver calls writeDisplayFile once per OutputSpec, with ErrorContext set to
 // "ERROR writing " and the path. The file is written beside its path and put in
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/config_tables.h"
 #include "fileio/file_services.h"

@@ -26,28 +26,53 @@ std::string doubles(std::size_t n) {
 }
 const std::string kRule = doubles(79);
 
+struct StripCase {
+  std::string line;
+  std::string stripped;
+};
+
+const StripCase kStripCases[] = {
+    {"@0E@Welcome to @0F@our board", "Welcome to our board"},
+    {"Mail the sysop@ @0E@now", "Mail the sysop@ @0E@now"},
+    {"@CLS@Hello", "@CLS@Hello"},
+    {"no codes at all", "no codes at all"},
+    {"", ""},
+    {"@0E@", ""},
+    {"@@@@", "@@@@"},
+    {"@zz@any two characters", "any two characters"},
+    {"@0E@@0F@back to back", "back to back"},
+    {"end @0E@", "end "},
+    {"@0E@x @1F", "x @1F"},
+    {"@", "@"},
+    {"@@0E@ protected", "@@0E@ protected"},
+    {"x@0E@y@0F", "xy@0F"},
+};
+
 TEST(StripColourCodes, RemovesCodesUpToTheFirstLoneAt) {
-  struct Case {
-    std::string line;
-    std::string stripped;
-  } cases[] = {
-      {"@0E@Welcome to @0F@our board", "Welcome to our board"},
-      {"Mail the sysop@ @0E@now", "Mail the sysop@ @0E@now"},
-      {"@CLS@Hello", "@CLS@Hello"},
-      {"no codes at all", "no codes at all"},
-      {"", ""},
-      {"@0E@", ""},
-      {"@@@@", "@@@@"},
-      {"@zz@any two characters", "any two characters"},
-      {"@0E@@0F@back to back", "back to back"},
-      {"end @0E@", "end "},
-      {"@0E@x @1F", "x @1F"},
-      {"@", "@"},
-      {"@@0E@ protected", "@@0E@ protected"},
-      {"x@0E@y@0F", "xy@0F"},
-  };
-  for (const Case& c : cases) {
+  for (const StripCase& c : kStripCases) {
     EXPECT_EQ(stripColourCodes(c.line), c.stripped) << "line: " << c.line;
+  }
+}
+
+// A line that comes in pieces loses the same codes as the line whole, wherever the
+// pieces are cut: in two at every place, and byte by byte. The stripper starts each
+// line afresh.
+TEST(ColourCodeStripper, AnyCutOfALineStripsAsTheWholeLine) {
+  ColourCodeStripper stripper;
+  for (const StripCase& c : kStripCases) {
+    for (std::size_t cut = 0; cut <= c.line.size(); ++cut) {
+      std::string kept;
+      stripper.add(std::string_view(c.line).substr(0, cut), kept);
+      stripper.add(std::string_view(c.line).substr(cut), kept);
+      stripper.endLine(kept);
+      EXPECT_EQ(kept, c.stripped) << "line: " << c.line << ", cut at " << cut;
+    }
+    std::string kept;
+    for (char byte : c.line) {
+      stripper.add(std::string_view(&byte, 1), kept);
+    }
+    stripper.endLine(kept);
+    EXPECT_EQ(kept, c.stripped) << "line: " << c.line << ", byte by byte";
   }
 }
 
@@ -345,6 +370,31 @@ TEST(WriteDisplayFile, HeaderLinesLoseTheirCodesOnlyInPlainFiles) {
                 c.lines)
           << name << " with \"" << c.options << "\"";
     }
+  }
+}
+
+// A header line far longer than a piece of the copy is copied whole, its codes
+// stripped in plain files wherever they fall, across the pieces' bounds too.
+TEST(WriteDisplayFile, AHeaderLineLongerThanAPieceIsCopiedWhole) {
+  // Codes that cross the first three 64 KiB bounds of the file by 1, 2 and 3 bytes.
+  std::string line;
+  std::string stripped;
+  for (std::size_t at : {65533u, 131070u, 196607u}) {
+    std::string filler(at - line.size(), 'h');
+    line += filler + "@0E@";
+    stripped += filler;
+  }
+  line += "@ lone @0F@ kept";
+  stripped += "@ lone @0F@ kept";
+  for (const char* options : {"", "/COLOR"}) {
+    OutputRun run;
+    run.files.addFile("/BBS/AREALIST.TOP", line + "\r\nsecond\r\n");
+    run.group("G", {}, false);
+    std::vector<std::string> lines = linesOf(run.writeFile("LIST.BBS", options));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0] == (*options == '\0' ? stripped : line))
+        << "the header line differs with \"" << options << "\"";
+    EXPECT_EQ(lines[1], "second");
   }
 }
 

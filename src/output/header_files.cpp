@@ -9,21 +9,70 @@ namespace arealist {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// A header file is read in pieces of at most this many bytes, so that a line of any
+// length passes through in bounded memory.
+constexpr std::size_t kHeaderPiece = 64 * 1024;
+
+// Whether the four bytes at the start of `text` are a colour code "@XX@": any two
+// characters but "@" between two "@".
+bool opensColourCode(std::string_view text) {
+  return text[0] == '@' && text[1] != '@' && text[2] != '@' && text[3] == '@';
+}
+
 
 }  // namespace
 
-std::string stripColourCodes(std::string line) {
-  for (;;) {
-    std::size_t p = line.find('@');
-    if (p == std::string::npos) {
-      return line;
+void ColourCodeStripper::add(std::string_view piece, std::string& kept) {
+  while (!piece.empty()) {
+    if (stopped_) {
+      kept.append(piece);
+      return;
     }
-    std::size_t q = line.find('@', p + 1);
-    if (q != p + 3) {
-      return line;
+    if (held_.empty()) {
+      std::size_t at = piece.find('@');
+      if (at == std::string_view::npos) {
+        kept.append(piece);
+        return;
+      }
+      kept.append(piece.substr(0, at));
+      piece.remove_prefix(at);
+      if (piece.size() >= 4) {
+        // The whole candidate is in this piece.
+        if (opensColourCode(piece)) {
+          piece.remove_prefix(4);
+        } else {
+          stopped_ = true;
+        }
+        continue;
+      }
     }
-    line.erase(p, 4);
+    // A candidate that runs past the piece: held until its four bytes are there.
+    std::size_t take = std::min(piece.size(), 4 - held_.size());
+    held_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (held_.size() == 4) {
+      if (!opensColourCode(held_)) {
+        kept.append(held_);
+        stopped_ = true;
+      }
+      held_.clear();
+    }
   }
+}
+
+void ColourCodeStripper::endLine(std::string& kept) {
+  // An "@" with fewer than three bytes after it opens no code.
+  kept.append(held_);
+  held_.clear();
+  stopped_ = false;
+}
+
+std::string stripColourCodes(std::string line) {
+  std::string kept;
+  ColourCodeStripper stripper;
+  stripper.add(line, kept);
+  stripper.endLine(kept);
+  return kept;
 }
 
 const HeaderFiles::Kept* HeaderFiles::kept(const std::string& name) const {
@@ -51,26 +100,39 @@ void HeaderFiles::copy(TextFiles& textFiles, TextOutput& out, const std::string&
     return;
   }
   // The lines gather in both forms while they fit what may still be kept; past that,
-  // the form this file needs goes out as it is, and the rest follows line by line.
+  // the form this file needs goes out as it is, and the rest follows piece by piece.
   Kept header{name, {}, {}};
   bool keeping = true;
-  TextInput& in = textFiles.openInput(name);
-  while (!in.atEnd()) {
-    std::string line = in.readLine();
-    std::string stripped = stripColourCodes(line);
-    if (keeping && keptBytes_ + header.colour.size() + header.plain.size() + line.size() +
-                           stripped.size() + 2 * kLineEnd.size() >
+  auto put = [&](std::string_view colour, std::string_view plain) {
+    if (keeping && keptBytes_ + header.colour.size() + header.plain.size() + colour.size() +
+                           plain.size() >
                        kKeptBytes) {
       keeping = false;
       out.write(colourMode ? header.colour : header.plain);
       header = Kept{};
     }
     if (keeping) {
-      (header.colour += line) += kLineEnd;
-      (header.plain += stripped) += kLineEnd;
+      header.colour += colour;
+      header.plain += plain;
     } else {
-      out.writeLine(colourMode ? line : stripped);
+      out.write(colourMode ? colour : plain);
     }
+  };
+  ColourCodeStripper stripper;
+  std::string plain;
+  TextInput& in = textFiles.openInput(name);
+  while (!in.atEnd()) {
+    LinePiece piece;
+    do {
+      piece = in.readPiece(kHeaderPiece);
+      plain.clear();
+      stripper.add(piece.text, plain);
+      put(piece.text, plain);
+    } while (!piece.endsLine);
+    plain.clear();
+    stripper.endLine(plain);
+    plain += kLineEnd;
+    put(kLineEnd, plain);
   }
   textFiles.closeInput(in);
   if (keeping) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileio/file_services.h"
@@ -51,5 +52,21 @@ class HeaderFiles {
 // follow one another from its first "@": the search restarts from the start after
 // each removal and stops for the line at the first "@" that opens no code.
 std::string stripColourCodes(std::string line);
+
+// The same for a line that comes in pieces of any size: the bytes of each piece that
+// are settled are appended to `kept`; an "@" near a piece's end and the bytes after
+// it are held back until the next piece, or the line's end, tells whether they open
+// a code. Never more than three bytes are held.
+class ColourCodeStripper {
+ public:
+  void add(std::string_view piece, std::string& kept);
+  // The line has ended: what was held back is appended, and the next line starts afresh.
+  void endLine(std::string& kept);
+
+ private:
+  std::string held_;
+  // An "@" that opens no code was met: the rest of the line is kept as it is.
+  bool stopped_ = false;
+};
 
 }  // namespace arealist

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint32_t kReadBit = 0400;
 constexpr std::uint32_t kWriteBit = 0200;
+constexpr std::uint32_t kAnyWriteBit = 0222;
 constexpr std::uint32_t kNewFileMode = 0666;
 
 std::string parentOf(const std::string& path) {
@@ -31,10 +32,12 @@ std::string canonical(const std::string& path, const std::string& workingDirecto
 }  // namespace
 
 FakeFileSystem::FakeFileSystem() {
-  auto root = std::make_shared<Node>();
-  root->kind = NodeKind::kDirectory;
-  root->mode = 0755;
-  nodes_["/"] = root;
+  nodes_["/"] = makeNode(NodeKind::kDirectory, {}, 0755);
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::makeNode(NodeKind kind, std::string data,
+                                                               std::uint32_t mode) {
+  return std::make_shared<Node>(Node{kind, std::move(data), mode, nextSerial_++});
 }
 
 void FakeFileSystem::ensureParents(const std::string& path) {
@@ -51,19 +54,25 @@ void FakeFileSystem::addDirectory(const std::string& path, std::uint32_t mode) {
     return;
   }
   ensureParents(key);
-  nodes_[key] = std::make_shared<Node>(Node{NodeKind::kDirectory, {}, mode});
+  nodes_[key] = makeNode(NodeKind::kDirectory, {}, mode);
 }
 
 void FakeFileSystem::addFile(const std::string& path, std::string contents, std::uint32_t mode) {
   std::string key = canonical(path, workingDirectory_);
   ensureParents(key);
-  nodes_[key] = std::make_shared<Node>(Node{NodeKind::kFile, std::move(contents), mode});
+  nodes_[key] = makeNode(NodeKind::kFile, std::move(contents), mode);
 }
 
 void FakeFileSystem::addBrokenLink(const std::string& path) {
   std::string key = canonical(path, workingDirectory_);
   ensureParents(key);
-  nodes_[key] = std::make_shared<Node>(Node{NodeKind::kBrokenLink, {}, 0777});
+  nodes_[key] = makeNode(NodeKind::kBrokenLink, {}, 0777);
+}
+
+void FakeFileSystem::addSecondName(const std::string& path, const std::string& existing) {
+  std::string key = canonical(path, workingDirectory_);
+  ensureParents(key);
+  nodes_[key] = nodes_.at(canonical(existing, workingDirectory_));
 }
 
 void FakeFileSystem::removeEntry(const std::string& path) {
@@ -196,10 +205,11 @@ HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::str
 
 HostValue<EntryInfo> FakeFileSystem::lookUp(const std::string& path) {
   HostValue<EntryInfo> result;
-  if (std::optional<Entry> entry = info(path)) {
-    result.value = EntryInfo{entry->kind, entry->size};
-  } else {
-    find(path, result.error);
+  std::shared_ptr<Node> node = find(path, result.error);
+  if (node != nullptr) {
+    EntryKind kind =
+        node->kind == NodeKind::kDirectory ? EntryKind::kDirectory : EntryKind::kRegular;
+    result.value = EntryInfo{kind, static_cast<std::int64_t>(node->data.size()), {1, node->serial}};
   }
   return result;
 }
@@ -299,7 +309,8 @@ HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target
     result.error = HostError::kPathNotFound;
   } else if (old != nullptr && old->kind == NodeKind::kDirectory) {
     result.error = HostError::kIsADirectory;
-  } else if ((directory->mode & kWriteBit) == 0) {
+  } else if ((directory->mode & kWriteBit) == 0 ||
+             (old != nullptr && (old->mode & kAnyWriteBit) == 0)) {
     result.error = HostError::kAccessDenied;
   } else {
     result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}});
@@ -315,7 +326,7 @@ HostResult FakeFileSystem::commitReplacement(FileHandle h) {
   HostError error = HostError::kNone;
   std::shared_ptr<Node> old = find(file->target, error);
   std::uint32_t mode = old != nullptr ? old->mode : kNewFileMode;
-  nodes_[file->target] = std::make_shared<Node>(Node{NodeKind::kFile, std::move(file->data), mode});
+  nodes_[file->target] = makeNode(NodeKind::kFile, std::move(file->data), mode);
   handles_.erase(static_cast<int>(h));
   return HostResult{};
 }

@@ -7,7 +7,8 @@
 // a directory listed, 0200 a file written or a directory's files replaced. A
 // replacement keeps the bytes it is given apart until it is committed; the commit puts
 // them in place of the target whole, keeping the old file's mode (a new file gets
-// 0666). Faults are no business of the fake: a FaultInjectingFileSystem in front of it
+// 0666). A file without any write bit (the DOS read-only attribute) is never replaced.
+// Faults are no business of the fake: a FaultInjectingFileSystem in front of it
 // fails the calls a test chooses. Building and inspecting the tree (addFile,
 // contents, ...) are no host calls.
 #pragma once
@@ -34,6 +35,9 @@ class FakeFileSystem : public HostFileSystem {
   // An entry that its directory lists but that names nothing: on POSIX a symbolic link
   // whose file has gone.
   void addBrokenLink(const std::string& path);
+  // A second name for the file at `existing`: both lead to the one file (its
+  // identity), as a hard link or a symbolic link the host follows does.
+  void addSecondName(const std::string& path, const std::string& existing);
   // Removes the entry and everything below it.
   void removeEntry(const std::string& path);
   void setEnvironment(const std::string& name, const std::string& value);
@@ -80,6 +84,8 @@ class FakeFileSystem : public HostFileSystem {
     NodeKind kind = NodeKind::kFile;
     std::string data;
     std::uint32_t mode = 0644;
+    // The file's identity: each node made has its own, as each file a host makes does.
+    std::uint64_t serial = 0;
   };
   // An open file (`node` set) or a replacement in progress (`target` set, the new
   // bytes in `data`).
@@ -97,6 +103,7 @@ class FakeFileSystem : public HostFileSystem {
   OpenFile* handle(FileHandle handle, bool replacement);
   FileHandle keep(OpenFile file);
   void ensureParents(const std::string& path);
+  std::shared_ptr<Node> makeNode(NodeKind kind, std::string data, std::uint32_t mode);
 
   SlashPaths paths_;
   std::map<std::string, std::shared_ptr<Node>> nodes_;
@@ -105,6 +112,7 @@ class FakeFileSystem : public HostFileSystem {
   std::map<int, OpenFile> handles_;
   int nextHandle_ = 3;
   int folderFlushes_ = 0;
+  std::uint64_t nextSerial_ = 1;
 };
 
 }  // namespace arealist::testing

@@ -58,6 +58,27 @@ TEST(FakeFileSystem, PermissionBitsAreEnforced) {
   EXPECT_EQ(fs.beginReplacement("/locked/new").error, HostError::kAccessDenied);
   EXPECT_EQ(fs.beginReplacement("/none/new").error, HostError::kPathNotFound);
   EXPECT_EQ(fs.beginReplacement("/d").error, HostError::kIsADirectory);
+  // A file without any write bit is read-only: never replaced, though its folder may
+  // take new files.
+  EXPECT_EQ(fs.beginReplacement("/d/ro").error, HostError::kAccessDenied);
+  EXPECT_TRUE(fs.beginReplacement("/d/wo").ok());
+}
+
+TEST(FakeFileSystem, TwoNamesOfOneFileHaveOneIdentity) {
+  FakeFileSystem fs;
+  fs.addFile("/bbs/CONFDESC.DAT", "records");
+  fs.addFile("/bbs/OTHER.DAT", "records");
+  fs.addSecondName("/disp/LIST.TXT", "/bbs/CONFDESC.DAT");
+  FileIdentity input = fs.lookUp("/bbs/CONFDESC.DAT").value.identity;
+  EXPECT_TRUE(input.known());
+  EXPECT_TRUE(sameFile(fs.lookUp("/disp/LIST.TXT").value.identity, input));
+  EXPECT_FALSE(sameFile(fs.lookUp("/bbs/OTHER.DAT").value.identity, input));
+  EXPECT_FALSE(sameFile(FileIdentity{}, FileIdentity{}));
+  // A replacement is a new file, under the name it took.
+  auto replacing = fs.beginReplacement("/disp/LIST.TXT");
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_FALSE(sameFile(fs.lookUp("/disp/LIST.TXT").value.identity, input));
+  EXPECT_EQ(fs.contents("/bbs/CONFDESC.DAT"), "records");
 }
 
 TEST(FakeFileSystem, AReplacementTakesItsTargetsPlaceOnlyWhenCommitted) {

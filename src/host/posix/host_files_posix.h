@@ -14,14 +14,34 @@
 // board's header files, looked up for every group of every display file, cost one
 // status call each time in place of a whole listing.
 //
+// Opening: only a regular file is opened (a directory is kIsADirectory; a device,
+// FIFO or socket is kAccessDenied, as a file that may not be read). It is looked at
+// before the open and opened without waiting (O_NONBLOCK, then cleared), so that a
+// FIFO put in its place meanwhile cannot hang the run, and looked at again once open.
+// An open refused because another program holds a lease on the file (a file server
+// that must first give it up) is made once more, waiting for it.
+//
 // A replacement: a symbolic link at the target's path is followed (to the file it
-// names, up to 40 links), so the file a link names is the one replaced. A directory
-// there is kIsADirectory; a device, FIFO or socket is never replaced (kAccessDenied).
-// The new file is TARGET.arealist-N (N from 1 to 100, the first free) beside it,
-// created exclusively with the bits 0600 when an old file is there, else with the
-// bits the process gives new files. The commit gives it the old file's owner (when
-// running as root) and then its permission bits, flushes it to the disk, closes it
-// and renames it over the target; a failure on the way removes it. The new files
+// names, up to 40 links) only when it may be trusted: the folder that holds it is
+// writable by its owner alone (neither by the group nor by others), and the link
+// belongs to the user running the program or to that folder's owner. Any other link
+// is refused (kAccessDenied) before anything is written, since a user who may write
+// the folder could have planted it to make the run write wherever that user chose.
+// A directory there is kIsADirectory; a device, FIFO or socket, or a file without any
+// write permission bit (the DOS read-only attribute, which binds root too), is
+// kAccessDenied.
+//
+// The new file is made beside the file it replaces, under a name of its own that
+// nobody can guess: ".arealist-", a tag of this host (8 hex digits), "-", the
+// process ID, "-" and 12 random characters (a-z, 2-7), so it fits wherever the
+// target's own name fits. It is created exclusively, with the bits 0600, so that no
+// one else can open it while it is written. The commit gives it the old file's owner
+// (when running as root) and bits, or for a file that was not there the bits the
+// process gives new files, flushes it to the disk, closes it and renames it over the
+// target; a failure on the way removes it. Before its first new file in a folder the
+// file system removes the new files that runs of this program on this host left
+// there when they were killed: a regular file whose name has that form, this host's
+// tag and the ID of a process that no longer exists, and no other file. The new files
 // being written are kept in fixed slots outside the heap, so that a signal handler
 // of the host layer can remove them with removePendingTempFiles() before the process
 // dies.
@@ -30,6 +50,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +116,8 @@ class PosixFileSystem : public HostFileSystem {
   // The new file's owner and bits, on the disk, closed and renamed over the target.
   static HostError putInPlace(int fd, const Replacement& replacement);
   void noteReplacedFolder(const std::string& target);
+  // Removes, once per folder, the new files that killed runs left in `folder`.
+  void sweepOnce(const std::string& folder);
 
   SlashPaths paths_;
   std::int64_t settledSeconds_;
@@ -103,7 +126,14 @@ class PosixFileSystem : public HostFileSystem {
   std::map<int, Replacement> replacements_;
   // The folders replacements were put in place in since the last flush of them.
   std::vector<std::string> replacedFolders_;
+  // The folders swept of the new files of killed runs.
+  std::set<std::string> swept_;
 };
+
+// The name of a new file made by process `pid` on this host, with `random` (12
+// characters a-z, 2-7) as its random part. A file of that name in a folder where a
+// replacement is begun is removed when no process `pid` exists.
+std::string temporaryFileName(long pid, const std::string& random);
 
 // Unlinks every new file of a replacement still in progress. Async-signal-safe: it
 // reads only fixed slots and calls only unlink(2); errno is kept as it was. A signal

@@ -2,14 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,8 @@
 
 namespace arealist {
 namespace {
+
+using testing::hostErrorName;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -50,6 +60,11 @@ TEST_F(PosixFileSystemTest, ListsLooksUpAndReadsRealFiles) {
   EXPECT_EQ(fs.lookUp(dir + "/link").value.size, 5);
   EXPECT_EQ(fs.lookUp(dir + "/none").error, HostError::kNotFound);
   EXPECT_EQ(fs.lookUp(dir + "/A.TXT/x").error, HostError::kPathNotFound);
+  // A link leads to the file it names: one identity, and another one's.
+  FileIdentity file = fs.lookUp(dir + "/A.TXT").value.identity;
+  EXPECT_TRUE(sameFile(fs.lookUp(dir + "/link").value.identity, file));
+  EXPECT_TRUE(sameFile(fs.lookUp(dir + "/sub/../A.TXT").value.identity, file));
+  EXPECT_FALSE(sameFile(fs.lookUp(dir + "/sub").value.identity, file));
 
   auto handle = fs.open(dir + "/A.TXT", FileAccess::kRead, FileSharing::kDenyWrite);
   ASSERT_TRUE(handle.ok());
@@ -74,32 +89,101 @@ int openDescriptors() {
   return count;
 }
 
-// A directory opens on POSIX, but is no file to the program: it is refused, and its
-// descriptor closed at once.
-TEST_F(PosixFileSystemTest, ADirectoryIsNoFileToOpen) {
-  std::filesystem::create_directory(dir + "/sub");
-  int before = openDescriptors();
-  EXPECT_EQ(fs.open(dir + "/sub", FileAccess::kRead, FileSharing::kDenyNone).error,
-            HostError::kIsADirectory);
-  EXPECT_EQ(fs.open(dir, FileAccess::kReadWrite, FileSharing::kDenyNone).error,
-            HostError::kIsADirectory);
-  EXPECT_EQ(openDescriptors(), before);
+// The name of a new file of this process: the prefix, the host's tag, the process ID
+// and 12 random characters.
+const std::regex kOwnNewFile("\\.arealist-[0-9a-f]{8}-" + std::to_string(getpid()) +
+                             "-[a-z2-7]{12}");
+
+std::uint32_t modeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The new file stands beside the target while it is written; the commit renames it
-// over the target with the target's permission bits, and nothing else is left.
+// Only a regular file is a file to open: a FIFO (which would wait for a writer), a
+// device and a socket are refused as a file that may not be read, at once. A file
+// that is opened reads as a file that waits for nothing.
+TEST_F(PosixFileSystemTest, OnlyARegularFileIsOpened) {
+  ASSERT_EQ(mkfifo((dir + "/FIFO").c_str(), 0644), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir + "/SOCKET";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int before = openDescriptors();
+  for (const std::string& path : {dir + "/FIFO", std::string("/dev/zero"), socketPath}) {
+    for (FileAccess access : {FileAccess::kRead, FileAccess::kReadWrite}) {
+      EXPECT_EQ(fs.open(path, access, FileSharing::kDenyNone).error, HostError::kAccessDenied)
+          << path;
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  close(listener);
+
+  put("A.TXT", "hello");
+  auto handle = fs.open(dir + "/A.TXT", FileAccess::kRead, FileSharing::kDenyNone);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(fcntl(static_cast<int>(handle.value), F_GETFL) & O_NONBLOCK, 0);
+  fs.close(handle.value);
+}
+
+// A file another program holds a lease on (as a file server does for its clients) is
+// opened once that program has given it up, not refused.
+TEST_F(PosixFileSystemTest, AnOpenWaitsForALeaseToBeGivenUp) {
+  put("LEASED", "shared");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    // The holder is told by SIGIO that an open waits, and gives the lease up.
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    sigprocmask(SIG_BLOCK, &io, nullptr);
+    int fd = open((dir + "/LEASED").c_str(), O_RDWR);
+    char taken = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &taken, 1);
+    int signal = 0;
+    sigwait(&io, &signal);
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    _exit(0);
+  }
+  char taken = 'n';
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  if (taken != 'y') {
+    waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "this file system takes no leases";
+  }
+  auto handle = fs.open(dir + "/LEASED", FileAccess::kRead, FileSharing::kDenyNone);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(handle.ok()) << hostErrorName(handle.error);
+  char buffer[8];
+  EXPECT_EQ(fs.read(handle.value, buffer, sizeof buffer).value, 6u);
+  fs.close(handle.value);
+}
+
+// The new file stands beside the target while it is written, under a name of its
+// own with its owner's bits alone; the commit renames it over the target with the
+// target's permission bits, and nothing else is left.
 TEST_F(PosixFileSystemTest, AReplacementIsWrittenBesideItsTargetAndRenamedOverIt) {
   put("LIST", "old");
   ASSERT_EQ(chmod((dir + "/LIST").c_str(), 0640), 0);
   auto replacing = fs.beginReplacement(dir + "/LIST");
   ASSERT_TRUE(replacing.ok());
-  EXPECT_EQ(entries(), (std::vector<std::string>{"LIST", "LIST.arealist-1"}));
+  std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[1], "LIST");
+  EXPECT_TRUE(std::regex_match(during[0], kOwnNewFile)) << during[0];
+  EXPECT_EQ(modeOf(dir + "/" + during[0]), 0600u);
   EXPECT_EQ(fs.write(replacing.value, "new", 3).value, 3u);
   EXPECT_EQ(fs.close(replacing.value).error, HostError::kBadHandle);
   EXPECT_EQ(slurp("LIST"), "old");
   EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
   EXPECT_EQ(slurp("LIST"), "new");
-  EXPECT_EQ(std::filesystem::status(dir + "/LIST").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(modeOf(dir + "/LIST"), 0640u);
   EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
   EXPECT_EQ(fs.commitReplacement(replacing.value).error, HostError::kBadHandle);
 
@@ -108,6 +192,44 @@ TEST_F(PosixFileSystemTest, AReplacementIsWrittenBesideItsTargetAndRenamedOverIt
   fs.abandonReplacement(abandoned.value);
   EXPECT_EQ(slurp("LIST"), "new");
   EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+}
+
+// A file that was not there gets the bits the process gives new files, once it is
+// complete; while it is written only its owner may open it. No two new files have
+// the same name.
+TEST_F(PosixFileSystemTest, ANewFileGetsTheProcessBitsOnlyWhenCommitted) {
+  const mode_t saved = umask(027);
+  auto first = fs.beginReplacement(dir + "/NEW1");
+  auto second = fs.beginReplacement(dir + "/NEW2");
+  umask(saved);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_NE(during[0], during[1]);
+  for (const std::string& name : during) {
+    EXPECT_TRUE(std::regex_match(name, kOwnNewFile)) << name;
+    EXPECT_EQ(modeOf(dir + "/" + name), 0600u) << name;
+  }
+  const mode_t again = umask(027);
+  EXPECT_TRUE(fs.commitReplacement(first.value).ok());
+  umask(again);
+  EXPECT_EQ(modeOf(dir + "/NEW1"), 0640u);
+  fs.abandonReplacement(second.value);
+  EXPECT_EQ(entries(), std::vector<std::string>{"NEW1"});
+}
+
+// The new file's name is short whatever the target's: a target of the longest name
+// the host takes is replaced.
+TEST_F(PosixFileSystemTest, ATargetOfTheLongestNameIsReplaced) {
+  const std::string name(255, 'L');
+  put(name, "old");
+  auto replacing = fs.beginReplacement(dir + "/" + name);
+  ASSERT_TRUE(replacing.ok()) << hostErrorName(replacing.error);
+  fs.write(replacing.value, "new", 3);
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp(name), "new");
+  EXPECT_EQ(entries(), std::vector<std::string>{name});
 }
 
 // The folders replacements were put in place in are flushed once each, and are
@@ -136,12 +258,193 @@ TEST_F(PosixFileSystemTest, WhatCannotBeReplacedIsRefusedBeforeAnythingIsWritten
   EXPECT_EQ(fs.beginReplacement(dir + "/GONE/LIST.BBS").error, HostError::kPathNotFound);
   ASSERT_EQ(mkfifo((dir + "/PIPE.BBS").c_str(), 0644), 0);
   EXPECT_EQ(fs.beginReplacement(dir + "/PIPE.BBS").error, HostError::kAccessDenied);
-  // Every new-file name taken: the host cannot say more than that it failed.
-  for (int n = 1; n <= 100; ++n) {
-    put("TAKEN.BBS.arealist-" + std::to_string(n), "");
+  // No write bit at all is the DOS read-only attribute: refused to root as well.
+  put("READONLY.BBS", "old");
+  ASSERT_EQ(chmod((dir + "/READONLY.BBS").c_str(), 0444), 0);
+  EXPECT_EQ(fs.beginReplacement(dir + "/READONLY.BBS").error, HostError::kAccessDenied);
+  EXPECT_EQ(slurp("READONLY.BBS"), "old");
+  EXPECT_EQ(modeOf(dir + "/READONLY.BBS"), 0444u);
+  // One write bit, for anyone, is enough.
+  put("GROUPS.BBS", "old");
+  ASSERT_EQ(chmod((dir + "/GROUPS.BBS").c_str(), 0464), 0);
+  auto replacing = fs.beginReplacement(dir + "/GROUPS.BBS");
+  EXPECT_TRUE(replacing.ok());
+  fs.abandonReplacement(replacing.value);
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"GROUPS.BBS", "LIST.BBS", "PIPE.BBS", "READONLY.BBS"}));
+}
+
+// A symbolic link at the target is followed when it may be trusted: its folder is
+// writable by its owner alone and the link is the running user's. The file it names
+// is replaced, in its own folder; the link stays.
+TEST_F(PosixFileSystemTest, ATrustedLinkIsReplacedThroughItsFile) {
+  std::filesystem::create_directory(dir + "/real");
+  put("real/LIST", "old");
+  ASSERT_EQ(chmod((dir + "/real/LIST").c_str(), 0604), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  std::filesystem::create_symlink("real/LIST", dir + "/LINK");
+  auto replacing = fs.beginReplacement(dir + "/LINK");
+  ASSERT_TRUE(replacing.ok()) << hostErrorName(replacing.error);
+  EXPECT_EQ(testing::fixture::entryNames(dir + "/real").size(), 2u);
+  fs.write(replacing.value, "new", 3);
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("real/LIST"), "new");
+  EXPECT_EQ(modeOf(dir + "/real/LIST"), 0604u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/LINK"));
+  EXPECT_EQ(testing::fixture::entryNames(dir + "/real"), std::vector<std::string>{"LIST"});
+}
+
+// A link in a folder that others may write, or one that belongs to someone else, may
+// have been planted: it is refused, and nothing is written anywhere, neither where it
+// points nor beside it.
+TEST_F(PosixFileSystemTest, ALinkThatMayHaveBeenPlantedIsRefused) {
+  struct Case {
+    const char* name;
+    mode_t folderBits;
+    uid_t linkOwner;  // 0: the running user
+    bool chained;     // the link leads to a second link, in the planted folder
+  };
+  const uid_t other = 65534;
+  const Case cases[] = {
+      {"the group may write the folder", 0775, 0, false},
+      {"others may write the folder", 0757, 0, false},
+      {"a sticky folder that all may write", 01777, 0, false},
+      {"the link is another user's", 0755, other, false},
+      {"a trusted link leads to a planted one", 01777, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.linkOwner != 0 && geteuid() != 0) {
+      std::cout << "skipped (needs root to give a link another owner): " << c.name << "\n";
+      continue;
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/disp");
+    std::filesystem::create_directories(dir + "/only");
+    put("only/secret", "root's own");
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string planted = c.chained ? dir + "/disp/planted" : dir + "/disp/LIST";
+    std::filesystem::create_symlink(dir + "/only/secret", planted);
+    std::filesystem::create_symlink(dir + "/only/new", dir + "/disp/NEW");
+    if (c.chained) {
+      std::filesystem::create_directories(dir + "/safe");
+      std::filesystem::create_symlink(planted, dir + "/safe/LIST");
+    }
+    if (c.linkOwner != 0) {
+      ASSERT_EQ(lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+      ASSERT_EQ(lchown((dir + "/disp/NEW").c_str(), c.linkOwner, c.linkOwner), 0);
+    }
+    ASSERT_EQ(chmod((dir + "/disp").c_str(), c.folderBits), 0);
+
+    const std::string target = c.chained ? dir + "/safe/LIST" : dir + "/disp/LIST";
+    EXPECT_EQ(fs.beginReplacement(target).error, HostError::kAccessDenied);
+    if (!c.chained) {
+      // A link to a file that is not there yet is refused as well.
+      EXPECT_EQ(fs.beginReplacement(dir + "/disp/NEW").error, HostError::kAccessDenied);
+    }
+    EXPECT_EQ(slurp("only/secret"), "root's own");
+    EXPECT_EQ(testing::fixture::entryNames(dir + "/only"), std::vector<std::string>{"secret"});
+    EXPECT_EQ(testing::fixture::entryNames(dir + "/disp").size(), 2u);
   }
-  EXPECT_EQ(fs.beginReplacement(dir + "/TAKEN.BBS").error, HostError::kIoError);
-  EXPECT_EQ(entries().size(), 102u);
+}
+
+// A link that belongs to the folder's owner is trusted too, when the folder is that
+// owner's alone to write.
+TEST_F(PosixFileSystemTest, ALinkOfTheFolderOwnerIsTrusted) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a folder and a link another owner";
+  }
+  const uid_t other = 65534;
+  std::filesystem::create_directories(dir + "/disp");
+  put("LIST.REAL", "old");
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  std::filesystem::create_symlink(dir + "/LIST.REAL", dir + "/disp/LIST");
+  ASSERT_EQ(chown((dir + "/disp").c_str(), other, other), 0);
+  ASSERT_EQ(lchown((dir + "/disp/LIST").c_str(), other, other), 0);
+  ASSERT_EQ(chmod((dir + "/disp").c_str(), 0755), 0);
+  auto replacing = fs.beginReplacement(dir + "/disp/LIST");
+  ASSERT_TRUE(replacing.ok()) << hostErrorName(replacing.error);
+  fs.write(replacing.value, "new", 3);
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("LIST.REAL"), "new");
+}
+
+// When no new file can be made, the error is the one that kept it from being made.
+TEST_F(PosixFileSystemTest, ANewFileThatCannotBeMadeGivesItsOwnError) {
+  put("LIST", "old");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  HostError error = fs.beginReplacement(dir + "/LIST").error;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(error, HostError::kTooManyOpenFiles);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    EXPECT_EQ(fs.beginReplacement(dir + "/LIST").error, HostError::kAccessDenied);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+}
+
+// A process that has come and gone: its ID is free.
+pid_t goneProcess() {
+  pid_t child = fork();
+  if (child == 0) {
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The new files that killed runs of this host left are removed from the folder where
+// a replacement begins, and nothing else is: not a name of a process still there,
+// nor one of another host, nor another form, nor a link or a directory of that name.
+TEST_F(PosixFileSystemTest, TheNewFilesOfRunsThatAreGoneAreRemovedAndNoOtherFile) {
+  const std::string random = "abcdefgh2345";
+  std::vector<std::string> stale;
+  for (int n = 0; n < 100; ++n) {
+    stale.push_back(temporaryFileName(goneProcess(), random));
+    put(stale.back(), "half a list");
+  }
+  const std::string gone = temporaryFileName(goneProcess(), random);
+  std::vector<std::string> kept = {
+      temporaryFileName(getpid(), random),               // this process
+      temporaryFileName(getppid(), random),              // one still running
+      temporaryFileName(goneProcess(), "abcdefgh234"),   // another form
+      temporaryFileName(goneProcess(), "ABCDEFGH2345"),  // another form
+      ".arealist-00000000-" + gone.substr(gone.rfind('-', gone.size() - 14) + 1),
+      "LIST.arealist-1",
+      "LIST",
+  };
+  for (const std::string& name : kept) {
+    put(name, "x");
+  }
+  const std::string link = temporaryFileName(goneProcess(), random);
+  std::filesystem::create_symlink("LIST", dir + "/" + link);
+  const std::string folder = temporaryFileName(goneProcess(), random);
+  std::filesystem::create_directory(dir + "/" + folder);
+  kept.push_back(link);
+  kept.push_back(folder);
+
+  auto replacing = fs.beginReplacement(dir + "/LIST");
+  ASSERT_TRUE(replacing.ok());
+  fs.abandonReplacement(replacing.value);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(), kept);
+}
+
+// A directory opens on POSIX, but is no file to the program: it is refused, and its
+// descriptor closed at once.
+TEST_F(PosixFileSystemTest, ADirectoryIsNoFileToOpen) {
+  std::filesystem::create_directory(dir + "/sub");
+  int before = openDescriptors();
+  EXPECT_EQ(fs.open(dir + "/sub", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kIsADirectory);
+  EXPECT_EQ(fs.open(dir, FileAccess::kReadWrite, FileSharing::kDenyNone).error,
+            HostError::kIsADirectory);
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 // Faults injected in front of the real host: a write or a commit that fails leaves
@@ -173,7 +476,7 @@ TEST_F(PosixFileSystemTest, PendingNewFilesAreRemovedOnRequest) {
   auto first = fs.beginReplacement(dir + "/T1");
   auto second = fs.beginReplacement(dir + "/T2");
   ASSERT_TRUE(fs.commitReplacement(second.value).ok());
-  EXPECT_EQ(entries(), (std::vector<std::string>{"T1", "T1.arealist-1", "T2"}));
+  EXPECT_EQ(entries().size(), 3u);
   removePendingTempFiles();
   EXPECT_EQ(entries(), (std::vector<std::string>{"T1", "T2"}));
   fs.abandonReplacement(first.value);
