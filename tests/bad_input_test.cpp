@@ -357,8 +357,9 @@ TEST(BadInputLongLine, ALineOf100000CharactersIsAFormatErrorShownByItsFirst8192)
 
     RunResult run = folder.run();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "arealist: AREALIST.CFG:1: format error, a line of more than 8192 bytes: " +
-                              c.line.substr(0, 8192) + "\n");
+    EXPECT_EQ(run.errors,
+              "arealist: AREALIST.CFG:1: format error, a line of more than 8192 bytes: " +
+                  c.line.substr(0, 8192) + "\n");
     ExpectedScreen screen;
     readingFailure(2, "Test Board", kFormatError, "")(screen);
     std::string expectedTop = screen.text();

@@ -316,9 +316,9 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
       },
       config, trace != nullptr ? &trace->linesRead : nullptr);
   if (tooLong) {
-    error = ConfigFormatError{*tooLong, linesGiven + 1, *tooLong,
-                              "a line of more than " +
-                                  std::to_string(kLongestConfigurationLine) + " bytes"};
+    error = ConfigFormatError{
+        *tooLong, linesGiven + 1, *tooLong,
+        "a line of more than " + std::to_string(kLongestConfigurationLine) + " bytes"};
   }
   if (trace != nullptr && !error) {
     int number = static_cast<int>(trace->linesRead.size());

@@ -19,7 +19,6 @@ bool opensColourCode(std::string_view text) {
   return text[0] == '@' && text[1] != '@' && text[2] != '@' && text[3] == '@';
 }
 
-
 }  // namespace
 
 void ColourCodeStripper::add(std::string_view piece, std::string& kept) {
@@ -104,9 +103,9 @@ void HeaderFiles::copy(TextFiles& textFiles, TextOutput& out, const std::string&
   Kept header{name, {}, {}};
   bool keeping = true;
   auto put = [&](std::string_view colour, std::string_view plain) {
-    if (keeping && keptBytes_ + header.colour.size() + header.plain.size() + colour.size() +
-                           plain.size() >
-                       kKeptBytes) {
+    if (keeping &&
+        keptBytes_ + header.colour.size() + header.plain.size() + colour.size() + plain.size() >
+            kKeptBytes) {
       keeping = false;
       out.write(colourMode ? header.colour : header.plain);
       header = Kept{};

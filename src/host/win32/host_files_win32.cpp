@@ -267,6 +267,31 @@ HostValue<std::vector<std::string>> Win32FileSystem::listDirectory(const std::st
   return result;
 }
 
+namespace {
+
+// Which file a name leads to: the volume's serial number and the file's index on it,
+// asked through a handle that reads nothing and lets every other open go on. Unknown
+// (all zero) when the entry cannot be opened so.
+FileIdentity identityOf(const std::wstring& path) {
+  FileIdentity identity;
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return identity;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) != 0) {
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.file =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  }
+  ::CloseHandle(handle);
+  return identity;
+}
+
+}  // namespace
+
 HostValue<EntryInfo> Win32FileSystem::lookUp(const std::string& path) {
   std::optional<std::wstring> wide = nameToWide(path);
   if (!wide.has_value()) {
@@ -284,6 +309,7 @@ HostValue<EntryInfo> Win32FileSystem::lookUp(const std::string& path) {
   }
   result.value.size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  result.value.identity = identityOf(*wide);
   return result;
 }
 
