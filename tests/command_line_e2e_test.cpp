@@ -192,7 +192,7 @@ TEST(CommandLineEndToEnd, CheckReadsTheBoardAndChangesNoFile) {
             0u)
       << run.screen;
   EXPECT_EQ(run.screen.find("     0  Main Board\n"), std::string::npos);
-  EXPECT_EQ(board.changes(), " changed:WC30/DISP");
+  EXPECT_EQ(board.changes(), "");
 
   RunResult verbose = board.run(RunMode::kPlain, {"--verbose", "--check"});
   EXPECT_EQ(verbose.status, 0);
@@ -200,7 +200,7 @@ TEST(CommandLineEndToEnd, CheckReadsTheBoardAndChangesNoFile) {
                                 "order, 10 conferences\n     0  Main Board\n     1  Sysop Chat\n"),
             std::string::npos)
       << verbose.screen;
-  EXPECT_EQ(board.changes(), " changed:WC30/DISP");
+  EXPECT_EQ(board.changes(), "");
 }
 
 // The paths a traced run opened (strace's log of open, openat and creat).

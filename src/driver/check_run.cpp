@@ -286,8 +286,7 @@ class BoardCheck {
         continue;
       }
       step(configWhere(), line, "ERROR writing " + output.path,
-           [&] { textFiles_.createOutput(output.path); });
-      textFiles_.closeAll();
+           [&] { textFiles_.checkOutput(output.path); });
     }
   }
 

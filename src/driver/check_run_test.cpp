@@ -221,7 +221,7 @@ const CheckCase kCases[] = {
       "C:\\WC30\\DISP\\LIST.TXT\""},
      kCheckFailed,
      [](CheckBoard& b) {
-       b.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 1,
+       b.faults.failOperation(testing::FileCall::kCheckReplacement, HostError::kAccessDenied, 1,
                               true);
      }},
     {"a header file that cannot be read",
@@ -337,8 +337,8 @@ TEST(CheckPlan, WithoutATopHeaderTheBoardsNameIsFramed) {
 }
 
 // On a real disk: every display file keeps its bytes and its time, the display
-// folder holds nothing new, and no byte is written nor any replacement committed,
-// whether the check finds the board clean or finds a failure.
+// folder holds nothing new and keeps its time, and no byte is written nor any
+// replacement begun, whether the check finds the board clean or finds a failure.
 TEST(CheckOnDisk, WritesNothingAndLeavesEveryDisplayFileAsItWas) {
   namespace fs = std::filesystem;
   fixture::ScratchDirectory driveC("arealist-check");
@@ -356,6 +356,9 @@ TEST(CheckOnDisk, WritesNothingAndLeavesEveryDisplayFileAsItWas) {
     fs::last_write_time(display / name, lastWeek);
     before[name] = {*fixture::readFixtureFile(display / name), fs::last_write_time(display / name)};
   }
+  // The folder too: no new file was made in it, even for a moment.
+  fs::last_write_time(display, lastWeek);
+  const fs::file_time_type folderTime = fs::last_write_time(display);
   const std::string configurations[] = {
       "OUTFILE=C:\\WC30\\DISP\\LIST.BBS /COLOR\r\nOUTFILE=C:\\WC30\\DISP\\LIST.TXT\r\n"
       "GROUP=All /INCLUDE=0-20\r\n",
@@ -381,9 +384,12 @@ TEST(CheckOnDisk, WritesNothingAndLeavesEveryDisplayFileAsItWas) {
 
     EXPECT_EQ(status, statuses[i]) << out.str();
     EXPECT_EQ(counted.callsOf(testing::FileCall::kWrite), 0);
+    EXPECT_EQ(counted.callsOf(testing::FileCall::kBeginReplacement), 0);
     EXPECT_EQ(counted.callsOf(testing::FileCall::kCommitReplacement), 0);
+    EXPECT_GE(counted.callsOf(testing::FileCall::kCheckReplacement), 2);
     EXPECT_EQ(counted.openHandles(), 0);
     EXPECT_EQ(fixture::entryNames(display), (std::vector<std::string>{"LIST.BBS", "LIST.TXT"}));
+    EXPECT_EQ(fs::last_write_time(display), folderTime);
     for (const auto& [name, was] : before) {
       EXPECT_EQ(fixture::readFixtureFile(display / name), was.first) << name;
       EXPECT_EQ(fs::last_write_time(display / name), was.second) << name;

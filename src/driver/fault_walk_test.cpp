@@ -405,6 +405,9 @@ std::vector<HostError> errorsOf(const CallRecord& record) {
       return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
     case FileCall::kAbandonReplacement:
       return {};
+    case FileCall::kCheckReplacement:
+      // Made by the check alone, never by a run.
+      return {HostError::kAccessDenied, HostError::kPathNotFound};
     case FileCall::kFlushReplacedFolders:
       // A folder that vanished, no handle left for it, the flush failing.
       return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};

@@ -272,6 +272,19 @@ struct TextFiles::Impl {
     return file;
   }
 
+  // The display file `dosName` as the writing names it, refused when it may not be
+  // written: a name DOS would not create, or one of the files kept unwritten.
+  FileNames outputNames(const std::string& dosName) {
+    FileNames file{std::string(withoutNul(dosName)), {}};
+    if (holdsRefusedCharacter(file.dosName)) {
+      // As DOS answers a name it cannot create: path not found.
+      fail(HostError::kPathNotFound, kWrite, file);
+    }
+    file = hostPath(dosName, kWrite);
+    refuseKeptFiles(file);
+    return file;
+  }
+
   // Fails when the file at `target` is one of those kept unwritten. A name that leads
   // to nothing (a new display file, an input that has gone) is no such file; an
   // entry that cannot be looked at might be, and fails with its error.
@@ -357,14 +370,16 @@ void TextFiles::keepUnwritten(const std::string& dosName) {
   impl_->keptUnwritten.emplace_back(withoutNul(dosName));
 }
 
-TextOutput& TextFiles::createOutput(const std::string& dosName) {
-  FileNames file{std::string(withoutNul(dosName)), {}};
-  if (holdsRefusedCharacter(file.dosName)) {
-    // As DOS answers a name it cannot create: path not found.
-    fail(HostError::kPathNotFound, kWrite, file);
+void TextFiles::checkOutput(const std::string& dosName) {
+  FileNames file = impl_->outputNames(dosName);
+  HostResult checked = impl_->host.checkReplacement(file.hostPath);
+  if (!checked.ok()) {
+    fail(checked.error, kWrite, file);
   }
-  file = impl_->hostPath(dosName, kWrite);
-  impl_->refuseKeptFiles(file);
+}
+
+TextOutput& TextFiles::createOutput(const std::string& dosName) {
+  FileNames file = impl_->outputNames(dosName);
   HostValue<FileHandle> begun = impl_->host.beginReplacement(file.hostPath);
   if (!begun.ok()) {
     fail(begun.error, kWrite, file);

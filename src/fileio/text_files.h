@@ -77,6 +77,9 @@ class TextFiles {
   // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
   // a name that leads to a file kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
+  // Fails as createOutput would fail for `dosName`, but makes nothing: for a check that
+  // leaves the disk as it is.
+  void checkOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);
   // Flushes to the disk each folder that an output was put in place in since the last

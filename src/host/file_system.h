@@ -149,6 +149,10 @@ class HostFileSystem {
   // once. A folder the process may not read, which cannot be opened to be flushed,
   // is passed over. A host whose replacement is durable by itself does nothing.
   virtual HostResult flushReplacedFolders() = 0;
+  // Whether a replacement of `target` could begin: the answer beginReplacement would
+  // give, found without making or changing anything (for a check that must leave the
+  // disk as it is).
+  virtual HostResult checkReplacement(const std::string& target) = 0;
 };
 
 }  // namespace arealist

@@ -46,6 +46,9 @@ class ForwardingFileSystem : public HostFileSystem {
     target_.abandonReplacement(handle);
   }
   HostResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
+  HostResult checkReplacement(const std::string& target) override {
+    return target_.checkReplacement(target);
+  }
 
  protected:
   HostFileSystem& target() { return target_; }

@@ -299,23 +299,34 @@ HostResult FakeFileSystem::close(FileHandle h) {
   return HostResult{};
 }
 
-HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target) {
-  HostValue<FileHandle> result;
-  std::string key = canonical(target, workingDirectory_);
+HostError FakeFileSystem::replacementRefusal(const std::string& key) {
   HostError error = HostError::kNone;
   std::shared_ptr<Node> directory = find(parentOf(key), error);
   std::shared_ptr<Node> old = find(key, error);
   if (directory == nullptr || directory->kind != NodeKind::kDirectory) {
-    result.error = HostError::kPathNotFound;
-  } else if (old != nullptr && old->kind == NodeKind::kDirectory) {
-    result.error = HostError::kIsADirectory;
-  } else if ((directory->mode & kWriteBit) == 0 ||
-             (old != nullptr && (old->mode & kAnyWriteBit) == 0)) {
-    result.error = HostError::kAccessDenied;
-  } else {
+    return HostError::kPathNotFound;
+  }
+  if (old != nullptr && old->kind == NodeKind::kDirectory) {
+    return HostError::kIsADirectory;
+  }
+  if ((directory->mode & kWriteBit) == 0 || (old != nullptr && (old->mode & kAnyWriteBit) == 0)) {
+    return HostError::kAccessDenied;
+  }
+  return HostError::kNone;
+}
+
+HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target) {
+  HostValue<FileHandle> result;
+  std::string key = canonical(target, workingDirectory_);
+  result.error = replacementRefusal(key);
+  if (result.ok()) {
     result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}});
   }
   return result;
+}
+
+HostResult FakeFileSystem::checkReplacement(const std::string& target) {
+  return HostResult{replacementRefusal(canonical(target, workingDirectory_))};
 }
 
 HostResult FakeFileSystem::commitReplacement(FileHandle h) {

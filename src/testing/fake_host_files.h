@@ -76,9 +76,12 @@ class FakeFileSystem : public HostFileSystem {
   void abandonReplacement(FileHandle handle) noexcept override;
   // Nothing of the fake is lost in a crash: the call is only counted.
   HostResult flushReplacedFolders() override;
+  HostResult checkReplacement(const std::string& target) override;
   int folderFlushes() const { return folderFlushes_; }
 
  private:
+  // What beginReplacement answers for the canonical path `key`, kNone when it may begin.
+  HostError replacementRefusal(const std::string& key);
   enum class NodeKind { kFile, kDirectory, kBrokenLink };
   struct Node {
     NodeKind kind = NodeKind::kFile;

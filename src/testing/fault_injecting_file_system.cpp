@@ -30,6 +30,8 @@ const char* fileCallName(FileCall call) {
       return "abandonReplacement";
     case FileCall::kFlushReplacedFolders:
       return "flushReplacedFolders";
+    case FileCall::kCheckReplacement:
+      return "checkReplacement";
   }
   return "?";
 }
@@ -219,6 +221,13 @@ HostResult FaultInjectingFileSystem::flushReplacedFolders() {
     return HostResult{error};
   }
   return target().flushReplacedFolders();
+}
+
+HostResult FaultInjectingFileSystem::checkReplacement(const std::string& path) {
+  if (HostError error = enter(FileCall::kCheckReplacement, path); error != HostError::kNone) {
+    return HostResult{error};
+  }
+  return target().checkReplacement(path);
 }
 
 }  // namespace arealist::testing

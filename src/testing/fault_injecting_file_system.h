@@ -41,8 +41,9 @@ enum class FileCall : std::uint8_t {
   kCommitReplacement,
   kAbandonReplacement,
   kFlushReplacedFolders,
+  kCheckReplacement,
 };
-inline constexpr std::size_t kFileCallKinds = 13;
+inline constexpr std::size_t kFileCallKinds = 14;
 
 // The name of a call kind and of a host error, for test messages.
 const char* fileCallName(FileCall call);
@@ -91,6 +92,7 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   HostResult flushReplacedFolders() override;
+  HostResult checkReplacement(const std::string& target) override;
 
  private:
   struct Fault {

@@ -521,6 +521,24 @@ HostValue<FileHandle> PosixFileSystem::beginReplacement(const std::string& path)
   return result;
 }
 
+HostResult PosixFileSystem::checkReplacement(const std::string& path) {
+  HostValue<ReplacedFile> target = followTrustedLinks(path);
+  if (!target.ok()) {
+    return HostResult{target.error};
+  }
+  if (target.value.status.has_value()) {
+    if (HostError refused = refusalOf(*target.value.status); refused != HostError::kNone) {
+      return HostResult{refused};
+    }
+  }
+  // The new file is made in the target's folder: the folder must take one.
+  const std::string folder = directoryOf(target.value.path);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return HostResult{errno == ENOENT ? HostError::kPathNotFound : lastError()};
+  }
+  return HostResult{};
+}
+
 HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
   // The owner before the bits, since a change of owner clears the set-user and
   // set-group bits; both before the flush, so they reach the disk with the bytes.

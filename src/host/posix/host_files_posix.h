@@ -85,6 +85,7 @@ class PosixFileSystem : public HostFileSystem {
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   HostResult flushReplacedFolders() override;
+  HostResult checkReplacement(const std::string& path) override;
 
  private:
   // What a directory's status showed when its names were listed.

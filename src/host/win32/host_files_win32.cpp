@@ -408,6 +408,35 @@ HostResult Win32FileSystem::close(FileHandle handle) {
   return result;
 }
 
+HostResult Win32FileSystem::checkReplacement(const std::string& path) {
+  std::optional<std::wstring> wide = nameToWide(path);
+  if (!wide.has_value()) {
+    return HostResult{HostError::kInvalidArgument};
+  }
+  DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      return HostResult{hostErrorFromWin32(error)};
+    }
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return HostResult{HostError::kIsADirectory};
+  } else if ((attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return HostResult{HostError::kAccessDenied};
+  }
+  // The new file is made in the target's folder, which must be there.
+  const std::size_t separator = wide->find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 0) {
+    const std::wstring folder = wide->substr(0, separator);
+    DWORD folderAttributes = ::GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+        (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return HostResult{HostError::kPathNotFound};
+    }
+  }
+  return HostResult{};
+}
+
 HostValue<FileHandle> Win32FileSystem::beginReplacement(const std::string& path) {
   std::optional<std::wstring> wide = nameToWide(path);
   if (!wide.has_value()) {

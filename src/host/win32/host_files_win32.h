@@ -73,6 +73,7 @@ class Win32FileSystem : public HostFileSystem {
   // MOVEFILE_WRITE_THROUGH, ReplaceFileW on a flushed file), so there is nothing
   // more to flush.
   HostResult flushReplacedFolders() override { return HostResult{}; }
+  HostResult checkReplacement(const std::string& path) override;
 
  private:
   struct Replacement {
