@@ -68,8 +68,11 @@ std::string terminalRunScript(const std::string& command, const std::string& env
          "(exec " + environment + " script -qec " + shellQuoted(inner) + " /dev/null < " + keys +
          " > " + shellQuoted((out / "screen").string()) + " 2>&1) &\n" + "run=$!\n" + "exec 3> " +
          keys + "\n" + "tries=0; while [ ! -e " + ready + " ] && [ $tries -lt 3000 ]; do " +
-         "sleep 0.01; tries=$((tries + 1)); done\n" + "printf x >&3\n" + "wait $run\n" +
-         "echo $? > " + shellQuoted((out / "status").string()) + "\n" + "exec 3>&-\n";
+         "sleep 0.01; tries=$((tries + 1)); done\n" +
+         // A run that has ended already (a report without a pause) no longer reads the
+         // key: the write then fails, and must not end this shell before the status.
+         "(trap '' PIPE; printf x >&3) 2> /dev/null\n" + "wait $run\n" + "echo $? > " +
+         shellQuoted((out / "status").string()) + "\n" + "exec 3>&-\n";
 }
 
 // Drops the CR that a terminal puts before each LF.
