@@ -7,6 +7,7 @@
 // it returns.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -25,8 +26,14 @@ struct Phases {
   std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
   std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
   std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
+  std::function<void(RunState&)> putDisplayFileInPlace = displayInPlacePhase;
   std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;
 };
+
+// How many display files may wait, written and finished, while the next one is
+// written: the bytes of each reach the disk while the next is written, and each is
+// put in place before the one after the next is begun.
+inline constexpr std::size_t kDisplayFilesWaiting = 1;
 
 // Runs the program on `platform`; returns the exit status (0 complete, 1 failed).
 int runProgram(Platform platform, const Phases& phases = Phases{});
@@ -39,6 +46,19 @@ int runProgram(RunState& state, const Phases& phases = Phases{});
 void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
+
+// Puts the display files that wait in place, the first written first, until no more
+// than `leaveWaiting` wait. Each is put in place in the context of its own name
+// ("ERROR writing " and its path); the context in force is given back afterwards.
+// When one fails, the screen is made to show what it showed when that file's writing
+// ended (its "Writing:" row the last, in the active pair) before the failure goes up.
+void putWrittenFilesInPlace(RunState& state, const Phases& phases, std::size_t leaveWaiting);
+// Before a failure is reported: the display file being written is given up, those
+// written before it are put in place (a failure there goes up: it is the failure to
+// report, since it belongs to work done before) and the folders of the files put in
+// place are flushed. A failure of that flush is not reported: the run ends in the
+// report of the failure that ended it.
+void settleDisplayFiles(RunState& state, const Phases& phases);
 
 // Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
 // program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.

@@ -222,7 +222,8 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
                       TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
                       GroupProgress& progress) {
-  // The new file stays beside the old one until commitOutput after the last line.
+  // The new file stays beside the old one until it is put in place, after its last
+  // line has been finished.
   TextOutput& out = textFiles.createOutput(file.path);
 
   bool ripMode = isRipPath(file.path);
@@ -274,7 +275,7 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
     out.writeLine("");
   }
 
-  textFiles.commitOutput(out);
+  textFiles.finishOutput(out);
 }
 
 }  // namespace arealist

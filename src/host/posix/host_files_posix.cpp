@@ -571,6 +571,13 @@ HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
   return HostError::kNone;
 }
 
+HostResult PosixFileSystem::finishReplacement(FileHandle handle) {
+  if (replacements_.count(descriptor(handle)) == 0) {
+    return HostResult{HostError::kBadHandle};
+  }
+  return HostResult{};
+}
+
 HostResult PosixFileSystem::commitReplacement(FileHandle handle) {
   auto it = replacements_.find(descriptor(handle));
   if (it == replacements_.end()) {
