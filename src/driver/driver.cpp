@@ -123,12 +123,22 @@ void putWrittenFilesInPlace(RunState& state, const Phases& phases, std::size_t l
 
 void settleDisplayFiles(RunState& state, const Phases& phases) {
   state.textFiles.abandonUnfinished();
-  putWrittenFilesInPlace(state, phases, 0);
+  // The folders of the files put in place are flushed whether or not the files that
+  // wait could be put in place too.
+  auto flushFolders = [&] {
+    try {
+      state.textFiles.flushFolders();
+    } catch (const std::exception&) {
+      // The run already ends in the report of a failure.
+    }
+  };
   try {
-    state.textFiles.flushFolders();
+    putWrittenFilesInPlace(state, phases, 0);
   } catch (const std::exception&) {
-    // The run already ends in the report of its first failure.
+    flushFolders();
+    throw;
   }
+  flushFolders();
 }
 
 void startUp(RunState& state, const Phases& phases) {
