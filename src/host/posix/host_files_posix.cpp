@@ -255,6 +255,27 @@ HostValue<ReplacedFile> followTrustedLinks(std::string path) {
   return result;
 }
 
+// Starts writing the file's bytes to the disk without waiting for them, where the
+// system can (Linux); the wait for them (waitForData) then finds them written or on
+// their way. A file system that cannot start them leaves all to the wait.
+HostError startWriteBack(int fd) {
+#ifdef __linux__
+  if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
+      errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE) {
+    return lastError();
+  }
+#else
+  (void)fd;
+#endif
+  return HostError::kNone;
+}
+
+// Waits until the file's bytes, and what the system keeps of it (owner, bits, size),
+// are on the disk.
+HostError waitForData(int fd) {
+  return ::fsync(fd) == 0 ? HostError::kNone : lastError();
+}
+
 // Why a file that is there cannot be replaced; kNone when it can.
 HostError refusalOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) {
@@ -539,41 +560,50 @@ HostResult PosixFileSystem::checkReplacement(const std::string& path) {
   return HostResult{};
 }
 
-HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
+HostError PosixFileSystem::finishNewFile(int fd, const Replacement& replacement) {
   // The owner before the bits, since a change of owner clears the set-user and
   // set-group bits; both before the flush, so they reach the disk with the bytes.
-  auto failed = [fd] {
-    HostError error = lastError();
-    ::close(fd);
-    return error;
-  };
   if (replacement.old.has_value()) {
     const OldFile& old = *replacement.old;
     if (geteuid() == 0 &&
         ::fchown(fd, static_cast<uid_t>(old.owner), static_cast<gid_t>(old.group)) != 0) {
-      return failed();
+      return lastError();
     }
   }
   const mode_t bits =
       replacement.old.has_value() ? static_cast<mode_t>(replacement.old->mode) : newFileBits();
   if (::fchmod(fd, bits) != 0) {
-    return failed();
-  }
-  if (::fsync(fd) != 0) {
-    return failed();
-  }
-  if (::close(fd) != 0) {
     return lastError();
   }
-  if (::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
-    return lastError();
+  return startWriteBack(fd);
+}
+
+HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
+  HostError error = replacement.finished ? HostError::kNone : finishNewFile(fd, replacement);
+  if (error == HostError::kNone) {
+    error = waitForData(fd);
   }
-  return HostError::kNone;
+  if (::close(fd) != 0 && error == HostError::kNone) {
+    error = lastError();
+  }
+  if (error == HostError::kNone &&
+      ::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
+    error = lastError();
+  }
+  return error;
 }
 
 HostResult PosixFileSystem::finishReplacement(FileHandle handle) {
-  if (replacements_.count(descriptor(handle)) == 0) {
+  auto it = replacements_.find(descriptor(handle));
+  if (it == replacements_.end()) {
     return HostResult{HostError::kBadHandle};
+  }
+  if (!it->second.finished) {
+    HostError error = finishNewFile(it->first, it->second);
+    if (error != HostError::kNone) {
+      return HostResult{error};
+    }
+    it->second.finished = true;
   }
   return HostResult{};
 }

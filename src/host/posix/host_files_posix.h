@@ -38,13 +38,16 @@
 // one else can open it while it is written. The commit gives it the old file's owner
 // (when running as root) and bits, or for a file that was not there the bits the
 // process gives new files, flushes it to the disk, closes it and renames it over the
-// target; a failure on the way removes it. Before its first new file in a folder the
-// file system removes the new files that runs of this program on this host left
-// there when they were killed: a regular file whose name has that form, this host's
-// tag and the ID of a process that no longer exists, and no other file. The new files
-// being written are kept in fixed slots outside the heap, so that a signal handler
-// of the host layer can remove them with removePendingTempFiles() before the process
-// dies.
+// target; a failure on the way removes it. A replacement that is finished first gets
+// its owner and bits then, and its bytes start for the disk (on Linux,
+// sync_file_range(SYNC_FILE_RANGE_WRITE), which returns without waiting; another
+// POSIX system starts nothing), so that the commit's flush (fsync, which also makes
+// the owner and bits durable) finds them written or on their way. Before its first new file in a
+// folder the file system removes the new files that runs of this program on this host left there
+// when they were killed: a regular file whose name has that form, this host's tag and the ID of a
+// process that no longer exists, and no other file. The new files being written are kept in fixed
+// slots outside the heap, so that a signal handler of the host layer can remove them with
+// removePendingTempFiles() before the process dies.
 #pragma once
 
 #include <cstdint>
@@ -113,9 +116,14 @@ class PosixFileSystem : public HostFileSystem {
     std::string target;
     std::string temp;
     std::optional<OldFile> old;
+    // The new file has its owner and bits, and its bytes have started for the disk.
+    bool finished = false;
   };
 
-  // The new file's owner and bits, on the disk, closed and renamed over the target.
+  // The new file's owner and bits, and its bytes started for the disk.
+  static HostError finishNewFile(int fd, const Replacement& replacement);
+  // The new file, finished, on the disk, closed and renamed over the target; the
+  // descriptor is closed whatever the outcome.
   static HostError putInPlace(int fd, const Replacement& replacement);
   void noteReplacedFolder(const std::string& target);
   // Removes, once per folder, the new files that killed runs left in `folder`.
