@@ -98,18 +98,18 @@ inline Comparison compareTexts(SortText a, SortText b, SortKey key) {
   return Comparison::greater;
 }
 
-// The steps of the sort over elements 1..count of any sequence of texts: `textOf(x)`
-// gives element x's SortText, `exchange(x, y)` exchanges elements x and y. The store
-// sorts its own elements with it (sortElements); the same steps over other texts give
-// them the order the store would give them, equal keys included.
-template <class TextOf, class Exchange>
-void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textOf,
-               Exchange&& exchange) {
+namespace sort_steps {
+
+// The steps of the sort over elements 1..count: `compare(x, y)` compares elements x
+// and y, `exchange(x, y)` exchanges them, and `upScanRunsOut(lo, hi, p)` may tell at
+// once that every element of lo..hi - 1 compares with the pivot p as before or equal
+// (so that the up scan of the partition would run to hi without an exchange); a
+// caller that cannot tell cheaply answers false and the scan is made.
+template <class Compare, class UpScanRunsOut, class Exchange>
+void run(std::uint16_t count, bool descending, Compare&& compare, UpScanRunsOut&& upScanRunsOut,
+         Exchange&& exchange) {
   const Comparison before = descending ? Comparison::greater : Comparison::less;
   const Comparison after = descending ? Comparison::less : Comparison::greater;
-  auto compare = [&](unsigned x, unsigned y) {
-    return x == y ? Comparison::equal : compareTexts(textOf(x), textOf(y), key);
-  };
 
   // The hi bounds (one past the last element) of the ranges still to be finished.
   // They fall strictly from the bottom of the stack to its top and lie in 1..count+1,
@@ -125,11 +125,16 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
       unsigned i = lo - 1;
       unsigned j = hi;
       unsigned p = (i + j) / 2;
+      if (upScanRunsOut(lo, hi, p)) {
+        // i meets j at hi: the pivot goes to hi - 1.
+        exchange(p, hi - 1);
+        pendingBounds.push_back(static_cast<std::uint16_t>(hi - 1));
+        continue;
+      }
       // The scans never stop at p and exchange only elements other than p, so the
       // pivot's text stays where it is until the partition ends.
-      const SortText pivot = textOf(p);
       auto compareWithPivot = [&](unsigned x) {
-        return x == p ? Comparison::equal : compareTexts(textOf(x), pivot, key);
+        return x == p ? Comparison::equal : compare(x, p);
       };
       // Moves `at` one element up or down while the element it reaches may stay on its
       // side of the pivot (compared with it, `side` or equal); false once it meets
@@ -165,6 +170,137 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
       return;
     }
   }
+}
+
+// The greatest of a row of numbers over any range of positions, kept as they are
+// exchanged: a tree of maxima over the positions, each exchange and each question
+// in steps of the tree's height.
+class RangeMaximum {
+ public:
+  // `values[k]` is the number at position k + 1.
+  explicit RangeMaximum(const std::vector<std::uint16_t>& values)
+      : size_(values.size()), tree_(2 * values.size()) {
+    std::copy(values.begin(), values.end(), tree_.begin() + static_cast<std::ptrdiff_t>(size_));
+    for (std::size_t k = size_ - 1; k > 0; --k) {
+      tree_[k] = std::max(tree_[2 * k], tree_[2 * k + 1]);
+    }
+  }
+  std::uint16_t at(unsigned position) const { return tree_[size_ + position - 1]; }
+  void exchange(unsigned x, unsigned y) {
+    const std::uint16_t atX = at(x);
+    set(x, at(y));
+    set(y, atX);
+  }
+  // The greatest number at positions first..last.
+  std::uint16_t greatest(unsigned first, unsigned last) const {
+    std::uint16_t result = 0;
+    for (std::size_t l = size_ + first - 1, r = size_ + last; l < r; l /= 2, r /= 2) {
+      if (l & 1) {
+        result = std::max(result, tree_[l++]);
+      }
+      if (r & 1) {
+        result = std::max(result, tree_[--r]);
+      }
+    }
+    return result;
+  }
+
+ private:
+  void set(unsigned position, std::uint16_t value) {
+    std::size_t k = size_ + position - 1;
+    tree_[k] = value;
+    for (k /= 2; k > 0; k /= 2) {
+      tree_[k] = std::max(tree_[2 * k], tree_[2 * k + 1]);
+    }
+  }
+
+  std::size_t size_;
+  std::vector<std::uint16_t> tree_;
+};
+
+// The ranks of the keys of `texts` (1 the lowest; equal keys, equal ranks) when every
+// text holds the whole key and more besides, so that two different elements compare
+// by their keys' bytes alone, equal keys as less; else nothing.
+inline std::vector<std::uint16_t> ranksOfWholeKeys(const std::vector<SortText>& texts,
+                                                   SortKey key) {
+  const std::size_t first = (key.start == 0 ? 1u : key.start) - 1u;
+  const std::size_t length = key.length;
+  if (length == 0 || texts.size() > 0xFFFEu) {
+    return {};
+  }
+  for (const SortText& text : texts) {
+    if (first + length > text.length || length == text.length) {
+      return {};
+    }
+  }
+  std::vector<std::uint16_t> byKey(texts.size());
+  for (std::size_t k = 0; k < byKey.size(); ++k) {
+    byKey[k] = static_cast<std::uint16_t>(k);
+  }
+  auto keyLess = [&](std::uint16_t a, std::uint16_t b) {
+    return compareBytes(texts[a].bytes + first, texts[b].bytes + first, length) < 0;
+  };
+  std::sort(byKey.begin(), byKey.end(), keyLess);
+  std::vector<std::uint16_t> ranks(texts.size());
+  std::uint16_t rank = 0;
+  for (std::size_t k = 0; k < byKey.size(); ++k) {
+    if (k == 0 || keyLess(byKey[k - 1], byKey[k])) {
+      ++rank;
+    }
+    ranks[byKey[k]] = rank;
+  }
+  return ranks;
+}
+
+}  // namespace sort_steps
+
+// The steps of the sort over elements 1..count of any sequence of texts: `textOf(x)`
+// gives element x's SortText, `exchange(x, y)` exchanges elements x and y. The store
+// sorts its own elements with it (sortElements); the same steps over other texts give
+// them the order the store would give them, equal keys included.
+//
+// Where every text holds the whole key and more (the system's own case), an ascending
+// sort takes the same steps over the ranks of the keys: a comparison is one of two
+// numbers, and a partition whose pivot holds the greatest key of its range, whose up
+// scan would only run out (a range of equal keys, where each partition takes off one
+// element), is made at once. So a group of many equal names costs no more than the
+// others, and the order comes out exactly as before.
+template <class TextOf, class Exchange>
+void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textOf,
+               Exchange&& exchange) {
+  std::vector<std::uint16_t> ranks;
+  if (!descending && count >= 3) {
+    std::vector<SortText> texts;
+    texts.reserve(count);
+    for (unsigned x = 1; x <= count; ++x) {
+      texts.push_back(textOf(x));
+    }
+    ranks = sort_steps::ranksOfWholeKeys(texts, key);
+  }
+  if (ranks.empty()) {
+    sort_steps::run(
+        count, descending,
+        [&](unsigned x, unsigned y) {
+          return x == y ? Comparison::equal : compareTexts(textOf(x), textOf(y), key);
+        },
+        [](unsigned, unsigned, unsigned) { return false; }, exchange);
+    return;
+  }
+  sort_steps::RangeMaximum rankAt(ranks);
+  sort_steps::run(
+      count, false,
+      [&](unsigned x, unsigned y) {
+        return rankAt.at(x) <= rankAt.at(y) ? Comparison::less : Comparison::greater;
+      },
+      [&](unsigned lo, unsigned hi, unsigned p) {
+        return rankAt.greatest(lo, hi - 1) == rankAt.at(p);
+      },
+      [&](unsigned x, unsigned y) {
+        if (x != y) {
+          rankAt.exchange(x, y);
+          exchange(x, y);
+        }
+      });
 }
 
 // Compares the key of element a with element b. An element compared with itself is
