@@ -105,8 +105,8 @@ int runProgram(RunState& state, const Phases& phases) {
   return endProgram(state);
 }
 
-void putWrittenFilesInPlace(RunState& state, const Phases& phases, std::size_t leaveWaiting) {
-  while (state.textFiles.finishedOutputs() > leaveWaiting) {
+void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
+  while (state.textFiles.finishedOutputs() > 0) {
     const std::int16_t file = static_cast<std::int16_t>(state.OutputsInPlace + 1);
     std::string context = std::move(state.ErrorContext);
     state.ErrorContext = "ERROR writing " + outputPath(state, file);
@@ -133,7 +133,7 @@ void settleDisplayFiles(RunState& state, const Phases& phases) {
     }
   };
   try {
-    putWrittenFilesInPlace(state, phases, 0);
+    putWrittenFilesInPlace(state, phases);
   } catch (const std::exception&) {
     flushFolders();
     throw;
@@ -193,10 +193,10 @@ void runPhases(RunState& state, const Phases& phases) {
     state.ErrorContext = "ERROR writing " + path;
     runPhase(state, writingRow(state.CurrentOutput), "Writing: " + path,
              [&] { phases.writeDisplayFile(state); });
-    // The file before this one has reached the disk while this one was written.
-    putWrittenFilesInPlace(state, phases, kDisplayFilesWaiting);
   }
-  putWrittenFilesInPlace(state, phases, 0);
+  // Each file's bytes have been on their way to the disk while the files after it
+  // were written; they are all put in place now, the first first.
+  putWrittenFilesInPlace(state, phases);
   // The renames reach the disk before the run says the files are complete. A failure
   // here is reported in the context of the last display file.
   phases.flushDisplayFolders(state);

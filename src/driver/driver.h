@@ -7,7 +7,6 @@
 // it returns.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -30,11 +29,6 @@ struct Phases {
   std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;
 };
 
-// How many display files may wait, written and finished, while the next one is
-// written: the bytes of each reach the disk while the next is written, and each is
-// put in place before the one after the next is begun.
-inline constexpr std::size_t kDisplayFilesWaiting = 1;
-
 // Runs the program on `platform`; returns the exit status (0 complete, 1 failed).
 int runProgram(Platform platform, const Phases& phases = Phases{});
 // Runs the program on a state the caller built and can look at afterwards.
@@ -47,12 +41,12 @@ void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
 
-// Puts the display files that wait in place, the first written first, until no more
-// than `leaveWaiting` wait. Each is put in place in the context of its own name
-// ("ERROR writing " and its path); the context in force is given back afterwards.
-// When one fails, the screen is made to show what it showed when that file's writing
-// ended (its "Writing:" row the last, in the active pair) before the failure goes up.
-void putWrittenFilesInPlace(RunState& state, const Phases& phases, std::size_t leaveWaiting);
+// Puts the display files that wait in place, the first written first. Each is put in
+// place in the context of its own name ("ERROR writing " and its path); the context
+// in force is given back afterwards. When one fails, the screen is made to show what
+// it showed when that file's writing ended (its "Writing:" row the last, in the
+// active pair) before the failure goes up.
+void putWrittenFilesInPlace(RunState& state, const Phases& phases);
 // Before a failure is reported: the display file being written is given up, those
 // written before it are put in place (a failure there goes up: it is the failure to
 // report, since it belongs to work done before) and the folders of the files put in

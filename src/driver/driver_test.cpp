@@ -438,11 +438,16 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
   EXPECT_EQ(b.grid.finishes, 1);
 }
 
-// Each display file's bytes start for the disk when its writing ends, and it is put
-// in place once the next one has been written; the last one after its own writing,
-// and the folders flushed after the last is in place.
-TEST(BoardRun, EachDisplayFileIsPutInPlaceOnceTheNextIsWritten) {
+// Each display file's bytes start for the disk when its writing ends, and all of them
+// are put in place after the last one is written, the first first; the folders are
+// flushed after the last is in place.
+TEST(BoardRun, TheDisplayFilesArePutInPlaceAfterTheLastIsWritten) {
   BoardRun b;
+  b.files.addFile("/bbs/WC30/AREALIST.CFG",
+                  "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.RIP\r\n"
+                  "GROUP=Local Conferences /INCLUDE=0-9\r\n");
   EXPECT_EQ(b.run(), 0);
   std::vector<std::string> order;
   for (const testing::FaultInjectingFileSystem::CallRecord& record : b.faults.callLog()) {
@@ -458,8 +463,11 @@ TEST(BoardRun, EachDisplayFileIsPutInPlaceOnceTheNextIsWritten) {
                        "finishReplacement /bbs/WC30/CONFLIST.BBS",
                        "beginReplacement /bbs/WC30/CONFLIST.TXT",
                        "finishReplacement /bbs/WC30/CONFLIST.TXT",
+                       "beginReplacement /bbs/WC30/CONFLIST.RIP",
+                       "finishReplacement /bbs/WC30/CONFLIST.RIP",
                        "commitReplacement /bbs/WC30/CONFLIST.BBS",
                        "commitReplacement /bbs/WC30/CONFLIST.TXT",
+                       "commitReplacement /bbs/WC30/CONFLIST.RIP",
                        "flushReplacedFolders ",
                    }));
 }

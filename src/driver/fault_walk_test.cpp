@@ -20,12 +20,12 @@
 // has gone: either way the display file is not an input file). A header search whose
 // directory is there but cannot be listed is no such call: it ends in the report.
 //
-// Each display file is finished when written (its bytes start for the disk) and put in
-// place once the next one has been written, the last one after its own writing. A
-// failure while it is put in place is its own: the report names it, it and the files
-// after it are as they were, the files before it complete. When every call from one
-// on fails, the display file that waited to be put in place meets that failure too,
-// and it is the one reported, since its writing came first.
+// Each display file is finished when written (its bytes start for the disk), and all
+// are put in place after the last one is written, the first first. A failure while
+// one is put in place is its own: the report names it, it and the files after it are
+// as they were, the files before it complete. When every call from one on fails, the
+// first display file that waits to be put in place meets that failure too, and it is
+// the one reported, since its writing came first.
 //
 // After the last display file, the folders they were put in place in are flushed,
 // once each. A failure there ends the run through the report in the context of the

@@ -172,51 +172,10 @@ void run(std::uint16_t count, bool descending, Compare&& compare, UpScanRunsOut&
   }
 }
 
-// The greatest of a row of numbers over any range of positions, kept as they are
-// exchanged: a tree of maxima over the positions, each exchange and each question
-// in steps of the tree's height.
-class RangeMaximum {
- public:
-  // `values[k]` is the number at position k + 1.
-  explicit RangeMaximum(const std::vector<std::uint16_t>& values)
-      : size_(values.size()), tree_(2 * values.size()) {
-    std::copy(values.begin(), values.end(), tree_.begin() + static_cast<std::ptrdiff_t>(size_));
-    for (std::size_t k = size_ - 1; k > 0; --k) {
-      tree_[k] = std::max(tree_[2 * k], tree_[2 * k + 1]);
-    }
-  }
-  std::uint16_t at(unsigned position) const { return tree_[size_ + position - 1]; }
-  void exchange(unsigned x, unsigned y) {
-    const std::uint16_t atX = at(x);
-    set(x, at(y));
-    set(y, atX);
-  }
-  // The greatest number at positions first..last.
-  std::uint16_t greatest(unsigned first, unsigned last) const {
-    std::uint16_t result = 0;
-    for (std::size_t l = size_ + first - 1, r = size_ + last; l < r; l /= 2, r /= 2) {
-      if (l & 1) {
-        result = std::max(result, tree_[l++]);
-      }
-      if (r & 1) {
-        result = std::max(result, tree_[--r]);
-      }
-    }
-    return result;
-  }
-
- private:
-  void set(unsigned position, std::uint16_t value) {
-    std::size_t k = size_ + position - 1;
-    tree_[k] = value;
-    for (k /= 2; k > 0; k /= 2) {
-      tree_[k] = std::max(tree_[2 * k], tree_[2 * k + 1]);
-    }
-  }
-
-  std::size_t size_;
-  std::vector<std::uint16_t> tree_;
-};
+// The greatest of `count` numbers from `at` on.
+inline std::uint16_t greatestOf(const std::uint16_t* at, std::size_t count) {
+  return count == 0 ? 0 : *std::max_element(at, at + count);
+}
 
 // The ranks of the keys of `texts` (1 the lowest; equal keys, equal ranks) when every
 // text holds the whole key and more besides, so that two different elements compare
@@ -233,12 +192,35 @@ inline std::vector<std::uint16_t> ranksOfWholeKeys(const std::vector<SortText>& 
       return {};
     }
   }
+  // Each key as numbers of eight bytes whose order is its bytes' order, the last one
+  // filled up with zeros: compared one number after the other, side by side.
+  const std::size_t words = (length + 7) / 8;
+  std::vector<std::uint64_t> keys(texts.size() * words);
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    std::byte padded[8] = {};
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::byte* from = texts[k].bytes + first + 8 * w;
+      const std::size_t taken = std::min<std::size_t>(8, length - 8 * w);
+      if (taken < 8) {
+        std::memcpy(padded, from, taken);
+        from = padded;
+      }
+      keys[k * words + w] = loadInOrder(from);
+    }
+  }
   std::vector<std::uint16_t> byKey(texts.size());
   for (std::size_t k = 0; k < byKey.size(); ++k) {
     byKey[k] = static_cast<std::uint16_t>(k);
   }
   auto keyLess = [&](std::uint16_t a, std::uint16_t b) {
-    return compareBytes(texts[a].bytes + first, texts[b].bytes + first, length) < 0;
+    const std::uint64_t* x = keys.data() + a * words;
+    const std::uint64_t* y = keys.data() + b * words;
+    for (std::size_t w = 0; w < words; ++w) {
+      if (x[w] != y[w]) {
+        return x[w] < y[w];
+      }
+    }
+    return false;
   };
   std::sort(byKey.begin(), byKey.end(), keyLess);
   std::vector<std::uint16_t> ranks(texts.size());
@@ -286,18 +268,32 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
         [](unsigned, unsigned, unsigned) { return false; }, exchange);
     return;
   }
-  sort_steps::RangeMaximum rankAt(ranks);
+  // The rank of element x at ranks[x - 1], exchanged with the elements. After a
+  // partition of lo..hi that ran out, the range lo..hi - 1 holds no rank above its
+  // pivot's: a pivot of that rank runs out again without a look over the range.
+  struct RunOut {
+    unsigned lo = 0;
+    unsigned hi = 0;
+    std::uint16_t greatest = 0;
+  } lastRunOut;
   sort_steps::run(
       count, false,
       [&](unsigned x, unsigned y) {
-        return rankAt.at(x) <= rankAt.at(y) ? Comparison::less : Comparison::greater;
+        return ranks[x - 1] <= ranks[y - 1] ? Comparison::less : Comparison::greater;
       },
       [&](unsigned lo, unsigned hi, unsigned p) {
-        return rankAt.greatest(lo, hi - 1) == rankAt.at(p);
+        const std::uint16_t pivot = ranks[p - 1];
+        const bool bounded =
+            lastRunOut.lo == lo && lastRunOut.hi == hi + 1 && pivot >= lastRunOut.greatest;
+        if (bounded || sort_steps::greatestOf(ranks.data() + lo - 1, hi - lo) == pivot) {
+          lastRunOut = {lo, hi, pivot};
+          return true;
+        }
+        return false;
       },
       [&](unsigned x, unsigned y) {
         if (x != y) {
-          rankAt.exchange(x, y);
+          std::swap(ranks[x - 1], ranks[y - 1]);
           exchange(x, y);
         }
       });

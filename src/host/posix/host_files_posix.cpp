@@ -35,10 +35,11 @@ constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz234567";
 constexpr mode_t kPrivateBits = 0600;
 constexpr mode_t kNewFileBits = 0666;
 
-// The pending new files: a few fixed slots of NUL-terminated paths. A slot is filled
-// before it is marked used and marked free before it is changed, so a signal handler
-// that reads a used slot always sees a whole path.
-constexpr int kPendingSlots = 8;
+// The pending new files: a few fixed slots of NUL-terminated paths, more than a run
+// has display files (at most 10), every one of which may wait, finished, to be put in
+// place. A slot is filled before it is marked used and marked free before it is
+// changed, so a signal handler that reads a used slot always sees a whole path.
+constexpr int kPendingSlots = 16;
 constexpr std::size_t kPendingPathBytes = PATH_MAX;
 char pendingPaths[kPendingSlots][kPendingPathBytes];
 volatile sig_atomic_t pendingUsed[kPendingSlots];
