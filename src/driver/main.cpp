@@ -3,10 +3,12 @@
 // checks the board on the host's file system alone, without the console; without
 // arguments the host's console, keyboard, clock, speaker, memory pool and file system
 // drive one run.
+#include <cstddef>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,31 @@
 #include "host/simulated_memory_pool.h"
 
 namespace {
+
+// A stream buffer over a C stream, each write handed to it at once, as the library's own
+// standard streams hand theirs while they keep in step with the C library's. Made
+// only where an answer or the check prints: the library's standard streams, and the
+// locale they set up when the program starts, cost a run more resident memory than
+// all of its own data.
+class CStreamBuffer : public std::streambuf {
+ public:
+  explicit CStreamBuffer(std::FILE* file) : file_(file) {}
+
+ private:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(
+        std::fwrite(text, 1, static_cast<std::size_t>(count), file_));
+  }
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+  std::FILE* file_;
+};
 
 // Memory ran out before the screen was set up: there is no screen to report on.
 int outOfMemoryBeforeTheScreen() {
@@ -39,10 +66,16 @@ int main(int argc, char** argv) {
     if (command.action == arealist::CommandAction::kCheck) {
       std::unique_ptr<arealist::HostFileSystem> files = arealist::openDefaultFileSystem();
       arealist::SimulatedMemoryPool memory;
-      return arealist::runCheck(*files, memory, std::cout, {command.verbose});
+      CStreamBuffer outBuffer(stdout);
+      std::ostream out(&outBuffer);
+      return arealist::runCheck(*files, memory, out, {command.verbose});
     }
     if (command.action != arealist::CommandAction::kRun) {
-      return arealist::answerCommandLine(command, std::cout, std::cerr);
+      CStreamBuffer outBuffer(stdout);
+      CStreamBuffer errBuffer(stderr);
+      std::ostream out(&outBuffer);
+      std::ostream err(&errBuffer);
+      return arealist::answerCommandLine(command, out, err);
     }
     std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
     // The run reports its own failures from its start-up on; only the host's opening
@@ -52,7 +85,8 @@ int main(int argc, char** argv) {
     const int status = arealist::runProgram(state);
     // After the ending has handed the screen back: what failed, in the operator's terms.
     if (!state.FailureReason.empty()) {
-      std::cerr << "arealist: " << state.FailureReason << '\n' << std::flush;
+      std::fputs(("arealist: " + state.FailureReason + "\n").c_str(), stderr);
+      std::fflush(stderr);
     }
     return status;
   } catch (const std::bad_alloc&) {

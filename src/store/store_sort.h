@@ -177,53 +177,42 @@ inline std::uint16_t greatestOf(const std::uint16_t* at, std::size_t count) {
   return count == 0 ? 0 : *std::max_element(at, at + count);
 }
 
-// The ranks of the keys of `texts` (1 the lowest; equal keys, equal ranks) when every
-// text holds the whole key and more besides, so that two different elements compare
-// by their keys' bytes alone, equal keys as less; else nothing.
-inline std::vector<std::uint16_t> ranksOfWholeKeys(const std::vector<SortText>& texts,
-                                                   SortKey key) {
+// The ranks of the keys of elements 1..count, whose texts `textOf` gives (1 the
+// lowest; equal keys, equal ranks), when every text holds the whole key and more
+// besides, so that two different elements compare by their keys' bytes alone, equal
+// keys as less; else nothing.
+template <class TextOf>
+std::vector<std::uint16_t> ranksOfWholeKeys(std::uint16_t count, SortKey key, TextOf&& textOf) {
   const std::size_t first = (key.start == 0 ? 1u : key.start) - 1u;
   const std::size_t length = key.length;
-  if (length == 0 || texts.size() > 0xFFFEu) {
+  if (length == 0) {
     return {};
   }
-  for (const SortText& text : texts) {
+  // Each key's first eight bytes as a number whose order is theirs; the rest of the
+  // key is compared only where those agree.
+  std::vector<std::uint64_t> heads(count);
+  for (unsigned x = 1; x <= count; ++x) {
+    const SortText text = textOf(x);
     if (first + length > text.length || length == text.length) {
       return {};
     }
+    std::byte head[8] = {};
+    std::memcpy(head, text.bytes + first, std::min<std::size_t>(8, length));
+    heads[x - 1] = loadInOrder(head);
   }
-  // Each key as numbers of eight bytes whose order is its bytes' order, the last one
-  // filled up with zeros: compared one number after the other, side by side.
-  const std::size_t words = (length + 7) / 8;
-  std::vector<std::uint64_t> keys(texts.size() * words);
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    std::byte padded[8] = {};
-    for (std::size_t w = 0; w < words; ++w) {
-      const std::byte* from = texts[k].bytes + first + 8 * w;
-      const std::size_t taken = std::min<std::size_t>(8, length - 8 * w);
-      if (taken < 8) {
-        std::memcpy(padded, from, taken);
-        from = padded;
-      }
-      keys[k * words + w] = loadInOrder(from);
-    }
-  }
-  std::vector<std::uint16_t> byKey(texts.size());
+  std::vector<std::uint16_t> byKey(count);
   for (std::size_t k = 0; k < byKey.size(); ++k) {
     byKey[k] = static_cast<std::uint16_t>(k);
   }
   auto keyLess = [&](std::uint16_t a, std::uint16_t b) {
-    const std::uint64_t* x = keys.data() + a * words;
-    const std::uint64_t* y = keys.data() + b * words;
-    for (std::size_t w = 0; w < words; ++w) {
-      if (x[w] != y[w]) {
-        return x[w] < y[w];
-      }
+    if (heads[a] != heads[b] || length <= 8) {
+      return heads[a] < heads[b];
     }
-    return false;
+    return compareBytes(textOf(a + 1u).bytes + first + 8, textOf(b + 1u).bytes + first + 8,
+                        length - 8) < 0;
   };
   std::sort(byKey.begin(), byKey.end(), keyLess);
-  std::vector<std::uint16_t> ranks(texts.size());
+  std::vector<std::uint16_t> ranks(count);
   std::uint16_t rank = 0;
   for (std::size_t k = 0; k < byKey.size(); ++k) {
     if (k == 0 || keyLess(byKey[k - 1], byKey[k])) {
@@ -252,12 +241,7 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
                Exchange&& exchange) {
   std::vector<std::uint16_t> ranks;
   if (!descending && count >= 3) {
-    std::vector<SortText> texts;
-    texts.reserve(count);
-    for (unsigned x = 1; x <= count; ++x) {
-      texts.push_back(textOf(x));
-    }
-    ranks = sort_steps::ranksOfWholeKeys(texts, key);
+    ranks = sort_steps::ranksOfWholeKeys(count, key, textOf);
   }
   if (ranks.empty()) {
     sort_steps::run(

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,22 +34,28 @@ constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz234567";
 constexpr mode_t kPrivateBits = 0600;
 constexpr mode_t kNewFileBits = 0666;
 
-// The pending new files: a few fixed slots of NUL-terminated paths, more than a run
-// has display files (at most 10), every one of which may wait, finished, to be put in
-// place. A slot is filled before it is marked used and marked free before it is
-// changed, so a signal handler that reads a used slot always sees a whole path.
+// The pending new files: fixed slots of NUL-terminated paths, more than a run has
+// display files (at most 10), every one of which may wait, finished, to be put in
+// place. The short slots lie side by side in one page, so that the common paths cost
+// a page of memory however many wait; a path too long for them takes a long slot.
+// A slot is filled before it is marked used and marked free before it is changed, so
+// a signal handler that reads a used slot always sees a whole path.
 constexpr int kPendingSlots = 16;
-constexpr std::size_t kPendingPathBytes = PATH_MAX;
-char pendingPaths[kPendingSlots][kPendingPathBytes];
-volatile sig_atomic_t pendingUsed[kPendingSlots];
+constexpr std::size_t kShortPathBytes = 256;
+char shortPendingPaths[kPendingSlots][kShortPathBytes];
+char longPendingPaths[kPendingSlots][PATH_MAX];
+volatile sig_atomic_t pendingUsed[2 * kPendingSlots];
+
+// Slot `slot` of the 2 * kPendingSlots, the short ones first.
+char* pendingPath(int slot) noexcept {
+  return slot < kPendingSlots ? shortPendingPaths[slot] : longPendingPaths[slot - kPendingSlots];
+}
 
 void notePendingTemp(const std::string& path) {
-  if (path.size() >= kPendingPathBytes) {
-    return;
-  }
-  for (int slot = 0; slot < kPendingSlots; ++slot) {
-    if (pendingUsed[slot] == 0) {
-      std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
+  for (int slot = 0; slot < 2 * kPendingSlots; ++slot) {
+    const std::size_t room = slot < kPendingSlots ? kShortPathBytes : PATH_MAX;
+    if (pendingUsed[slot] == 0 && path.size() < room) {
+      std::memcpy(pendingPath(slot), path.c_str(), path.size() + 1);
       pendingUsed[slot] = 1;
       return;
     }
@@ -58,8 +63,8 @@ void notePendingTemp(const std::string& path) {
 }
 
 void forgetPendingTemp(const std::string& path) {
-  for (int slot = 0; slot < kPendingSlots; ++slot) {
-    if (pendingUsed[slot] != 0 && path == pendingPaths[slot]) {
+  for (int slot = 0; slot < 2 * kPendingSlots; ++slot) {
+    if (pendingUsed[slot] != 0 && path == pendingPath(slot)) {
       pendingUsed[slot] = 0;
     }
   }
@@ -124,9 +129,13 @@ const std::string& hostTag() {
     for (const char* c = name; *c != '\0'; ++c) {
       hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
     }
-    char hex[kHostTagLength + 1];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
-    return std::string(hex);
+    // Written out by hand: the C library's formatted output is a large piece of code
+    // that a run has no other use for, and its pages would stay in the run's memory.
+    std::string hex(kHostTagLength, '0');
+    for (std::size_t digit = kHostTagLength; digit > 0; --digit, hash >>= 4) {
+      hex[digit - 1] = "0123456789abcdef"[hash & 0xF];
+    }
+    return hex;
   }();
   return tag;
 }
@@ -670,9 +679,9 @@ HostResult PosixFileSystem::flushReplacedFolders() {
 
 void removePendingTempFiles() noexcept {
   int savedErrno = errno;
-  for (int slot = 0; slot < kPendingSlots; ++slot) {
+  for (int slot = 0; slot < 2 * kPendingSlots; ++slot) {
     if (pendingUsed[slot] != 0) {
-      ::unlink(pendingPaths[slot]);
+      ::unlink(pendingPath(slot));
       pendingUsed[slot] = 0;
     }
   }
