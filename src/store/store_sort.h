@@ -188,9 +188,13 @@ std::vector<std::uint16_t> ranksOfWholeKeys(std::uint16_t count, SortKey key, Te
   if (length == 0) {
     return {};
   }
-  // Each key's first eight bytes as a number whose order is theirs; the rest of the
-  // key is compared only where those agree.
-  std::vector<std::uint64_t> heads(count);
+  // Each key's first eight bytes as a number whose order is theirs, beside its
+  // element; the rest of the key is compared only where those agree.
+  struct Head {
+    std::uint64_t bytes;
+    std::uint16_t element;
+  };
+  std::vector<Head> heads(count);
   for (unsigned x = 1; x <= count; ++x) {
     const SortText text = textOf(x);
     if (first + length > text.length || length == text.length) {
@@ -198,27 +202,32 @@ std::vector<std::uint16_t> ranksOfWholeKeys(std::uint16_t count, SortKey key, Te
     }
     std::byte head[8] = {};
     std::memcpy(head, text.bytes + first, std::min<std::size_t>(8, length));
-    heads[x - 1] = loadInOrder(head);
+    heads[x - 1] = Head{loadInOrder(head), static_cast<std::uint16_t>(x)};
   }
-  std::vector<std::uint16_t> byKey(count);
-  for (std::size_t k = 0; k < byKey.size(); ++k) {
-    byKey[k] = static_cast<std::uint16_t>(k);
-  }
-  auto keyLess = [&](std::uint16_t a, std::uint16_t b) {
-    if (heads[a] != heads[b] || length <= 8) {
-      return heads[a] < heads[b];
-    }
-    return compareBytes(textOf(a + 1u).bytes + first + 8, textOf(b + 1u).bytes + first + 8,
-                        length - 8) < 0;
+  std::sort(heads.begin(), heads.end(),
+            [](const Head& a, const Head& b) { return a.bytes < b.bytes; });
+  // Compares the rest of two keys whose heads agree.
+  auto restOrder = [&](const Head& a, const Head& b) {
+    return length <= 8 ? 0
+                       : compareBytes(textOf(a.element).bytes + first + 8,
+                                      textOf(b.element).bytes + first + 8, length - 8);
   };
-  std::sort(byKey.begin(), byKey.end(), keyLess);
   std::vector<std::uint16_t> ranks(count);
   std::uint16_t rank = 0;
-  for (std::size_t k = 0; k < byKey.size(); ++k) {
-    if (k == 0 || keyLess(byKey[k - 1], byKey[k])) {
-      ++rank;
+  for (auto run = heads.begin(); run != heads.end();) {
+    auto end = std::find_if(run, heads.end(), [&](const Head& h) { return h.bytes != run->bytes; });
+    // A run of equal heads is mostly of equal keys (one name many times): sorted by
+    // the rest of the key only when it holds more than one.
+    if (std::any_of(run + 1, end, [&](const Head& h) { return restOrder(*run, h) != 0; })) {
+      std::sort(run, end, [&](const Head& a, const Head& b) { return restOrder(a, b) < 0; });
     }
-    ranks[byKey[k]] = rank;
+    for (auto at = run; at != end; ++at) {
+      if (at == run || restOrder(at[-1], *at) != 0) {
+        ++rank;
+      }
+      ranks[at->element - 1u] = rank;
+    }
+    run = end;
   }
   return ranks;
 }
