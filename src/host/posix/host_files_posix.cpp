@@ -266,8 +266,8 @@ HostValue<ReplacedFile> followTrustedLinks(std::string path) {
 }
 
 // Starts writing the file's bytes to the disk without waiting for them, where the
-// system can (Linux); the wait for them (waitForData) then finds them written or on
-// their way. A file system that cannot start them leaves all to the wait.
+// system can (Linux); the file's flush then finds them written or on their way. A file
+// system that cannot start them leaves all to the flush.
 HostError startWriteBack(int fd) {
 #ifdef __linux__
   if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
@@ -278,12 +278,6 @@ HostError startWriteBack(int fd) {
   (void)fd;
 #endif
   return HostError::kNone;
-}
-
-// Waits until the file's bytes, and what the system keeps of it (owner, bits, size),
-// are on the disk.
-HostError waitForData(int fd) {
-  return ::fsync(fd) == 0 ? HostError::kNone : lastError();
 }
 
 // Why a file that is there cannot be replaced; kNone when it can.
@@ -591,7 +585,7 @@ HostError PosixFileSystem::finishNewFile(int fd, const Replacement& replacement)
 HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
   HostError error = replacement.finished ? HostError::kNone : finishNewFile(fd, replacement);
   if (error == HostError::kNone) {
-    error = waitForData(fd);
+    error = flushes_.wait(fd);
   }
   if (::close(fd) != 0 && error == HostError::kNone) {
     error = lastError();
@@ -614,6 +608,7 @@ HostResult PosixFileSystem::finishReplacement(FileHandle handle) {
       return HostResult{error};
     }
     it->second.finished = true;
+    flushes_.start(it->first);
   }
   return HostResult{};
 }
@@ -640,6 +635,7 @@ void PosixFileSystem::abandonReplacement(FileHandle handle) noexcept {
   if (it == replacements_.end()) {
     return;
   }
+  flushes_.forget(it->first);
   ::close(it->first);
   ::unlink(it->second.temp.c_str());
   forgetPendingTemp(it->second.temp);

@@ -31,23 +31,24 @@
 // write permission bit (the DOS read-only attribute, which binds root too), is
 // kAccessDenied.
 //
-// The new file is made beside the file it replaces, under a name of its own that
-// nobody can guess: ".arealist-", a tag of this host (8 hex digits), "-", the
-// process ID, "-" and 12 random characters (a-z, 2-7), so it fits wherever the
-// target's own name fits. It is created exclusively, with the bits 0600, so that no
-// one else can open it while it is written. The commit gives it the old file's owner
-// (when running as root) and bits, or for a file that was not there the bits the
-// process gives new files, flushes it to the disk, closes it and renames it over the
-// target; a failure on the way removes it. A replacement that is finished first gets
-// its owner and bits then, and its bytes start for the disk (on Linux,
-// sync_file_range(SYNC_FILE_RANGE_WRITE), which returns without waiting; another
-// POSIX system starts nothing), so that the commit's flush (fsync, which also makes
-// the owner and bits durable) finds them written or on their way. Before its first new file in a
-// folder the file system removes the new files that runs of this program on this host left there
-// when they were killed: a regular file whose name has that form, this host's tag and the ID of a
-// process that no longer exists, and no other file. The new files being written are kept in fixed
-// slots outside the heap, so that a signal handler of the host layer can remove them with
-// removePendingTempFiles() before the process dies.
+// The new file is made beside the file it replaces, under a name of its own that nobody
+// can guess: ".arealist-", a tag of this host (8 hex digits), "-", the process ID, "-"
+// and 12 random characters (a-z, 2-7), so it fits wherever the target's own name fits.
+// It is created exclusively, with the bits 0600, so that no one else can open it while
+// it is written. The commit gives it the old file's owner (when running as root) and
+// bits, or for a file that was not there the bits the process gives new files, flushes
+// it to the disk, closes it and renames it over the target; a failure on the way
+// removes it. A replacement that is finished first gets its owner and bits then, its
+// bytes start for the disk (on Linux, sync_file_range(SYNC_FILE_RANGE_WRITE), which
+// returns without waiting; another POSIX system starts nothing), and its flush (fsync,
+// which also makes the owner and bits durable) is asked of a thread of flushes
+// (data_flushes.h), so that it runs while the next file is written; the commit waits
+// for that flush before the rename. Before its first new file in a folder the file
+// system removes the new files that runs of this program on this host left there when
+// they were killed: a regular file whose name has that form, this host's tag and the ID
+// of a process that no longer exists, and no other file. The new files being written
+// are kept in fixed slots outside the heap, so that a signal handler of the host layer
+// can remove them with removePendingTempFiles() before the process dies.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/posix/data_flushes.h"
 #include "host/slash_paths.h"
 
 namespace arealist {
@@ -124,7 +126,7 @@ class PosixFileSystem : public HostFileSystem {
   static HostError finishNewFile(int fd, const Replacement& replacement);
   // The new file, finished, on the disk, closed and renamed over the target; the
   // descriptor is closed whatever the outcome.
-  static HostError putInPlace(int fd, const Replacement& replacement);
+  HostError putInPlace(int fd, const Replacement& replacement);
   void noteReplacedFolder(const std::string& target);
   // Removes, once per folder, the new files that killed runs left in `folder`.
   void sweepOnce(const std::string& folder);
@@ -134,6 +136,8 @@ class PosixFileSystem : public HostFileSystem {
   std::map<std::string, KeptListing> listings_;
   // The replacements in progress, by the descriptor of their new file.
   std::map<int, Replacement> replacements_;
+  // The flushes of the finished new files, made ahead of their commits.
+  DataFlushes flushes_;
   // The folders replacements were put in place in since the last flush of them.
   std::vector<std::string> replacedFolders_;
   // The folders swept of the new files of killed runs.
