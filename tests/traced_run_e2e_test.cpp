@@ -267,6 +267,10 @@ TEST(TracedRun, AKillAtAnySystemCallLeavesEveryDisplayFileOldOrNewAndTheInputsAs
   if (!strace()) {
     GTEST_SKIP() << "strace is not installed";
   }
+#ifdef AREALIST_SANITIZED_PROGRAM
+  GTEST_SKIP() << "a sanitized program makes thousands of system calls of its own, each a "
+                  "kill to walk: the walk runs on the plain build";
+#endif
   testing::fixture::ScratchDirectory work("arealist-killed");
   // What a complete run leaves, and the board before it.
   const fs::path reference = work.path() / "reference";
