@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -49,12 +50,19 @@ std::string namesOf(const std::map<std::string, std::string>& files) {
 const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "board";
 const fs::path kSampleExpected = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
 
-TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
+// A copy of the sample board, run by `program` with `arguments`; `change` may change
+// the copy first. The display files and the screen must be the expected ones.
+void checkSampleBoardRun(const fs::path& program, const std::vector<std::string>& arguments,
+                         const std::function<void(const fs::path& board)>& change = nullptr) {
   testing::fixture::ScratchDirectory driveC("arealist-sample");
   copyFolder(kSampleBoard, driveC.path());
   fs::create_directories(driveC.path() / "WC30" / "DISP");
+  if (change) {
+    change(driveC.path() / "WC30");
+  }
 
-  RunResult run = runProgram(programPath(), driveC.path(), driveC.path() / "WC30", RunMode::kPlain);
+  RunResult run =
+      runProgram(program, driveC.path(), driveC.path() / "WC30", RunMode::kPlain, {}, arguments);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
 
@@ -83,6 +91,28 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
   }
   EXPECT_TRUE(
       sameLines("screen", fileBytes(kSampleExpected / "screen.txt"), run.screen, "\n", false));
+}
+
+TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
+  checkSampleBoardRun(programPath(), {});
+}
+
+// Nothing large stands on the stack: the run needs no more than 64 KiB of it.
+TEST(SampleBoardRun, RunsOnAStackOf64KiB) {
+  checkSampleBoardRun("/bin/sh", {"-c", "ulimit -s 64 && exec \"$0\"", programPath().string()});
+}
+
+// AREALIST.CFG saved by an editor that begins UTF-8 files with a byte-order mark,
+// its first line an OUTFILE= line (the comments before it left out, which the run
+// passes over anyway): the mark is passed over, and the line read as any other.
+TEST(SampleBoardRun, AByteOrderMarkBeforeTheConfigurationChangesNothing) {
+  checkSampleBoardRun(programPath(), {}, [](const fs::path& board) {
+    const std::string configuration = fileBytes(board / "AREALIST.CFG");
+    const std::size_t first = configuration.find("\nOUTFILE=");
+    ASSERT_NE(first, std::string::npos);
+    testing::fixture::writeFixtureFile(board, "AREALIST.CFG",
+                                       "\xEF\xBB\xBF" + configuration.substr(first + 1));
+  });
 }
 
 // --- The worked example of the display files --------------------------------------
