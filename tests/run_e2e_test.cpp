@@ -562,16 +562,20 @@ bool straceWorks() {
          std::system("/usr/bin/strace -f -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
 }
 
-// The words of strace that run the program with the system call `calls` failing with
-// `error` each time it is made.
-std::vector<std::string> failingSystemCall(const std::string& calls, const std::string& error) {
-  return {"-f",
-          "-qq",
-          "-o",
-          "/dev/null",
-          "-e",
-          "inject=" + calls + ":error=" + error,
-          programPath().string()};
+// Runs the program on `board` in its board folder under strace, with the system calls
+// `calls` failing with `error` each time they are made. (A sanitized program's leak
+// check cannot work under a tracer, and is left out.)
+RunResult runWithFailingSystemCall(const BoardFolder& board, RunMode mode, const std::string& calls,
+                                   const std::string& error) {
+  const std::vector<std::string> arguments = {"-f",
+                                              "-qq",
+                                              "-o",
+                                              "/dev/null",
+                                              "-e",
+                                              "inject=" + calls + ":error=" + error,
+                                              programPath().string()};
+  return runProgram("/usr/bin/strace", board.driveC(), board.board(), mode,
+                    {"ASAN_OPTIONS=detect_leaks=0"}, arguments);
 }
 
 // A working directory that cannot be found leaves unknown whether the input files
@@ -597,8 +601,7 @@ TEST_P(LostWorkingDirectoryRun, IsAFailureReportedAsSuch) {
     if (!straceWorks()) {
       GTEST_SKIP() << "strace is not installed, or cannot trace here";
     }
-    run = runProgram("/usr/bin/strace", board.folder.driveC(), board.folder.board(),
-                     RunMode::kPlain, {}, failingSystemCall("getcwd", "ENOENT"));
+    run = runWithFailingSystemCall(board.folder, RunMode::kPlain, "getcwd", "ENOENT");
   } else {
     // The run starts in a folder that is removed just before; the input files are on
     // its PATH.
@@ -664,9 +667,8 @@ TEST(CrossDeviceRun, ARenameAcrossFileSystemsIsNamedAsSuch) {
     GTEST_SKIP() << "strace is not installed, or cannot trace here";
   }
   FailingRun board;
-  RunResult run = runProgram("/usr/bin/strace", board.folder.driveC(), board.folder.board(),
-                             RunMode::kSmallTerminalWithKey, {},
-                             failingSystemCall("rename,renameat,renameat2", "EXDEV"));
+  RunResult run = runWithFailingSystemCall(board.folder, RunMode::kSmallTerminalWithKey,
+                                           "rename,renameat,renameat2", "EXDEV");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(sameScreen(firstDisplayFileFailed(57), run.screen));
   EXPECT_EQ(run.errors, "arealist: cannot write C:\\BBS\\DISP\\LIST.TXT (" +
