@@ -222,8 +222,20 @@ void ProgramLaunch::exec() {
   _exit(126);
 }
 
+namespace {
+
+void onLeaseBreak(int) {}
+
+}  // namespace
+
 FileLease::FileLease(const fs::path& path) {
-  signal(SIGIO, SIG_IGN);
+  // Caught rather than ignored: an ignored signal stays ignored in the programs the
+  // test starts, a caught one is theirs to take as they will.
+  struct sigaction caught {};
+  caught.sa_handler = onLeaseBreak;
+  caught.sa_flags = SA_RESTART;
+  sigemptyset(&caught.sa_mask);
+  sigaction(SIGIO, &caught, nullptr);
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
     close(fd_);

@@ -90,7 +90,8 @@ class ProgramLaunch {
 // file by another process waits until the lease is given up, or until the system
 // breaks it after its lease-break time (45 seconds unless set otherwise). It holds a
 // run in the middle of its work for as long as a test needs, on a file that is a
-// regular file to the run. The lease-break signal (SIGIO) is ignored.
+// regular file to the run. The lease-break signal (SIGIO) is caught and passed over,
+// so that the programs the test starts get it with its default action.
 class FileLease {
  public:
   explicit FileLease(const fs::path& path);

@@ -144,7 +144,8 @@ class BoardCheck {
     locate("CONFDESC.DAT", descriptionPath_);
   }
   void locate(const std::string& name, std::string& path) {
-    step(name, 0, {}, [&] { path = locateInputFile(services_, files_, name); });
+    step(name, 0, "ERROR locating " + name,
+         [&] { path = locateInputFile(services_, files_, name); });
   }
 
   void readBoard() {

@@ -179,6 +179,16 @@ const CheckCase kCases[] = {
       "(/bbs/WC30/DISP/LIST.TXT): it is written twice, and the later one stays"},
      kCheckWarned},
     // What a run would report, and the warnings of the lines before a format error.
+    {"a UTF-8 byte-order mark before the first line",
+     "\xEF\xBB\xBF" + kLists + kGroups,
+     {"AREALIST.CFG:1: warning: the file begins with a UTF-8 byte-order mark (the bytes EF BB "
+      "BF): the run passes over it, but other programs that read the file may not; save it "
+      "without one"},
+     kCheckWarned},
+    {"a byte-order mark after the start, part of its line",
+     kLists + kGroups + "\xEF\xBB\xBFGROUP=Late /INCLUDE=1\r\n",
+     {},
+     kCheckClean},
     {"a format error",
      "OUTFILE = C:\\WC30\\DISP\\NEW.TXT\r\n" + kLists + "GROUP=Big /INCLUDE=1000,5\r\n" + kGroups,
      {"AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
@@ -239,6 +249,33 @@ const CheckCase kCases[] = {
       "is not set; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
      kCheckFailed,
      [](CheckBoard& b) { b.files.removeEntry("/bbs/WC30/AREALIST.CFG"); }},
+    {"AREALIST.CFG not found, PATH empty",
+     "",
+     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
+      "is empty; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+     kCheckFailed,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.CFG");
+       b.files.setEnvironment("PATH", "");
+     }},
+    // Whether a file is in the working directory is unknown when it cannot be found,
+    // whatever the host calls it: never "not found".
+    {"a working directory that cannot be found",
+     kLists + kGroups,
+     {"MAKEWILD.DAT: error: cannot look for MAKEWILD.DAT: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "MAKEWILD.DAT\"",
+      "CONFDESC.DAT: error: cannot look for CONFDESC.DAT: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "CONFDESC.DAT\"",
+      // The configuration's findings come last.
+      "AREALIST.CFG: error: cannot look for AREALIST.CFG: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "AREALIST.CFG\""},
+     kCheckFailed,
+     [](CheckBoard& b) {
+       b.faults.failOperation(testing::FileCall::kWorkingDirectory, HostError::kNotFound, 1, true);
+     }},
     {"a MAKEWILD.DAT that cannot be opened for reading and writing",
      kLists + kGroups,
      {"MAKEWILD.DAT: error: cannot open MAKEWILD.DAT (/bbs/WC30/MAKEWILD.DAT): permission "

@@ -65,8 +65,9 @@ bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
 }
 
 int runProgram(Platform platform, const Phases& phases) {
-  RunState state(platform);
-  return runProgram(state, phases);
+  // On the heap, as everything large of a run: the stack may be small.
+  auto state = std::make_unique<RunState>(platform);
+  return runProgram(*state, phases);
 }
 
 int runProgram(RunState& state, const Phases& phases) {
@@ -75,8 +76,7 @@ int runProgram(RunState& state, const Phases& phases) {
 }
 
 void startUp(RunState& state, const Phases& phases) {
-  // Emptied in place: assigning a fresh Configuration would first build one of some
-  // 54 KB on the stack.
+  // Emptied in place, without a second Configuration beside it.
   std::destroy_at(&state.Config);
   std::construct_at(&state.Config);
 

@@ -69,8 +69,11 @@ std::string notFoundText(const std::string& name, HostFileSystem& host) {
     text += " (" + working.value + ")";
   }
   std::optional<std::string> path = host.environment("PATH");
-  if (!path.has_value() || path->empty()) {
+  if (!path.has_value()) {
     return text + ", and PATH is not set";
+  }
+  if (path->empty()) {
+    return text + ", and PATH is empty";
   }
   return text + " nor in a directory of PATH (" + *path + ")";
 }

@@ -12,7 +12,8 @@
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a search for a header file in a directory that is not there (no
-// match, so the file is written without that header), the searches of the PATH walk
+// match, so the file is written without that header), the DOS current directory of
+// the location (only its drive is used), the searches of the PATH walk
 // while the input files are located (a failed probe is a probe that found nothing),
 // a directory on the way to a file that cannot be listed (it is passed by its name),
 // and, before a display file is begun, a status call or a directory on the way to it
@@ -25,8 +26,10 @@
 // last display file, with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
-// is located are no such calls either when their directory cannot be listed: the
-// run-time report shows "ERROR locating" and the file's name with the error's number.
+// is located are no such calls either when their directory cannot be listed, nor is
+// any search that starts from a working directory that cannot be had: the run-time
+// report shows "ERROR locating" (or "ERROR writing", for a header file) and the file's
+// name with the error's number (76 for a working directory that is not there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -497,12 +500,22 @@ bool checksAnIdentity(const CleanRun& clean, long n) {
          resolvesAName(clean.log, index);
 }
 
+// Whether call `index` (from 0) asks for the working directory to start a search or
+// a name from it: the listing of the current directory follows. The DOS current
+// directory of the location asks for it alone, and the location never looks at it.
+bool startsFromTheWorkingDirectory(const std::vector<CallRecord>& log, std::size_t index) {
+  return log[index].call == FileCall::kWorkingDirectory && index + 1 < log.size() &&
+         log[index + 1].call == FileCall::kListDirectory;
+}
+
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
-// header) or whose working directory cannot be had, a directory on the way to a
-// file that cannot be listed (it is passed through by its name, as written in the
-// configuration), and a check that finds no file where the display file or an input
-// file would be.
+// header), a directory on the way to a file that cannot be listed (it is passed
+// through by its name, as written in the configuration), a check that finds no file
+// where the display file or an input file would be, and a working directory that no
+// search starts from. A working directory that a search starts from and that cannot be
+// had is no such call: whether the file is there is unknown, and the run ends in the
+// report.
 bool survivable(const CleanRun& clean, long n, HostError error) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const std::size_t index = static_cast<std::size_t>(n - 1);
@@ -513,7 +526,8 @@ bool survivable(const CleanRun& clean, long n, HostError error) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound
                                            : error == HostError::kNotFound;
   }
-  return record.call == FileCall::kWorkingDirectory && !resolvesAName(clean.log, index);
+  return record.call == FileCall::kWorkingDirectory &&
+         !startsFromTheWorkingDirectory(clean.log, index);
 }
 
 // The last host call of the phase that call `n` belongs to.
@@ -554,6 +568,18 @@ bool isLocationProbe(const CleanRun& clean, long n) {
   return n == lastListing;
 }
 
+// Whether a probe of the current directory asks for the working directory at call `n`
+// or later while the same input file is located.
+bool probeOfTheWorkingDirectoryFrom(const CleanRun& clean, long n) {
+  for (long k = n; k < phaseEnd(clean, n); ++k) {
+    if (clean.log[static_cast<std::size_t>(k - 1)].call == FileCall::kWorkingDirectory &&
+        isLocationProbe(clean, k + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What a sound run does when host call `n` fails with `error`; with `andLater`
 // every call from `n` on fails as well.
 Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool andLater) {
@@ -580,7 +606,14 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
         e.road = Road::kRuntime;
         e.mayComplete = false;
       }
-      e.mayEndInRuntime = error != HostError::kNotFound && andLater;
+      // The working directory of a probe of the current directory: whatever keeps it
+      // from being had leaves unknown whether the file is there.
+      if (record.call == FileCall::kWorkingDirectory && isLocationProbe(clean, n + 1)) {
+        e.road = Road::kRuntime;
+        e.mayComplete = false;
+      }
+      e.mayEndInRuntime =
+          andLater && (error != HostError::kNotFound || probeOfTheWorkingDirectoryFrom(clean, n));
       break;
     case PhaseKind::kBoard:
     case PhaseKind::kDescriptions:

@@ -46,13 +46,15 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
     // The run reports its own failures from its start-up on; only the host's opening
-    // and the making of the run's state come before.
-    arealist::RunState state({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
-                              host->memory(), host->files()});
-    const int status = arealist::runProgram(state);
+    // and the making of the run's state (on the heap: the stack may be small) come
+    // before.
+    auto state = std::make_unique<arealist::RunState>(
+        arealist::Platform{host->terminal(), host->keyboard(), host->clock(), host->speaker(),
+                           host->memory(), host->files()});
+    const int status = arealist::runProgram(*state);
     // After the ending has handed the screen back: what failed, in the operator's terms.
-    if (!state.FailureReason.empty()) {
-      std::cerr << "arealist: " << state.FailureReason << '\n' << std::flush;
+    if (!state->FailureReason.empty()) {
+      std::cerr << "arealist: " << state->FailureReason << '\n' << std::flush;
     }
     return status;
   } catch (const std::bad_alloc&) {

@@ -32,11 +32,14 @@ constexpr std::int16_t kFirstHandle = 5;
 constexpr unsigned kAttributeDirectory = 0x10;
 
 // The outcome of a directory search: the number of matching entries, and the error
-// of the directory listing when it could not be made (kNone when it was).
+// that kept the search from being made (kNone when it was): the directory's listing
+// failed, or the directory itself could not be found for a reason other than its
+// absence (a working directory that has gone).
 struct MatchSearch {
   int matches = 0;
   HostError listingError = HostError::kNone;
   std::string directory;
+  const char* note = "";
 };
 
 // A directory that is not there (or is a file) holds no match; any other failure to
@@ -79,6 +82,12 @@ struct FileServices::Impl {
   MatchSearch countMatches(std::string_view pattern, bool directoriesToo) {
     MatchSearch search;
     ResolvedParent parent = names.resolveParent(pattern);
+    if (parent.error != HostError::kNone && !isAbsence(parent.error) &&
+        parent.error != HostError::kInvalidArgument) {
+      // Where the name starts is unknown, so whether it matches anything is too.
+      search.listingError = parent.error;
+      return search;
+    }
     if (parent.error != HostError::kNone || parent.lastComponent.empty()) {
       return search;
     }
@@ -86,6 +95,7 @@ struct FileServices::Impl {
     if (!listed.ok()) {
       search.listingError = listed.error;
       search.directory = parent.directory;
+      search.note = "its folder cannot be listed";
       return search;
     }
     for (const std::string& name : listed.value) {
@@ -156,13 +166,13 @@ void FileServices::dosVersion(std::int16_t& version) {
 void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& count) {
   MatchSearch search = impl_->countMatches(withoutNul(pattern), true);
   if (search.listingError != HostError::kNone && !isAbsence(search.listingError)) {
-    // No file handle left, an I/O error or a directory that may be entered but not
-    // read: whether the file exists is unknown, and taking it as absent would write a
-    // display file without its header (or look for an input file elsewhere).
+    // No file handle left, an I/O error, a directory that may be entered but not read
+    // or a working directory that has gone: whether the file exists is unknown, and taking it as
+    // absent would write a display file without its header (or look for an input file elsewhere).
     throw UnexpectedFailure(
         errorNumberOf(search.listingError),
         FileFailure{"look for", std::string(withoutNul(pattern)), search.directory,
-                    reasonOf(search.listingError), "its folder cannot be listed"});
+                    reasonOf(search.listingError), search.note});
   }
   count = search.matches > std::numeric_limits<std::int16_t>::max()
               ? std::numeric_limits<std::int16_t>::max()
@@ -316,8 +326,8 @@ void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::
     return;
   }
   if (length.value > std::numeric_limits<std::int32_t>::max()) {
-    // A DOS file size is 32 bits; a larger host file cannot be sized.
-    eCode = impl_->failedOn(handle, HostError::kIoError, "read");
+    // A DOS file size is a signed 32-bit number; a larger host file cannot be sized.
+    eCode = impl_->failedOn(handle, HostError::kBeyondDosSize, "read");
     return;
   }
   size = static_cast<std::int32_t>(length.value);

@@ -9,8 +9,9 @@
 // path search, the bare DOS code for fileClose), never a prompt. Two failures are an
 // UnexpectedFailure instead. A transfer longer than its buffer is a misuse by the
 // caller (ErrorNumber 5), since nothing may be written past a buffer. A match count
-// whose directory is there but cannot be listed carries the ErrorNumber of the host
-// error, since no count can be given for it.
+// whose directory is there but cannot be listed, or cannot be found because the
+// working directory it is relative to has gone, carries the ErrorNumber of the host
+// error (76 for the working directory), since no count can be given for it.
 //
 // Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, never
 // inherited by programs the process starts. The open mode's access part chooses what
@@ -47,8 +48,9 @@ class FileServices {
   // The number of directory entries (files of every kind and directories) that the
   // pattern, which may hold * and ?, matches; 0 when the name does not resolve or its
   // directory is not there. A directory that cannot be listed for another reason (no
-  // file handle left, I/O error, no read permission) is an UnexpectedFailure with the
-  // ErrorNumber of the host error.
+  // file handle left, I/O error, no read permission), or found at all (a relative name
+  // when the working directory has gone), is an UnexpectedFailure with the ErrorNumber
+  // of the host error.
   void fileMatchCount(const std::string& pattern, std::int16_t& count);
   // Function 1: the current directory of `drive` (0 = default) into `path` from its
   // first byte, without drive and leading backslash, NUL-terminated; `drive` gets

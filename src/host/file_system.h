@@ -29,21 +29,25 @@ class HostPaths;
 // its DOS error code and its ErrorNumber (host_errors.h).
 enum class HostError : std::uint8_t {
   kNone,
-  kNotFound,          // the entry the path names is not there
-  kPathNotFound,      // a directory on the way is not there, or is a file
-  kNameTooLong,       // a name or path longer than the host takes
-  kInvalidArgument,   // a name or a position the host cannot take
-  kTooManyOpenFiles,  // no handle left, for the process or the system
-  kAccessDenied,      // no permission, or a read-only file system
-  kIsADirectory,      // a directory where a file is wanted
-  kBadHandle,         // a handle that is not open, or not open for that call
-  kOutOfMemory,       // the host has no memory left for the call
-  kNoDevice,          // the device or drive is not there
-  kNoMedium,          // the drive holds no medium
-  kBusy,              // the file or device is in use
-  kRunningProgram,    // the file is a program being run
-  kDiskFull,          // no room left on the disk, or in the user's quota
-  kIoError,           // an input/output error, and every failure without a nearer word
+  kNotFound,            // the entry the path names is not there
+  kPathNotFound,        // a directory on the way is not there, or is a file
+  kNameTooLong,         // a name or path longer than the host takes
+  kInvalidArgument,     // a name or a position the host cannot take
+  kTooManyOpenFiles,    // no handle left, for the process or the system
+  kAccessDenied,        // no permission, or a read-only file system
+  kIsADirectory,        // a directory where a file is wanted
+  kBadHandle,           // a handle that is not open, or not open for that call
+  kOutOfMemory,         // the host has no memory left for the call
+  kNoDevice,            // the device or drive is not there
+  kNoMedium,            // the drive holds no medium
+  kBusy,                // the file or device is in use
+  kRunningProgram,      // the file is a program being run
+  kDiskFull,            // no room left on the disk, or in the user's quota
+  kFileTooLarge,        // a write past the largest size the system lets the file grow to
+  kCrossDevice,         // a rename between two file systems
+  kBeyondDosSize,       // a file larger than a DOS file can be (2 GiB or more)
+  kNoWorkingDirectory,  // the process's working directory cannot be found (removed)
+  kIoError,             // an input/output error, and every failure without a nearer word
 };
 
 // The outcome of a call without a value.
@@ -108,7 +112,8 @@ class HostFileSystem {
   // The value of the environment variable `name`; nullopt when it is not defined.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
 
-  // The process's current directory, as an absolute path.
+  // The process's current directory, as an absolute path. kNoWorkingDirectory when it
+  // has been removed or cannot be reached: never kNotFound, since no file is missing.
   virtual HostValue<std::string> workingDirectory() = 0;
   // The names of a directory's entries, "." and ".." left out, in no set order.
   virtual HostValue<std::vector<std::string>> listDirectory(const std::string& path) = 0;

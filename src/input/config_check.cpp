@@ -225,6 +225,12 @@ std::string conferenceRanges(const std::vector<int>& ascending) {
 std::vector<ConfigFinding> checkConfigurationLines(const ConfigurationTrace& trace,
                                                    const Configuration& config) {
   std::vector<ConfigFinding> findings;
+  if (trace.byteOrderMark) {
+    findings.push_back({1,
+                        "the file begins with a UTF-8 byte-order mark (the bytes EF BB BF): the "
+                        "run passes over it, but other programs that read the file may not; "
+                        "save it without one"});
+  }
   for (const ConfigLineRead& line : trace.linesRead) {
     const auto slot = static_cast<std::size_t>(line.slot);
     switch (line.kind) {

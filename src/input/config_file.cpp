@@ -294,18 +294,53 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
       config);
 }
 
+namespace {
+
+// The first line of the file into `line`, with the bound of every line; `fits` is
+// false for a longer one, as readLine answers. A UTF-8 byte-order mark before it (an
+// editor's, never the start of a line the format can use) is passed over and does not
+// count towards the bound. Returns whether the file began with one.
+bool readFirstLine(TextInput& file, std::string& line, bool& fits) {
+  std::string start;
+  bool ended = false;
+  while (start.size() < kUtf8ByteOrderMark.size() && !ended) {
+    LinePiece piece = file.readPiece(kUtf8ByteOrderMark.size() - start.size());
+    start.append(piece.text);
+    ended = piece.endsLine;
+  }
+  const bool marked = start == kUtf8ByteOrderMark;
+  if (marked) {
+    start.clear();
+  }
+  fits = true;
+  if (!ended) {
+    fits = file.readLine(line, kLongestConfigurationLine - start.size());
+  }
+  line.insert(0, start);
+  return marked;
+}
+
+}  // namespace
+
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config, ConfigurationTrace* trace) {
   TextInput& file = textFiles.openInput(configFilePath);
   std::optional<std::string> tooLong;
   int linesGiven = 0;
+  bool byteOrderMark = false;
   std::optional<ConfigFormatError> error = parseConfigurationLines(
-      [&file, &tooLong, &linesGiven]() -> std::optional<std::string> {
+      [&file, &tooLong, &linesGiven, &byteOrderMark]() -> std::optional<std::string> {
         std::string line;
         if (file.atEnd()) {
           return std::nullopt;
         }
-        if (!file.readLine(line, kLongestConfigurationLine)) {
+        bool fits = true;
+        if (linesGiven == 0) {
+          byteOrderMark = readFirstLine(file, line, fits);
+        } else {
+          fits = file.readLine(line, kLongestConfigurationLine);
+        }
+        if (!fits) {
           // The reading ends here, in bounded memory, whatever follows.
           line.resize(kLongestConfigurationLine);
           tooLong = std::move(line);
@@ -319,6 +354,9 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
     error = ConfigFormatError{
         *tooLong, linesGiven + 1, *tooLong,
         "a line of more than " + std::to_string(kLongestConfigurationLine) + " bytes"};
+  }
+  if (trace != nullptr) {
+    trace->byteOrderMark = byteOrderMark;
   }
   if (trace != nullptr && !error) {
     int number = static_cast<int>(trace->linesRead.size());

@@ -22,6 +22,10 @@ namespace arealist {
 inline constexpr std::string_view kConfigFormatErrorText =
     "AREALIST.CFG contains a format error - check documentation";
 
+// What an editor that saves UTF-8 may put before the first line; the reading passes
+// over it there, and only there.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The longest line the reading takes: far more than the longest any configuration
 // needs (a group line that lists every conference from 0 to 1000 one by one, each
 // after a blank, is under 5,000 bytes). A longer line, whatever it holds, is a format

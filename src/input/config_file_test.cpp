@@ -422,6 +422,11 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
       {"a last line without a line end",
        "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
        "GROUP=Three /INCLUDE=9"},
+      // An editor that saves UTF-8 may begin the file so; the first line is read all
+      // the same.
+      {"a UTF-8 byte-order mark before the first line",
+       "\xEF\xBB\xBFOUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT "
+       "/INCLUDE=7\r\nGROUP=Three /INCLUDE=9\r\n"},
   };
   testing::fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
@@ -507,6 +512,52 @@ TEST_F(ConfigurationFileReading, ALineLongerThanTheBoundIsAFormatError) {
     }
     // No more of the file is read than the buffer that holds the bound.
     EXPECT_LE(faults.callsOf(testing::FileCall::kRead), 2);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// The byte-order mark is passed over only at the very start of the file: anywhere
+// else it is part of its line, as any byte is. It does not count towards the bound of
+// the first line, and a trace notes it for the check.
+TEST_F(ConfigurationFileReading, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string group = "GROUP=All /INCLUDE=1-5\r\n";
+  const std::string output = "OUTFILE=C:\\A.BBS\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int16_t outputCount;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"at the start", bom + output + group, 1, true},
+      {"at the start of the second line", "; lists\r\n" + bom + output + group, 0, false},
+      {"twice at the start", bom + bom + output + group, 0, true},
+      {"a first line of the bound's length after it",
+       bom + "; " + std::string(kLongestConfigurationLine - 2, 'c') + "\r\n" + output + group, 1,
+       true},
+      {"alone in the file", bom, 0, true},
+      {"its first two bytes alone", bom.substr(0, 2) + "\r\n" + group, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeFileSystem& files = moreFiles_.emplace_back();
+    files.setEnvironment("AREALIST_DRIVE_C", "/c");
+    files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
+    RunState& state = stateOn(files);
+    ConfigurationTrace trace;
+    try {
+      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config, &trace);
+      EXPECT_EQ(state.Config.GroupCount, 1);
+    } catch (const FatalInputFailure& failure) {
+      // A file of the mark alone has no group line: its one line is empty.
+      EXPECT_EQ(c.bytes, bom);
+      EXPECT_EQ(failure.badLine(), "");
+      EXPECT_EQ(failure.place().lineNumber, 1);
+    }
+    EXPECT_EQ(state.Config.OutputCount, c.outputCount);
+    EXPECT_EQ(trace.byteOrderMark, c.marked);
+    state.textFiles.closeAll();
     EXPECT_EQ(files.openHandles(), 0);
   }
 }

@@ -60,9 +60,12 @@ std::int16_t inputAccessModeFor(std::int16_t dosVersion);
 struct ConfigurationTrace {
   std::vector<ConfigLineRead> linesRead;
   std::vector<ConfigLineRead> linesNotRead;
+  // The file began with a UTF-8 byte-order mark, which the reading passed over.
+  bool byteOrderMark = false;
 };
 
-// Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty. A
+// Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty; a
+// UTF-8 byte-order mark at the very start of the file is passed over. A
 // format error is a FatalInputFailure with the offending line, `config` holding what
 // was read up to it; a file that cannot be read is an UnexpectedFailure. With
 // `trace`, the lines are noted there as they are read, and after the 25th group line

@@ -1,11 +1,11 @@
 #include "output/display_files.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -93,7 +93,7 @@ class EntryRows {
 
   // Writes the rows laid out so far.
   void flush() {
-    out_.write({bytes_.data(), size_});
+    out_.write({bytes_.get(), size_});
     size_ = 0;
   }
 
@@ -111,7 +111,7 @@ class EntryRows {
   }
   template <std::size_t Width>
   void fixed(const char* from) {
-    std::memcpy(bytes_.data() + size_, from, Width);
+    std::memcpy(bytes_.get() + size_, from, Width);
     size_ += Width;
   }
 
@@ -149,7 +149,8 @@ class EntryRows {
   TextOutput& out_;
   const DisplayCodes& codes_;
   const bool ripMode_;
-  std::array<char, kRoom> bytes_;
+  // On the heap: the stack may be small.
+  std::unique_ptr<char[]> bytes_ = std::make_unique_for_overwrite<char[]>(kRoom);
   std::size_t size_ = 0;
 };
 

@@ -68,6 +68,14 @@ const char* hostErrorName(HostError error) {
       return "a running program";
     case HostError::kDiskFull:
       return "disk full";
+    case HostError::kFileTooLarge:
+      return "file too large";
+    case HostError::kCrossDevice:
+      return "across file systems";
+    case HostError::kBeyondDosSize:
+      return "beyond the DOS size";
+    case HostError::kNoWorkingDirectory:
+      return "no working directory";
     case HostError::kIoError:
       return "I/O error";
   }

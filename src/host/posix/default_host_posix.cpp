@@ -2,9 +2,6 @@
 // the signals that hand the terminal back, and the file system.
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "host/host.h"
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
@@ -17,15 +14,6 @@
 namespace arealist {
 namespace {
 
-// What the console's output is. A terminal that TERM calls "dumb" cannot address its
-// cursor: it gets the screen as plain lines once at the end.
-TerminalSetup consoleSetup() {
-  TerminalSetup setup = probeTerminalSetup(STDOUT_FILENO);
-  const char* term = std::getenv("TERM");
-  setup.addressesCursor = term == nullptr || std::strcmp(term, "dumb") != 0;
-  return setup;
-}
-
 // Opening it takes the terminal's modes and switches the keyboard to single-key
 // input when both standard input and standard output are a terminal, and arms the
 // signal handlers that hand the terminal back when the run is cut short. The
@@ -34,7 +22,7 @@ TerminalSetup consoleSetup() {
 class PosixHost : public Host {
  public:
   PosixHost()
-      : setup_(consoleSetup()),
+      : setup_(probeTerminalSetup(STDOUT_FILENO)),
         output_(STDOUT_FILENO),
         terminal_(setup_, output_),
         modes_(STDIN_FILENO),

@@ -313,7 +313,8 @@ HostValue<std::string> PosixFileSystem::workingDirectory() {
   std::string buffer(PATH_MAX, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      result.error = lastError();
+      // ENOENT: the directory has been removed, or lies out of the process's reach.
+      result.error = errno == ENOENT ? HostError::kNoWorkingDirectory : lastError();
       return result;
     }
     buffer.resize(buffer.size() * 2);

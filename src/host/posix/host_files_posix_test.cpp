@@ -490,6 +490,26 @@ TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   EXPECT_EQ(fs.workingDirectory().value, std::filesystem::current_path().string());
 }
 
+// A working directory that has been removed is no file that is not there: the host
+// says that the working directory cannot be found. (In a child, so that the test's
+// own working directory stays.)
+TEST_F(PosixFileSystemTest, ARemovedWorkingDirectoryCannotBeFound) {
+  const std::filesystem::path gone = std::filesystem::path(dir) / "gone";
+  std::filesystem::create_directory(gone);
+  pid_t child = fork();
+  if (child == 0) {
+    if (::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) {
+      ::_exit(2);
+    }
+    PosixFileSystem host;
+    ::_exit(host.workingDirectory().error == HostError::kNoWorkingDirectory ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error; 2: the folder could not be removed";
+}
+
 std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
   auto listed = fs.listDirectory(dir);
   EXPECT_TRUE(listed.ok());
