@@ -19,31 +19,21 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
-# The flags of FLAGS that the compiler accepts, in OUT.
-function(arealist_accepted_compile_flags out)
+# The flags of ARGN that the compiler (KIND COMPILE) or the linker (KIND LINK) accepts,
+# in OUT.
+function(arealist_accepted_flags out kind)
   set(accepted)
   foreach(flag IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "arealist_cxx_accepts${flag}" result)
-    check_cxx_compiler_flag("${flag}" ${result})
-    if(${result})
-      list(APPEND accepted "${flag}")
+    string(MAKE_C_IDENTIFIER "arealist_${kind}_accepts${flag}" result)
+    if(kind STREQUAL "COMPILE")
+      check_cxx_compiler_flag("${flag}" ${result})
     else()
-      message(STATUS "Hardening: the compiler refuses ${flag}; left out")
+      check_linker_flag(CXX "${flag}" ${result})
     endif()
-  endforeach()
-  set(${out} "${accepted}" PARENT_SCOPE)
-endfunction()
-
-# The linker flags of FLAGS that the linker accepts, in OUT.
-function(arealist_accepted_link_flags out)
-  set(accepted)
-  foreach(flag IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "arealist_linker_accepts${flag}" result)
-    check_linker_flag(CXX "${flag}" ${result})
     if(${result})
       list(APPEND accepted "${flag}")
     else()
-      message(STATUS "Hardening: the linker refuses ${flag}; left out")
+      message(STATUS "Hardening: ${flag} is refused; left out")
     endif()
   endforeach()
   set(${out} "${accepted}" PARENT_SCOPE)
@@ -103,9 +93,9 @@ endfunction()
 
 if(AREALIST_HARDENING AND WIN32)
   # -fstack-protector-strong at the link pulls in libssp, statically like the rest.
-  arealist_accepted_compile_flags(compile_flags -fstack-protector-strong)
-  arealist_accepted_link_flags(link_flags -fstack-protector-strong -Wl,--dynamicbase
-                               -Wl,--nxcompat -Wl,--high-entropy-va)
+  arealist_accepted_flags(compile_flags COMPILE -fstack-protector-strong)
+  arealist_accepted_flags(link_flags LINK -fstack-protector-strong -Wl,--dynamicbase
+                          -Wl,--nxcompat -Wl,--high-entropy-va)
   add_compile_options(${compile_flags})
   add_link_options(${link_flags})
   list(JOIN compile_flags " " shown_compile_flags)
@@ -136,8 +126,8 @@ elseif(AREALIST_HARDENING)
   set(fortify_flags ${compile_flags})
   list(FILTER fortify_flags INCLUDE REGEX "^-D_FORTIFY_SOURCE=")
   list(FILTER compile_flags EXCLUDE REGEX "^-D_FORTIFY_SOURCE=")
-  arealist_accepted_compile_flags(compile_flags ${compile_flags})
-  arealist_accepted_link_flags(linker_flags ${linker_flags})
+  arealist_accepted_flags(compile_flags COMPILE ${compile_flags})
+  arealist_accepted_flags(linker_flags LINK ${linker_flags})
   add_compile_options(${compile_flags})
   foreach(flag IN LISTS fortify_flags)
     add_compile_options("$<$<NOT:$<CONFIG:Debug>>:${flag}>")
@@ -156,7 +146,7 @@ endif()
 if(AREALIST_REPRODUCIBLE)
   # The build folder may lie inside the source folder: its map comes last, and GCC
   # and clang take the last map that matches.
-  arealist_accepted_compile_flags(map_flags "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./"
-                                  "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=./build/")
+  arealist_accepted_flags(map_flags COMPILE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./"
+                          "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=./build/")
   add_compile_options(${map_flags})
 endif()
