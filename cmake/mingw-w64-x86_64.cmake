@@ -20,7 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # --no-insert-timestamp: no link time in the PE header, so that the same sources link
-# to the same bytes.
+# to the same bytes (the strip of cpack then dates it SOURCE_DATE_EPOCH).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # The loader of 64-bit programs; Debian keeps it out of PATH.
