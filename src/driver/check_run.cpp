@@ -84,7 +84,7 @@ class BoardCheck {
     checkDisplayFiles();
     std::vector<std::string> plan = makePlan(options);
     write(out);
-    for (const std::string& line : plan) {
+    for (const std::string& line : options.quiet ? std::vector<std::string>() : plan) {
       out << escapeControlBytes(line) << '\n';
     }
     out << std::flush;

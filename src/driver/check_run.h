@@ -37,6 +37,8 @@ struct CheckOptions {
   // The plan lists each group's conferences, number and name, in the order of the
   // display files.
   bool verbose = false;
+  // The findings alone, without the plan: nothing at all on a sound board.
+  bool quiet = false;
 };
 
 // Checks the board that `files` holds (the ConferenceStore's memory from `memory`),
