@@ -235,8 +235,9 @@ const CheckCase kCases[] = {
      }},
     {"AREALIST.CFG not found",
      "",
-     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
-      "is not set; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and no "
+      "DOS search list is set; AREALIST_PATH gives the DOS search list, such as "
+      "C:\\WC30;C:\\UTIL; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
      kCheckFailed,
      [](CheckBoard& b) { b.files.removeEntry("/bbs/WC30/AREALIST.CFG"); }},
     {"a MAKEWILD.DAT that cannot be opened for reading and writing",

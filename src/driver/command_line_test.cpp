@@ -188,11 +188,27 @@ TEST(AnswerCommandLine, TheVersionShownIsTheBannersVersion) {
 }
 
 TEST(UsageText, SaysWhatARunReadsWhereItLooksHowItEndsAndWhereTheManualIs) {
-  const std::vector<const char*> everywhere = {
-      "Usage: arealist", "--help", "-h", "/?", "--version", "--check", "--verbose", "-q, --quiet",
-      "--directory=", "AREALIST.CFG", "MAKEWILD.DAT", "CONFDESC.DAT", "AREALIST_PATH", "PATH",
-      "AREALIST_DRIVE_X", "Examples:", "Exit status: 0", "1 the run", "2 an argument",
-      "standard error", "3 it would succeed with warnings"};
+  const std::vector<const char*> everywhere = {"Usage: arealist",
+                                               "--help",
+                                               "-h",
+                                               "/?",
+                                               "--version",
+                                               "--check",
+                                               "--verbose",
+                                               "-q, --quiet",
+                                               "--directory=",
+                                               "AREALIST.CFG",
+                                               "MAKEWILD.DAT",
+                                               "CONFDESC.DAT",
+                                               "AREALIST_PATH",
+                                               "PATH",
+                                               "AREALIST_DRIVE_X",
+                                               "Examples:",
+                                               "Exit status: 0",
+                                               "1 the run",
+                                               "2 an argument",
+                                               "standard error",
+                                               "3 it would succeed with warnings"};
   struct Host {
     UsageHost host;
     std::vector<const char*> named;
@@ -203,9 +219,9 @@ TEST(UsageText, SaysWhatARunReadsWhereItLooksHowItEndsAndWhereTheManualIs) {
         "arealist -C /srv/bbs/WC30 --check", "man arealist"},
        {"D:\\", "arealist.txt"}},
       {UsageHost::kWindows,
-       {"-C FOLDER", "working folder", "AREALIST_DRIVE_C=D:\\BBS",
-        "an unbound drive is that", "cd /d C:\\WC30", "arealist -C C:\\WC30 --check",
-        "2>&1", "arealist.txt, beside the program"},
+       {"-C FOLDER", "working folder", "AREALIST_DRIVE_C=D:\\BBS", "an unbound drive is that",
+        "cd /d C:\\WC30", "arealist -C C:\\WC30 --check", "2>&1",
+        "arealist.txt, beside the program"},
        {"/srv/bbs", "is /.", "man arealist", "directory of"}},
   };
   for (const Host& h : hosts) {

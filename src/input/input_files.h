@@ -1,5 +1,5 @@
-// The readers of the three input files: finding them (current directory, then
-// PATH), MAKEWILD.DAT (board name, highest conference, input access mode),
+// The readers of the three input files: finding them (current directory, then the
+// DOS search list), MAKEWILD.DAT (board name, highest conference, input access mode),
 // AREALIST.CFG (the configuration tables) and CONFDESC.DAT (one ConferenceLine per
 // named conference into the ConferenceStore). Each takes the services and the values
 // it works with and gives back what it read; a failure is thrown as the failure
@@ -30,8 +30,8 @@ struct BoardConfiguration {
 };
 
 // The name by which the file `name` is to be opened: the bare name when it is in the
-// current directory, else drive, directory and name (the length of the host's PATH
-// sizes the search field). Not found: FatalInputFailure with "<name> not found.  Is
+// current directory, else drive, directory and name, found along the DOS search list
+// (dosSearchList, whose length sizes the search field). Not found: FatalInputFailure with "<name> not found.  Is
 // it in the DOS PATH?".
 std::string locateInputFile(FileServices& services, HostFileSystem& host, const std::string& name);
 
