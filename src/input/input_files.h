@@ -54,19 +54,21 @@ void closeBoardConfiguration(FileServices& services, const std::string& boardFil
 std::int16_t inputAccessModeFor(std::int16_t dosVersion);
 
 // What a check of AREALIST.CFG keeps of its reading: every line read, as the reading
-// took it (up to and with an offending line), and the lines after the 25th group
-// line, which the reading does not take in, each with the kind the reading would
-// have given it.
+// took it, its format errors, the first being the one at which a run stops, and the
+// lines after the 25th group line, which the reading does not take in, each with the
+// kind the reading would have given it.
 struct ConfigurationTrace {
   std::vector<ConfigLineRead> linesRead;
+  std::vector<ConfigFormatError> formatErrors;
   std::vector<ConfigLineRead> linesNotRead;
 };
 
 // Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty. A
 // format error is a FatalInputFailure with the offending line, `config` holding what
 // was read up to it; a file that cannot be read is an UnexpectedFailure. With
-// `trace`, the lines are noted there as they are read, and after the 25th group line
-// the rest of the file is read too, into the trace only.
+// `trace`, the reading goes on past the format errors, which are noted there and not
+// thrown (the caller reports them); the lines are noted as they are read, and after
+// the 25th group line the rest of the file is read too, into the trace only.
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config, ConfigurationTrace* trace = nullptr);
 
