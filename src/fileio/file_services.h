@@ -15,9 +15,10 @@
 // Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, never
 // inherited by programs the process starts. The open mode's access part chooses what
 // the host opens the file for, its sharing part goes to the host as it is (a host
-// without share modes ignores it). A result field that a service cannot fill whole is never written
-// past: pathSearch passes over a PATH entry that does not fit the field, and
-// directoryService leaves a directory that does not fit unwritten (ECode 259).
+// without share modes ignores it). A result field that a service cannot fill whole is
+// never written past: pathSearch passes over an entry of the search list that does not
+// fit the field, and directoryService leaves a directory that does not fit unwritten
+// (ECode 259).
 #pragma once
 
 #include <cstdint>
