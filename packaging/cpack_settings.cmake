@@ -2,7 +2,8 @@
 # project into the package's staging folder: the packages' time, SOURCE_DATE_EPOCH,
 # from here on for every tool that cpack runs (strip dates a Windows program with it);
 # the Debian package, installed under /usr, alone gets the Debian changelog beside its
-# copyright, and lintian's overrides.
+# copyright, lintian's overrides and the example settings of the systemd job in
+# /etc/arealist.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_AREALIST_SOURCE_DATE_EPOCH})
 endif()

@@ -41,8 +41,20 @@ function(rebuild_deb package staging)
   file(REMOVE_RECURSE "${tree}")
   file(MAKE_DIRECTORY "${tree}/DEBIAN")
   execute_process(COMMAND cp -a "${staging}/usr" "${tree}/" COMMAND_ERROR_IS_FATAL ANY)
+  # The package's configuration files, under etc/, are named in its conffiles, which
+  # dpkg checks by their own sums: md5sums lists the files under usr/ alone.
+  if(EXISTS "${staging}/etc")
+    execute_process(COMMAND cp -a "${staging}/etc" "${tree}/" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  if(EXISTS "${staging}/conffiles")
+    file(COPY "${staging}/conffiles" DESTINATION "${tree}/DEBIAN")
+  endif()
 
   installed_size(kib "${tree}/usr")
+  if(EXISTS "${tree}/etc")
+    installed_size(etc_kib "${tree}/etc")
+    math(EXPR kib "${kib} + ${etc_kib}")
+  endif()
   file(READ "${staging}/control" control)
   string(REGEX REPLACE "Installed-Size: [0-9]+\n" "" control "${control}")
   string(STRIP "${control}" control)
@@ -65,6 +77,16 @@ function(rebuild_deb package staging)
   file(REMOVE_RECURSE "${tree}")
 endfunction()
 
+# An archive's entries: the package's own top folder, or without it
+# (CPACK_INCLUDE_TOPLEVEL_DIRECTORY off) what that folder holds.
+set(entries_folder "${top}")
+set(entries "${folder}")
+if(DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY AND NOT CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+  set(entries_folder "${top}/${folder}")
+  file(GLOB entries RELATIVE "${entries_folder}" "${entries_folder}/*")
+  list(SORT entries)
+endif()
+
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
     rebuild_deb("${package}" "${CPACK_TEMPORARY_DIRECTORY}")
@@ -74,7 +96,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
     execute_process(COMMAND "${CPACK_AREALIST_TAR}" --create --format=gnu --sort=name
                             --owner=root:0 --group=root:0 "--mtime=@$ENV{SOURCE_DATE_EPOCH}"
-                            --directory "${top}" "${folder}"
+                            --directory "${entries_folder}" ${entries}
                     COMMAND "${CPACK_AREALIST_GZIP}" -9 -n
                     OUTPUT_FILE "${package}" COMMAND_ERROR_IS_FATAL ANY)
   elseif(package MATCHES "\\.zip$")
@@ -82,9 +104,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       message(FATAL_ERROR "writing ${package} needs Info-ZIP's zip (Debian: apt-get install zip)")
     endif()
     file(REMOVE "${package}")
-    execute_process(COMMAND find "${folder}"
+    execute_process(COMMAND find ${entries}
                     COMMAND sort
                     COMMAND "${CPACK_AREALIST_ZIP}" -q -X -9 -@ "${package}"
-                    WORKING_DIRECTORY "${top}" COMMAND_ERROR_IS_FATAL ANY)
+                    WORKING_DIRECTORY "${entries_folder}" COMMAND_ERROR_IS_FATAL ANY)
   endif()
 endforeach()

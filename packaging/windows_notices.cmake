@@ -23,5 +23,3 @@ add_custom_command(OUTPUT ${runtime_notices}
                    DEPENDS arealist arealist-view ${CMAKE_CURRENT_SOURCE_DIR}/notices.cmake
                    VERBATIM)
 add_custom_target(arealist_runtime_notices ALL DEPENDS ${runtime_notices})
-
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${runtime_notices} DESTINATION .)

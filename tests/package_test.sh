@@ -1,6 +1,7 @@
 #!/bin/sh
 # The packages that `make package` writes into BUILD-DIR: the Debian package's control
-# fields (dpkg-deb --info) and files (dpkg-deb --contents), then the package unpacked
+# fields (dpkg-deb --info), files (dpkg-deb --contents) and configuration file (the
+# example settings of the nightly job, /etc/arealist/board.conf), then the package unpacked
 # into a scratch folder (dpkg-deb -x): its arealist, run on the copy of the sample
 # board that the package carries, writes the expected display files, and its
 # arealist-view shows one. The .tar.gz holds the same programs. Both carry the
@@ -44,11 +45,21 @@ doc=./usr/share/doc/arealist
 for path in ./usr/bin/arealist ./usr/bin/arealist-view ./usr/share/man/man1/arealist.1.gz \
   ./usr/share/man/man1/arealist-view.1.gz $doc/README.md $doc/AREALIST.CFG.example \
   $doc/copyright $doc/changelog.Debian.gz $doc/examples/board/WC30/AREALIST.CFG \
-  $doc/examples/board/WC30/MAKEWILD.DAT $doc/examples/board/WC30/CONFDESC.DAT; do
+  $doc/examples/board/WC30/MAKEWILD.DAT $doc/examples/board/WC30/CONFDESC.DAT \
+  $doc/examples/board.conf ./usr/lib/systemd/system/arealist@.service \
+  ./usr/lib/systemd/system/arealist@.timer ./etc/arealist/board.conf; do
   grep -q " $path\$" "$scratch/contents" || { cat "$scratch/contents"; fail "the package has no $path"; }
 done
-outside=$(awk '{print $6}' "$scratch/contents" | grep -v -e '^\./$' -e '^\./usr/' || true)
-[ -z "$outside" ] || fail "files outside /usr: $outside"
+outside=$(awk '{print $6}' "$scratch/contents" |
+  grep -v -e '^\./$' -e '^\./usr/' -e '^\./etc/$' -e '^\./etc/arealist/$' \
+    -e '^\./etc/arealist/board\.conf$' || true)
+[ -z "$outside" ] || fail "files outside /usr and /etc/arealist/board.conf: $outside"
+# The example settings of the nightly job are the package's configuration file, kept
+# as the operator changes it.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles >"$scratch/conffiles" ||
+  fail "the package has no conffiles"
+[ "$(cat "$scratch/conffiles")" = /etc/arealist/board.conf ] ||
+  fail "the package's configuration files are $(cat "$scratch/conffiles")"
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/arealist$' "$scratch/contents" ||
   fail "usr/bin/arealist is not an executable of root's"
 

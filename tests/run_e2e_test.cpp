@@ -302,7 +302,9 @@ TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
   // Where it was looked for, on standard error once the screen is written.
   EXPECT_EQ(run.errors,
             std::string("arealist: ") + GetParam().file + " not found in the working directory (" +
-                board.folder.board().string() + ") nor in a directory of PATH (/usr/bin:/bin)\n");
+                board.folder.board().string() +
+                "); PATH (/usr/bin:/bin) is not a DOS list and is not searched; AREALIST_PATH "
+                "gives the DOS search list, such as C:\\WC30;C:\\UTIL\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 
@@ -422,25 +424,28 @@ INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
                            return std::string(info.param.file).substr(0, 8);
                          });
 
-// The program started in C:\ with the board's files on a DOS-style PATH (run by
-// plain runs only: the PATH of such a run names DOS directories, so the run's
-// commands are given by their full names).
+// The program started in C:\ with the board's files on the DOS search list:
+// AREALIST_PATH, or a PATH that is a DOS list (run by plain runs only: the PATH of
+// such a run names DOS directories, so the run's commands are given by their full
+// names). A PATH that holds neither ";" nor "\\" is the shell's, and is not searched.
 struct PathCase {
   const char* name;
-  const char* path;
+  std::vector<std::string> environment;
   bool found;
 };
 
 void PrintTo(const PathCase& path, std::ostream* out) {
-  *out << path.path;
+  for (const std::string& entry : path.environment) {
+    *out << entry << ' ';
+  }
 }
 
 class PathRun : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
+TEST_P(PathRun, InputFilesAreLookedForAlongTheSearchList) {
   FailingRun board;
   RunResult run = runProgram(programPath(), board.folder.driveC(), board.folder.driveC(),
-                             RunMode::kPlain, {std::string("PATH=") + GetParam().path});
+                             RunMode::kPlain, GetParam().environment);
   ExpectedScreen screen;
   if (!GetParam().found) {
     EXPECT_EQ(run.status, 1);
@@ -463,10 +468,17 @@ TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPath, PathRun,
-    ::testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
-                      PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
-                      PathCase{"WithoutDrive", "\\BBS", true},
-                      PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
+    ::testing::Values(
+        PathCase{"LowerCase", {"PATH=c:\\bbs"}, true},
+        PathCase{"SecondEntryWithTrailingBackslash", {"PATH=C:\\NOWHERE;C:\\BBS\\"}, true},
+        PathCase{"WithoutDrive", {"PATH=\\BBS"}, true},
+        PathCase{"AfterAnEmptyEntry", {"PATH=C:\\NOWHERE;;C:\\BBS"}, false},
+        PathCase{"AreaListPath", {"AREALIST_PATH=C:\\NOWHERE;C:\\BBS"}, true},
+        PathCase{
+            "AreaListPathBeforeTheShellsPath", {"AREALIST_PATH=BBS", "PATH=/usr/bin:/bin"}, true},
+        PathCase{
+            "AreaListPathInThePlaceOfPath", {"AREALIST_PATH=C:\\NOWHERE", "PATH=C:\\BBS"}, false},
+        PathCase{"ShellPathNotSearched", {"PATH=BBS"}, false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 // A disk that fills while the second display file is written; the file system is a
@@ -686,7 +698,9 @@ TEST(EmptyPathRun, AFileNotFoundNamesThePathAsEmpty) {
                              RunMode::kPlain, {"PATH="});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, "arealist: AREALIST.CFG not found in the working directory (" +
-                            board.folder.board().string() + "), and PATH is empty\n");
+                            board.folder.board().string() +
+                            "), and PATH is empty; AREALIST_PATH gives the DOS search list, "
+                            "such as C:\\WC30;C:\\UTIL\n");
 }
 
 // How a run's standard output cannot be written.

@@ -159,8 +159,10 @@ class TerminalPane {
 class BoardRun {
  public:
   // `launcher`, when given, is a command (shell words) that runs the program as its
-  // arguments' last word, in the same process (it execs).
-  explicit BoardRun(const std::string& configuration, const std::string& launcher = "")
+  // arguments' last word, in the same process (it execs); `options` (shell words) are
+  // the program's arguments.
+  explicit BoardRun(const std::string& configuration, const std::string& launcher = "",
+                    const std::string& options = "")
       : folder_("arealist-e2e") {
     testing::fixture::writeBoardFiles(folder_.path(),
                                       testing::fixture::BoardConfigFile("Test Harbour BBS", 20),
@@ -175,7 +177,8 @@ class BoardRun {
                                            "\n"
                                            "stty -g > stty.before\n"
                                            "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
-                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) +
+                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) + " " +
+                                           options +
                                            "\n"
                                            "echo $? > run.status\n"
                                            "stty -g > stty.after\n"
@@ -358,6 +361,20 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
   EXPECT_EQ(run.file("run.status"), "1\n");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+}
+
+// --quiet keeps a run silent only where no terminal shows it: on a terminal the
+// screen is drawn as always.
+TEST(TerminalEndToEnd, AQuietRunOnATerminalDrawsTheScreenAsAlways) {
+  BoardRun run(kBoardConfiguration, "", "--quiet");
+  TerminalPane pane(run.folder(), run.script());
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
+  std::vector<std::u32string> lines = pane.screen();
+  int top = frameTop(lines);
+  ASSERT_GE(top, 0) << "no frame on the screen";
+  EXPECT_TRUE(startsWith(at(lines, top, 14, 29), ascii("Output file is complete")));
+  EXPECT_EQ(run.file("run.status"), "0\n");
+  EXPECT_EQ(run.addedEntries(), std::vector<std::string>{"CONFLIST.TXT"});
 }
 
 // A terminal that TERM calls "dumb", or does not name at all (TERM unset or empty),

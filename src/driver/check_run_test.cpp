@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/posix/host_files_posix.h"
+#include "input/config_file.h"
 #include "testing/board_fixture.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
@@ -41,11 +43,11 @@ struct CheckBoard {
   }
 
   // Runs the check; its output comes back in `output`.
-  int check(bool verbose = false) {
+  int check(bool verbose = false, bool quiet = false) {
     // The memory of a process of its own.
     memory = testing::FakeMemoryPool();
     std::ostringstream out;
-    const int status = runCheck(faults, memory, out, CheckOptions{verbose});
+    const int status = runCheck(faults, memory, out, CheckOptions{verbose, quiet});
     output = out.str();
     return status;
   }
@@ -196,13 +198,69 @@ const CheckCase kCases[] = {
       "before the key or before \"=\"",
       "AREALIST.CFG:4: error: format error, a number of more than 3 characters before \",\" in "
       "the include list; the run shows \"BAD LINE: GROUP=Big \" for the line \"GROUP=Big "
+      "/INCLUDE=1000,5\"; a run stops here"},
+     kCheckFailed},
+    // Every format error, and every check that does not need what a bad line would have
+    // given: the warnings of the other lines, the header files, the groups against the
+    // board, the display folders.
+    {"format errors and the checks beside them",
+     "OUTFILE=LIST.BBS\r\n"
+     "OUTFILE=C:\\WC30\\DISP\\LIST.TXT /COLOUR\r\n"
+     "GROUP=Local /HEADER=X /INCLUDE=0-9\r\n"
+     "GROUP=Bad /SORT /INCLUDE=1-5-9\r\n"
+     "GROUP=No List /HEADER=L\r\n"
+     "GROUP=Ghosts /INCLUDE=16-18\r\n"
+     "OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n",
+     {"AREALIST.CFG:1: error: format error, the path after OUTFILE= does not begin with a drive "
+      "and \":\\\"; the run shows \"BAD LINE: OUTFILE=LIST.BBS\" for the line "
+      "\"OUTFILE=LIST.BBS\"; a run stops here",
+      "AREALIST.CFG:2: warning: \"/COLOUR\" is not an option of the run (/COLOR, /CLS) and has "
+      "no effect",
+      "AREALIST.CFG:3: warning: \"/HEADER=X\" names AREALIST.X, which is not in the working "
+      "directory; the group is listed without it",
+      "AREALIST.CFG:4: error: format error, two \"-\" in one item of the include list; the run "
+      "shows \"BAD LINE: GROUP=Bad  \" for the line \"GROUP=Bad /SORT /INCLUDE=1-5-9\"",
+      "AREALIST.CFG:5: error: format error, a GROUP= line without /INCLUDE=; the run shows "
+      "\"BAD LINE: GROUP=No List \" for the line \"GROUP=No List /HEADER=L\"",
+      "AREALIST.CFG:6: warning: group 4 \"Ghosts\" includes 16-18, without a name in "
+      "CONFDESC.DAT: not listed",
+      "AREALIST.CFG:6: warning: group 4 \"Ghosts\" will list no conference",
+      "AREALIST.CFG:7: error: cannot write C:\\WC30\\NOWHERE\\LIST.TXT "
+      "(/bbs/WC30/NOWHERE/LIST.TXT): no such folder; the run reports error 76 with \"ERROR "
+      "writing C:\\WC30\\NOWHERE\\LIST.TXT\""},
+     kCheckFailed},
+    {"output lines past the tenth",
+     [] {
+       std::string lines;
+       for (int k = 1; k <= 12; ++k) {
+         lines += "OUTFILE=C:\\WC30\\DISP\\LIST" + std::to_string(k) + ".TXT\r\n";
+       }
+       return lines;
+     }() +
+         kGroups,
+     {"AREALIST.CFG:11: error: format error, an eleventh OUTFILE= line (10 display files at "
+      "most); the run shows \"BAD LINE: OUTFILE=C:\\WC30\\DISP\\LIST11.TXT\" for the line "
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST11.TXT\"; a run stops here",
+      "AREALIST.CFG:12: error: format error, an eleventh OUTFILE= line (10 display files at "
+      "most); the run shows \"BAD LINE: OUTFILE=C:\\WC30\\DISP\\LIST12.TXT\" for the line "
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST12.TXT\""},
+     kCheckFailed},
+    {"a line past the bound, and a format error after it",
+     kLists + "; " + std::string(kLongestConfigurationLine, 'c') +
+         "\r\nGROUP=Bad /INCLUDE=1000,5\r\n" + kGroups,
+     {"AREALIST.CFG:3: error: format error, a line of more than 8192 bytes; the run shows \"BAD "
+      "LINE: ; " +
+          std::string(kLongestConfigurationLine - 2, 'c') + "\" for the line \"; " +
+          std::string(kLongestConfigurationLine - 2, 'c') + "\"; a run stops here",
+      "AREALIST.CFG:4: error: format error, a number of more than 3 characters before \",\" in "
+      "the include list; the run shows \"BAD LINE: GROUP=Bad \" for the line \"GROUP=Bad "
       "/INCLUDE=1000,5\""},
      kCheckFailed},
     {"no group line",
      kLists,
      {"AREALIST.CFG:2: error: format error, no GROUP= line in the file; the run shows \"BAD "
       "LINE: OUTFILE=C:\\WC30\\DISP\\LIST.TXT\" for the line "
-      "\"OUTFILE=C:\\WC30\\DISP\\LIST.TXT\""},
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST.TXT\"; a run stops here"},
      kCheckFailed},
     {"a display folder that is not there",
      "OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n" + kGroups,
@@ -245,14 +303,16 @@ const CheckCase kCases[] = {
      }},
     {"AREALIST.CFG not found",
      "",
-     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
-      "is not set; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and no "
+      "DOS search list is set; AREALIST_PATH gives the DOS search list, such as "
+      "C:\\WC30;C:\\UTIL; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
      kCheckFailed,
      [](CheckBoard& b) { b.files.removeEntry("/bbs/WC30/AREALIST.CFG"); }},
     {"AREALIST.CFG not found, PATH empty",
      "",
      {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
-      "is empty; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+      "is empty; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL; the run shows "
+      "\"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
      kCheckFailed,
      [](CheckBoard& b) {
        b.files.removeEntry("/bbs/WC30/AREALIST.CFG");
@@ -362,6 +422,43 @@ TEST(CheckPlan, NamesEachDisplayFileAndGroupAndWithVerboseTheirConferences) {
                               "    11  Apple\n"
                               "    12  Mango\n"
                               "    10  Zebra\n");
+}
+
+// A board with format errors gets no plan: the run would write nothing.
+TEST(CheckPlan, NoneBesideAFormatError) {
+  CheckBoard board(kLists + "GROUP=Bad /INCLUDE=1-5-9\r\n" + kGroups);
+  EXPECT_EQ(board.check(), kCheckFailed);
+  EXPECT_EQ(board.output.find("board \""), std::string::npos) << board.output;
+  EXPECT_EQ(board.output.find("display file"), std::string::npos) << board.output;
+}
+
+// A header file that the check found missing is not named in the plan: the group is
+// written without one.
+TEST(CheckPlan, AMissingHeaderFileIsNoHeaderFile) {
+  CheckBoard board(kLists + "GROUP=Local /HEADER=E /INCLUDE=0-9\r\n");
+  EXPECT_EQ(board.check(), kCheckWarned);
+  EXPECT_NE(board.output.find("\ngroup 1 \"Local\": no header file, in number order, 10 "
+                              "conferences\n"),
+            std::string::npos)
+      << board.output;
+  EXPECT_EQ(board.output.find("header AREALIST.E"), std::string::npos) << board.output;
+}
+
+// --quiet: the findings alone; nothing at all on a sound board.
+TEST(CheckQuiet, GivesTheFindingsWithoutThePlan) {
+  CheckBoard sound(kLists + kGroups);
+  EXPECT_EQ(sound.check(false, true), kCheckClean);
+  EXPECT_EQ(sound.output, "");
+
+  CheckBoard warned(kLists + kGroups + "GROUP=Too High /INCLUDE=2000\r\n");
+  EXPECT_EQ(warned.check(false, true), kCheckWarned);
+  EXPECT_EQ(warned.output,
+            "AREALIST.CFG:5: warning: group 3 \"Too High\" will list no conference\n");
+
+  CheckBoard failed("OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n" + kGroups);
+  EXPECT_EQ(failed.check(false, true), kCheckFailed);
+  EXPECT_EQ(failed.output.rfind("AREALIST.CFG:1: error: cannot write", 0), 0u) << failed.output;
+  EXPECT_EQ(std::count(failed.output.begin(), failed.output.end(), '\n'), 1) << failed.output;
 }
 
 TEST(CheckPlan, WithoutATopHeaderTheBoardsNameIsFramed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failures.h"
+#include "driver/failure_reason.h"
 #include "host/ecma48_terminal.h"
 #include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
@@ -483,13 +484,44 @@ TEST(FailureReason, EachFailureNamesItsCause) {
       {"a header file that has gone",
        [](BoardRun& b) { b.files.addBrokenLink("/bbs/WC30/AREALIST.TOP"); },
        "cannot read AREALIST.TOP (/bbs/WC30/AREALIST.TOP): no such file"},
-      {"an input file not found",
+      // Where an input file that was not found was looked for.
+      {"an input file not found along AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "C:\\UTIL;d:\\data\\;;C:\\DOS");
+         b.files.setEnvironment("AREALIST_DRIVE_D", "/data");
+         b.files.setEnvironment("PATH", "/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "AREALIST_PATH: C:\\UTIL (/bbs/UTIL), d:\\data\\ (/data/data/) (an empty entry ends the "
+       "list there)"},
+      {"an input file not found along a DOS-style PATH",
        [](BoardRun& b) {
          b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
          b.files.setEnvironment("PATH", "C:\\UTIL");
        },
-       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in a directory of PATH "
-       "(C:\\UTIL)"},
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "PATH: C:\\UTIL (/bbs/UTIL); AREALIST_PATH gives the DOS search list, such as "
+       "C:\\WC30;C:\\UTIL"},
+      {"an input file not found, the PATH of the shell",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("PATH", "/usr/local/bin:/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30); PATH "
+       "(/usr/local/bin:/usr/bin:/bin) is not a DOS list and is not searched; AREALIST_PATH "
+       "gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, no search list",
+       [](BoardRun& b) { b.files.removeEntry("/bbs/WC30/CONFDESC.DAT"); },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and no DOS search list is "
+       "set; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, an empty AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "");
+         b.files.setEnvironment("PATH", "C:\\UTIL");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and AREALIST_PATH is empty"},
       {"no usable highest conference",
        [](BoardRun& b) {
          b.files.addFile("/bbs/WC30/MAKEWILD.DAT",
@@ -513,6 +545,26 @@ TEST(FailureReason, EachFailureNamesItsCause) {
   RunState state(complete.platformOn(complete.faults));
   EXPECT_EQ(runProgram(state), 0);
   EXPECT_EQ(state.FailureReason, "");
+}
+
+// On a host whose paths are DOS names (Windows), a file's host path is often its DOS
+// name: it is named once.
+TEST(FailureReason, NamesAPathOnceWhenTheHostPathIsTheDosName) {
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "C:\\WC30\\TEXT\\CONFLIST.TXT"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "c:\\wc30\\Text\\conflist.txt"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "/srv/bbs/WC30/CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (/srv/bbs/WC30/CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("CONFDESC.DAT", ""), "CONFDESC.DAT");
+  FileFailure file{"write",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "no such folder",
+                   {}};
+  EXPECT_EQ(fileFailureText(file), "cannot write C:\\WC30\\TEXT\\CONFLIST.TXT: no such folder");
 }
 
 // A run whose screen is kept and written once at the end, on a terminal (someone

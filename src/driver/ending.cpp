@@ -106,6 +106,9 @@ int endProgram(RunState& state) noexcept {
   endingStep([&] { terminal.moveTo(rows, 79); });
   endingStep([&] { terminal.setColour(7, 0); });
   endingStep([&] { terminal.writeLineBreak(); });
+  if (state.Quiet && !state.FailureReported) {
+    endingStep([&] { terminal.dropUnwatchedScreen(); });
+  }
   endingStep([&] { terminal.finish(); });
   return state.FailureReported ? 1 : 0;
 }

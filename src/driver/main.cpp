@@ -1,8 +1,8 @@
 // The program's entry point: the command line is read first, and any argument is
-// answered or refused before the console is opened or a file is touched; --check
-// checks the board on the host's file system alone, without the console; without
-// arguments the host's console, keyboard, clock, speaker, memory pool and file system
-// drive one run.
+// answered or refused before the console is opened or a file is touched; then the
+// directories of -C are entered; --check checks the board on the host's file system
+// alone, without the console; otherwise the host's console, keyboard, clock, speaker,
+// memory pool and file system drive one run.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "host/host.h"
+#include "host/host_errors.h"
+#include "host/host_paths.h"
 #include "host/simulated_memory_pool.h"
 
 namespace {
@@ -23,6 +25,24 @@ namespace {
 int outOfMemoryBeforeTheScreen() {
   std::fputs("arealist: out of memory before the screen could be set up\n", stderr);
   return 1;
+}
+
+// Enters the directories of -C in their order; false, with the line on standard
+// error, when one cannot be entered.
+bool enterDirectories(const arealist::CommandLine& command) {
+  for (const std::string& directory : command.directories) {
+    const arealist::HostResult entered = arealist::enterWorkingDirectory(directory);
+    if (!entered.ok()) {
+      // A directory that is not there is no such folder, whichever part is missing.
+      const arealist::HostError error = entered.error == arealist::HostError::kNotFound
+                                            ? arealist::HostError::kPathNotFound
+                                            : entered.error;
+      std::cerr << arealist::directoryRefusal(directory, arealist::reasonOf(error)) << '\n'
+                << std::flush;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -34,15 +54,23 @@ int main(int argc, char** argv) {
     return outOfMemoryBeforeTheScreen();
   }
   try {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const arealist::CommandLine command = arealist::readCommandLine(arguments);
+    const arealist::CommandLine command =
+        arealist::readCommandLine(arealist::programArguments(argc, argv));
+    if (command.action != arealist::CommandAction::kRun &&
+        command.action != arealist::CommandAction::kCheck) {
+      std::unique_ptr<arealist::HostFileSystem> files = arealist::openDefaultFileSystem();
+      const arealist::UsageHost usage = files->paths().pathsAreDosNames()
+                                            ? arealist::UsageHost::kWindows
+                                            : arealist::UsageHost::kPosix;
+      return arealist::answerCommandLine(command, std::cout, std::cerr, usage);
+    }
+    if (!enterDirectories(command)) {
+      return arealist::kCommandRefused;
+    }
     if (command.action == arealist::CommandAction::kCheck) {
       std::unique_ptr<arealist::HostFileSystem> files = arealist::openDefaultFileSystem();
       arealist::SimulatedMemoryPool memory;
-      return arealist::runCheck(*files, memory, std::cout, {command.verbose});
-    }
-    if (command.action != arealist::CommandAction::kRun) {
-      return arealist::answerCommandLine(command, std::cout, std::cerr);
+      return arealist::runCheck(*files, memory, std::cout, {command.verbose, command.quiet});
     }
     std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
     // The run reports its own failures from its start-up on; only the host's opening
@@ -51,6 +79,7 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<arealist::RunState>(
         arealist::Platform{host->terminal(), host->keyboard(), host->clock(), host->speaker(),
                            host->memory(), host->files()});
+    state->Quiet = command.quiet;
     const int status = arealist::runProgram(*state);
     // After the ending has handed the screen back: what failed, in the operator's terms.
     if (!state->FailureReason.empty()) {

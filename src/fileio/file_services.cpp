@@ -1,5 +1,6 @@
 #include "fileio/file_services.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -72,6 +73,34 @@ FileSharing sharingOf(std::int16_t accessMode) {
 }
 
 }  // namespace
+
+DosSearchList dosSearchList(HostFileSystem& host) {
+  if (std::optional<std::string> own = host.environment("AREALIST_PATH")) {
+    return {"AREALIST_PATH", std::move(*own), std::nullopt};
+  }
+  std::optional<std::string> path = host.environment("PATH");
+  if (!path.has_value()) {
+    return {};
+  }
+  if (host.paths().pathsAreDosNames() || path->find_first_of(";\\") != std::string::npos) {
+    return {"PATH", std::move(*path), std::nullopt};
+  }
+  return {{}, {}, std::move(path)};
+}
+
+std::vector<std::string> searchedEntries(std::string_view list) {
+  std::vector<std::string> entries;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    std::size_t end = std::min(list.find(';', begin), list.size());
+    if (end == begin) {
+      break;
+    }
+    entries.emplace_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return entries;
+}
 
 struct FileServices::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
@@ -223,37 +252,20 @@ void FileServices::pathSearch(const std::string& name, std::int16_t attribute, s
     eCode = 0;
     return;
   }
-  std::optional<std::string> pathVariable = impl_->host.environment("PATH");
-  if (pathVariable.has_value()) {
-    std::string_view list = *pathVariable;
-    std::size_t begin = 0;
-    for (;;) {
-      std::size_t end = list.find(';', begin);
-      if (end == std::string_view::npos) {
-        end = list.size();
-      }
-      std::string_view entry = list.substr(begin, end - begin);
-      if (entry.empty()) {
-        // An empty entry ends the list; the entries after it are never searched.
-        break;
-      }
-      std::string composed(entry);
-      if (composed.back() != '\\') {
-        composed += '\\';
-      }
-      composed += bare;
-      // An entry that would not fit the caller's field is passed over, so nothing is
-      // ever written past it.
-      if (entry.size() + 1 <= result.size() && impl_->findFirst(composed, attribute)) {
-        result.replace(0, entry.size(), entry);
-        result[entry.size()] = '\0';
-        eCode = 0;
-        return;
-      }
-      if (end >= list.size()) {
-        break;
-      }
-      begin = end + 1;
+  const DosSearchList list = dosSearchList(impl_->host);
+  for (const std::string& entry : searchedEntries(list.entries)) {
+    std::string composed(entry);
+    if (composed.back() != '\\') {
+      composed += '\\';
+    }
+    composed += bare;
+    // An entry that would not fit the caller's field is passed over, so nothing is
+    // ever written past it.
+    if (entry.size() + 1 <= result.size() && impl_->findFirst(composed, attribute)) {
+      result.replace(0, entry.size(), entry);
+      result[entry.size()] = '\0';
+      eCode = 0;
+      return;
     }
   }
   eCode = kNotFoundOnPath;

@@ -16,15 +16,18 @@
 // Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, never
 // inherited by programs the process starts. The open mode's access part chooses what
 // the host opens the file for, its sharing part goes to the host as it is (a host
-// without share modes ignores it). A result field that a service cannot fill whole is never written
-// past: pathSearch passes over a PATH entry that does not fit the field, and
-// directoryService leaves a directory that does not fit unwritten (ECode 259).
+// without share modes ignores it). A result field that a service cannot fill whole is
+// never written past: pathSearch passes over an entry of the search list that does not
+// fit the field, and directoryService leaves a directory that does not fit unwritten
+// (ECode 259).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/failures.h"
 
@@ -35,6 +38,26 @@ class HostFileSystem;
 inline constexpr std::int16_t kOpenExisting = 2;
 inline constexpr std::int16_t kCloseHandle = 0;
 inline constexpr std::int16_t kReadFunction = 0;
+
+// The DOS search list of the input files, searched after the current directory:
+// AREALIST_PATH when it is set (a DOS list such as C:\WC30;C:\UTIL); otherwise PATH
+// where it reads as a DOS list: on a host whose paths are DOS names (Windows), or
+// when it holds ";" or "\". A POSIX colon list is the shell's, not the board's, and is
+// not searched.
+struct DosSearchList {
+  // The variable the list comes from: "AREALIST_PATH" or "PATH"; empty when no list
+  // is searched.
+  std::string variable;
+  // The list as the variable holds it.
+  std::string entries;
+  // PATH as it is set, when it is not searched because it is no DOS list.
+  std::optional<std::string> shellPath;
+};
+DosSearchList dosSearchList(HostFileSystem& host);
+
+// The entries of a DOS search list that a search tries, from the left: those before
+// its first empty entry, which ends the search.
+std::vector<std::string> searchedEntries(std::string_view list);
 
 class FileServices {
  public:
@@ -57,8 +80,9 @@ class FileServices {
   // the current default drive (1 = A:).
   void directoryService(std::int16_t function, std::int16_t& drive, std::string& path,
                         std::int16_t& eCode);
-  // Looks for `name` in the current directory, then along PATH; `result` gets a NUL
-  // (current directory) or the PATH entry as written followed by a NUL.
+  // Looks for `name` in the current directory, then along the DOS search list
+  // (dosSearchList); `result` gets a NUL (current directory) or the list's entry as
+  // written followed by a NUL.
   void pathSearch(const std::string& name, std::int16_t attribute, std::string& result,
                   std::int16_t& eCode);
   // Function 2 with a name opens an existing file in `accessMode`; an empty name

@@ -233,6 +233,9 @@ std::vector<ConfigFinding> checkConfigurationLines(const ConfigurationTrace& tra
   }
   for (const ConfigLineRead& line : trace.linesRead) {
     const auto slot = static_cast<std::size_t>(line.slot);
+    if (line.malformed) {
+      continue;
+    }
     switch (line.kind) {
       case ConfigLineKind::kPassedOver:
         if (std::optional<std::string> text = nearMiss(line.text)) {
@@ -265,7 +268,7 @@ std::vector<ConfigFinding> checkIncludesAgainstBoard(const ConfigurationTrace& t
                                                      const std::function<bool(int)>& named) {
   std::vector<ConfigFinding> findings;
   for (const ConfigLineRead& line : trace.linesRead) {
-    if (line.kind != ConfigLineKind::kGroup || line.slot > config.GroupCount) {
+    if (line.kind != ConfigLineKind::kGroup || line.slot > config.GroupCount || line.malformed) {
       continue;
     }
     std::vector<int> above;

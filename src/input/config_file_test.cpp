@@ -313,6 +313,52 @@ TEST(ConfigurationFile, MalformedFilesShowTheBadLine) {
   }
 }
 
+// Reading on past format errors (the check): every error noted in the order of the
+// lines, the first returned; the slots counted as a run counts them, the sound lines
+// read as a run reads them, and the 25th group line still ends the reading.
+TEST(ConfigurationFile, ReadingOnNotesEveryFormatError) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 11; ++k) {
+    lines.push_back(k == 2 ? "OUTFILE=NO\\DRIVE" : "OUTFILE=C:\\L" + std::to_string(k));
+  }
+  lines.push_back("GROUP=Bad /INCLUDE=1-2-3");
+  lines.push_back("OUTFILE=C:\\TWELFTH");
+  const std::vector<std::string> groups = groupLines(24);
+  lines.insert(lines.end(), groups.begin(), groups.end());
+  lines.push_back("GROUP=Not read /INCLUDE=");
+  std::size_t next = 0;
+  std::vector<ConfigLineRead> read;
+  std::vector<ConfigFormatError> errors;
+  auto config = std::make_unique<Configuration>();
+  std::optional<ConfigFormatError> first = parseConfigurationLines(
+      [&]() -> std::optional<std::string> {
+        if (next == lines.size()) {
+          return std::nullopt;
+        }
+        return lines[next++];
+      },
+      *config, &read, &errors);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->lineNumber, 2);
+  std::vector<int> numbers;
+  for (const ConfigFormatError& error : errors) {
+    numbers.push_back(error.lineNumber);
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{2, 11, 12, 13}));
+  EXPECT_EQ(errors[1].cause, "an eleventh OUTFILE= line (10 display files at most)");
+  // Slot 2 is counted but holds nothing; the tenth line fills slot 10.
+  EXPECT_EQ(config->OutputCount, 10);
+  EXPECT_EQ(config->OutputSpecs[2].path, "");
+  EXPECT_EQ(config->OutputSpecs[10].path, "C:\\L10");
+  EXPECT_EQ(config->GroupCount, 25);
+  EXPECT_EQ(next, lines.size() - 1);
+  ASSERT_EQ(read.size(), lines.size() - 1);
+  EXPECT_TRUE(read[1].malformed);
+  EXPECT_FALSE(read[2].malformed);
+  EXPECT_TRUE(read[11].malformed);
+  EXPECT_EQ(read[11].slot, 1);
+}
+
 TEST(ConfigurationFile, LinesAfterThe25thGroupLineAreNotAskedFor) {
   std::vector<std::string> lines = groupLines(25);
   int asked = 0;
@@ -545,9 +591,8 @@ TEST_F(ConfigurationFileReading, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
     RunState& state = stateOn(files);
-    ConfigurationTrace trace;
     try {
-      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config, &trace);
+      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
       EXPECT_EQ(state.Config.GroupCount, 1);
     } catch (const FatalInputFailure& failure) {
       // A file of the mark alone has no group line: its one line is empty.
@@ -556,8 +601,16 @@ TEST_F(ConfigurationFileReading, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
       EXPECT_EQ(failure.place().lineNumber, 1);
     }
     EXPECT_EQ(state.Config.OutputCount, c.outputCount);
-    EXPECT_EQ(trace.byteOrderMark, c.marked);
     state.textFiles.closeAll();
+    EXPECT_EQ(files.openHandles(), 0);
+    // The check's reading, which notes the mark, reads alike.
+    RunState& checked = stateOn(files);
+    ConfigurationTrace trace;
+    readConfigurationFile(checked.textFiles, checked.ConfigFilePath, checked.Config, &trace);
+    EXPECT_EQ(trace.formatErrors.size(), c.bytes == bom ? 1u : 0u);
+    EXPECT_EQ(checked.Config.OutputCount, c.outputCount);
+    checked.textFiles.closeAll();
+    EXPECT_EQ(trace.byteOrderMark, c.marked);
     EXPECT_EQ(files.openHandles(), 0);
   }
 }

@@ -2,10 +2,15 @@
 // the signals that hand the terminal back, and the file system.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "host/host.h"
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
 #include "host/posix/keyboard_posix.h"
+#include "host/posix/posix_errors.h"
 #include "host/posix/signals_posix.h"
 #include "host/posix/speaker_posix.h"
 #include "host/posix/terminal_posix.h"
@@ -83,6 +88,17 @@ std::unique_ptr<Host> openDefaultHost() {
 
 std::unique_ptr<HostFileSystem> openDefaultFileSystem() {
   return std::make_unique<PosixFileSystem>();
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+HostResult enterWorkingDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) {
+    return {hostErrorFromErrno(errno)};
+  }
+  return {};
 }
 
 }  // namespace arealist
