@@ -73,7 +73,10 @@ std::string countOf(int count, const char* one, const char* many) {
 class BoardCheck {
  public:
   BoardCheck(HostFileSystem& files, MemoryPool& memory)
-      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {}
+      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {
+    // The files a display file may not take the place of, as the run keeps them.
+    keepHeaderFilesUnwritten(textFiles_);
+  }
 
   int run(std::ostream& out, const CheckOptions& options) {
     locateInputFiles();
@@ -144,7 +147,7 @@ class BoardCheck {
     locate("CONFDESC.DAT", descriptionPath_);
   }
   void locate(const std::string& name, std::string& path) {
-    step(name, 0, {}, [&] { path = locateInputFile(services_, files_, name); });
+    step(name, 0, {}, [&] { path = locateKeptInputFile(services_, files_, textFiles_, name); });
   }
 
   void readBoard() {

@@ -20,9 +20,17 @@
 // has gone: either way the display file is not an input file). A header search whose
 // directory is there but cannot be listed is no such call: it ends in the report.
 //
+// Before a display file is begun, the run makes sure that it is none of the files
+// the run reads or may read (the input files and the header files): the working
+// directory that the header files' names start from may be said to be gone (the
+// header files are then not there), but a working directory that cannot be had for
+// another reason ends the run, as whether the display file is a header file is then
+// unknown.
+//
 // After the last display file, the folders they were put in place in are flushed,
-// once each. A failure there ends the run through the report in the context of the
-// last display file, with every display file already the new one.
+// once each. A failure there ends the run through the report in the context of a
+// display file put in place in the folder that failed (here the first, since all of
+// them are in one folder), with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
 // is located are no such calls either when their directory cannot be listed: the
@@ -497,6 +505,24 @@ bool checksAnIdentity(const CleanRun& clean, long n) {
          resolvesAName(clean.log, index);
 }
 
+// Whether call `n` asks for the working directory to resolve the names of the header
+// files, once the display file being written has been found to be there: the check
+// that it is none of them.
+bool resolvesAKeptName(const CleanRun& clean, long n) {
+  if (clean.phaseOf(n).kind != PhaseKind::kWrite) {
+    return false;
+  }
+  std::size_t index = static_cast<std::size_t>(n - 1);
+  if (clean.log[index].call != FileCall::kWorkingDirectory) {
+    return false;
+  }
+  while (index > 0 && clean.log[index - 1].call == FileCall::kWorkingDirectory) {
+    --index;
+  }
+  return index > 0 && clean.log[index - 1].call == FileCall::kLookUp &&
+         namesADisplayFile(clean.log[index - 1].subject);
+}
+
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
 // header) or whose working directory cannot be had, a directory on the way to a
@@ -508,6 +534,9 @@ bool survivable(const CleanRun& clean, long n, HostError error) {
   const std::size_t index = static_cast<std::size_t>(n - 1);
   if (error == HostError::kNotFound && checksAnIdentity(clean, n)) {
     return true;
+  }
+  if (resolvesAKeptName(clean, n)) {
+    return error == HostError::kNotFound;
   }
   if (record.call == FileCall::kListDirectory) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound
@@ -603,7 +632,7 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
       // Every display file is in place; a folder that vanished is a missing path.
       e.road = Road::kRuntime;
       e.output = static_cast<int>(kDisplayFiles.size()) + 1;
-      e.context = "ERROR writing " + kDisplayFiles.back().dosPath;
+      e.context = "ERROR writing " + kDisplayFiles.front().dosPath;
       e.errorNumber = expectedErrorNumber(error, false);
       break;
   }

@@ -12,6 +12,7 @@
 #include "fileio/dos_names.h"
 #include "host/file_system.h"
 #include "host/host_errors.h"
+#include "host/host_paths.h"
 
 namespace arealist {
 namespace {
@@ -34,6 +35,10 @@ struct FileNames {
 
 constexpr const char* kRead = "read";
 constexpr const char* kWrite = "write";
+// What a failed flush of a folder leaves behind.
+constexpr const char* kFolderNotFlushed =
+    "the display files are already the new ones, but a crash before the system writes the "
+    "folder to the disk may bring the old ones back";
 
 // A file read line by line through a buffer of its own: the file is never loaded
 // whole, and a line of any length is handed out in pieces of what the buffer holds.
@@ -285,30 +290,75 @@ struct TextFiles::Impl {
     return file;
   }
 
-  // Fails when the file at `target` is one of those kept unwritten. A name that leads
-  // to nothing (a new display file, an input that has gone) is no such file; an
-  // entry that cannot be looked at might be, and fails with its error.
+  // Fails when the file at `target` is one of those kept unwritten, by any of the
+  // names that may lead to it: each folder of kept names is resolved and listed once,
+  // and every entry in it whose name differs from a kept one only in case is looked
+  // at, since the run may read any of them. A name that leads to nothing (a new
+  // display file, an input that has gone) is no such file; an entry that cannot be
+  // looked at might be, and fails with its error.
   void refuseKeptFiles(const FileNames& file) {
-    if (keptUnwritten.empty()) {
+    if (keptFolders.empty()) {
       return;
     }
     std::optional<FileIdentity> written = identityOf(file.hostPath, file);
     if (!written.has_value()) {
       return;
     }
-    for (const std::string& kept : keptUnwritten) {
-      ResolvedName resolved = names.resolve(kept);
-      if (resolved.error == HostError::kPathNotFound) {
+    for (const KeptFolder& kept : keptFolders) {
+      ResolvedParent parent = names.resolveParent(kept.someName);
+      if (parent.error == HostError::kPathNotFound) {
         continue;
       }
-      if (resolved.error != HostError::kNone) {
-        fail(resolved.error, kWrite, file);
+      if (parent.error != HostError::kNone) {
+        fail(parent.error, kWrite, file);
       }
-      std::optional<FileIdentity> read = identityOf(resolved.path, file);
-      if (read.has_value() && sameFile(*written, *read)) {
-        fail(HostError::kAccessDenied, kWrite, file);
+      for (const std::string& name : entriesNamed(parent.directory, kept.names)) {
+        std::optional<FileIdentity> read =
+            identityOf(host.paths().entryPath(parent.directory, name), file);
+        if (read.has_value() && sameFile(*written, *read)) {
+          fail(HostError::kAccessDenied, kWrite, file);
+        }
       }
     }
+  }
+
+  // Notes a file kept unwritten with the others of the folder its name gives.
+  void keep(std::string_view dosName) {
+    std::size_t split = dosName.find_last_of("\\/:");
+    split = split == std::string_view::npos ? 0 : split + 1;
+    std::string folder = upperAscii(dosName.substr(0, split));
+    std::string name(dosName.substr(split));
+    for (KeptFolder& kept : keptFolders) {
+      if (kept.folder == folder) {
+        kept.names.push_back(std::move(name));
+        return;
+      }
+    }
+    keptFolders.push_back(KeptFolder{folder, std::string(dosName), {std::move(name)}});
+  }
+
+  // The entries of `directory` whose names equal one of `wanted` without regard to
+  // case; `wanted` itself when the directory cannot be listed (each is then looked up
+  // by its name as written) or the host finds names whatever their case.
+  std::vector<std::string> entriesNamed(const std::string& directory,
+                                        const std::vector<std::string>& wanted) {
+    if (host.paths().findsNamesWithoutCase()) {
+      return wanted;
+    }
+    HostValue<std::vector<std::string>> listed = host.listDirectory(directory);
+    if (!listed.ok()) {
+      return wanted;
+    }
+    std::vector<std::string> found;
+    for (const std::string& name : listed.value) {
+      for (const std::string& want : wanted) {
+        if (equalsIgnoringCase(name, want)) {
+          found.push_back(name);
+          break;
+        }
+      }
+    }
+    return found;
   }
 
   // The identity of the entry at `path`; nullopt when there is none.
@@ -326,11 +376,19 @@ struct TextFiles::Impl {
 
   HostFileSystem& host;
   DosNames names;
-  std::vector<std::string> keptUnwritten;
+  // The files kept unwritten, by the folder their DOS names give (the name up to its
+  // last separator, in upper case): one of the names, by which the folder is
+  // resolved, and the last part of each.
+  struct KeptFolder {
+    std::string folder;
+    std::string someName;
+    std::vector<std::string> names;
+  };
+  std::vector<KeptFolder> keptFolders;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
-  // The display file put in place last, while its folder is still to be flushed.
-  std::optional<FileNames> lastCommitted;
+  // The display files put in place since their folders were last flushed.
+  std::vector<FileNames> committedSinceFlush;
 };
 
 TextFiles::TextFiles(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -367,7 +425,7 @@ void TextFiles::closeInput(TextInput& input) {
 }
 
 void TextFiles::keepUnwritten(const std::string& dosName) {
-  impl_->keptUnwritten.emplace_back(withoutNul(dosName));
+  impl_->keep(withoutNul(dosName));
 }
 
 void TextFiles::checkOutput(const std::string& dosName) {
@@ -392,7 +450,7 @@ void TextFiles::commitOutput(TextOutput& output) {
   for (auto& file : impl_->outputs) {
     if (file.get() == &output) {
       file->commit();
-      impl_->lastCommitted = file->names();
+      impl_->committedSinceFlush.push_back(file->names());
       return;
     }
   }
@@ -400,15 +458,25 @@ void TextFiles::commitOutput(TextOutput& output) {
 }
 
 void TextFiles::flushFolders() {
-  if (!impl_->lastCommitted.has_value()) {
+  if (impl_->committedSinceFlush.empty()) {
     return;
   }
-  FileNames last = std::move(*impl_->lastCommitted);
-  impl_->lastCommitted.reset();
-  HostResult flushed = impl_->host.flushReplacedFolders();
-  if (!flushed.ok()) {
-    fail(flushed.error, kWrite, last);
+  std::vector<FileNames> committed;
+  committed.swap(impl_->committedSinceFlush);
+  FolderFlushResult flushed = impl_->host.flushReplacedFolders();
+  if (flushed.ok()) {
+    return;
   }
+  // The folder is named by a display file put in place in it.
+  const FileNames* named = &committed.front();
+  for (const FileNames& file : committed) {
+    if (file.hostPath == flushed.target) {
+      named = &file;
+    }
+  }
+  throw UnexpectedFailure(errorNumberOf(flushed.error),
+                          FileFailure{"flush to the disk the folder of", named->dosName,
+                                      flushed.folder, reasonOf(flushed.error), kFolderNotFlushed});
 }
 
 void TextFiles::closeAll() noexcept {

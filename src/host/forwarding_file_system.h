@@ -45,7 +45,7 @@ class ForwardingFileSystem : public HostFileSystem {
   void abandonReplacement(FileHandle handle) noexcept override {
     target_.abandonReplacement(handle);
   }
-  HostResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
+  FolderFlushResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
   HostResult checkReplacement(const std::string& target) override {
     return target_.checkReplacement(target);
   }

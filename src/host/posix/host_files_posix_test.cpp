@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -89,10 +90,8 @@ int openDescriptors() {
   return count;
 }
 
-// The name of a new file of this process: the prefix, the host's tag, the process ID
-// and 12 random characters.
-const std::regex kOwnNewFile("\\.arealist-[0-9a-f]{8}-" + std::to_string(getpid()) +
-                             "-[a-z2-7]{12}");
+// The name of a new file: the prefix and 12 random characters.
+const std::regex kOwnNewFile("\\.arealist-[a-z2-7]{12}");
 
 std::uint32_t modeOf(const std::string& path) {
   struct stat st {};
@@ -233,7 +232,8 @@ TEST_F(PosixFileSystemTest, ATargetOfTheLongestNameIsReplaced) {
 }
 
 // The folders replacements were put in place in are flushed once each, and are
-// forgotten once flushed; a folder that has gone since is the flush's failure.
+// forgotten once flushed. A folder is held from the commit on: one that is removed
+// meanwhile is no failure of the flush, and no other folder is flushed in its place.
 TEST_F(PosixFileSystemTest, TheFoldersOfCommittedReplacementsAreFlushed) {
   EXPECT_TRUE(fs.flushReplacedFolders().ok());
   ASSERT_TRUE(std::filesystem::create_directory(dir + "/DISP"));
@@ -248,7 +248,8 @@ TEST_F(PosixFileSystemTest, TheFoldersOfCommittedReplacementsAreFlushed) {
   ASSERT_TRUE(replacing.ok());
   ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
   std::filesystem::remove_all(dir + "/DISP");
-  EXPECT_EQ(fs.flushReplacedFolders().error, HostError::kNotFound);
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "/DISP"));
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
   EXPECT_TRUE(fs.flushReplacedFolders().ok());
 }
 
@@ -388,51 +389,106 @@ TEST_F(PosixFileSystemTest, ANewFileThatCannotBeMadeGivesItsOwnError) {
   EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
 }
 
-// A process that has come and gone: its ID is free.
-pid_t goneProcess() {
-  pid_t child = fork();
-  if (child == 0) {
-    _exit(0);
+// A process that holds the lock of a new file `name` in `folder` until it is told to
+// let go (through `release`), as a run does while it writes the file.
+struct LockHolder {
+  pid_t pid = -1;
+  int release[2] = {-1, -1};
+  LockHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) {
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      char taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &taken, 1);
+      close(release[1]);
+      char go;
+      (void)!read(release[0], &go, 1);
+      _exit(0);
+    }
+    char taken = 'n';
+    (void)!read(ready[0], &taken, 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (taken != 'y') {
+      pid = -1;
+    }
   }
-  waitpid(child, nullptr, 0);
-  return child;
-}
+  ~LockHolder() {
+    close(release[1]);
+    close(release[0]);
+    if (pid > 0) {
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
-// The new files that killed runs of this host left are removed from the folder where
-// a replacement begins, and nothing else is: not a name of a process still there,
-// nor one of another host, nor another form, nor a link or a directory of that name.
-TEST_F(PosixFileSystemTest, TheNewFilesOfRunsThatAreGoneAreRemovedAndNoOtherFile) {
+// The new files that killed runs left are removed from the folder where a replacement
+// begins, whatever process made them: a file whose lock can be taken. Nothing else is
+// removed: not a new file whose lock another process holds (a run still writing it,
+// in whatever process namespace or host), nor another form of name, nor a link, a
+// directory or a FIFO of that name.
+TEST_F(PosixFileSystemTest, TheNewFilesOfKilledRunsAreRemovedAndNoOtherFile) {
   const std::string random = "abcdefgh2345";
   std::vector<std::string> stale;
-  for (int n = 0; n < 100; ++n) {
-    stale.push_back(temporaryFileName(goneProcess(), random));
+  for (const char* part : {"abcdefgh2345", "222222222222", "zzzzzzzzzzzz"}) {
+    stale.push_back(temporaryFileName(part));
     put(stale.back(), "half a list");
   }
-  const std::string gone = temporaryFileName(goneProcess(), random);
+  const std::string live = temporaryFileName("livelivelive");
+  LockHolder holder(dir + "/" + live);
+  ASSERT_GT(holder.pid, 0) << "no lock could be taken";
   std::vector<std::string> kept = {
-      temporaryFileName(getpid(), random),               // this process
-      temporaryFileName(getppid(), random),              // one still running
-      temporaryFileName(goneProcess(), "abcdefgh234"),   // another form
-      temporaryFileName(goneProcess(), "ABCDEFGH2345"),  // another form
-      ".arealist-00000000-" + gone.substr(gone.rfind('-', gone.size() - 14) + 1),
+      live,
+      temporaryFileName("abcdefgh234"),    // another form
+      temporaryFileName("ABCDEFGH2345"),   // another form
+      temporaryFileName("abcdefgh23456"),  // another form
+      ".arealist-0123abcd-2-abcdefgh2345",
       "LIST.arealist-1",
       "LIST",
   };
-  for (const std::string& name : kept) {
-    put(name, "x");
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    put(kept[i], "x");
   }
-  const std::string link = temporaryFileName(goneProcess(), random);
+  const std::string link = temporaryFileName("linklinklink");
   std::filesystem::create_symlink("LIST", dir + "/" + link);
-  const std::string folder = temporaryFileName(goneProcess(), random);
+  const std::string folder = temporaryFileName("folderfolder");
   std::filesystem::create_directory(dir + "/" + folder);
-  kept.push_back(link);
-  kept.push_back(folder);
+  const std::string fifo = temporaryFileName("fifofifofifo");
+  ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
+  kept.insert(kept.end(), {link, folder, fifo});
 
   auto replacing = fs.beginReplacement(dir + "/LIST");
   ASSERT_TRUE(replacing.ok());
   fs.abandonReplacement(replacing.value);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(entries(), kept);
+}
+
+// A new file is locked for as long as it is there, by the run that writes it: from
+// its making to its rename, and no longer.
+TEST_F(PosixFileSystemTest, ANewFileIsLockedWhileItIsThere) {
+  put("LIST", "old");
+  auto replacing = fs.beginReplacement(dir + "/LIST");
+  ASSERT_TRUE(replacing.ok());
+  std::string temp;
+  for (const std::string& name : entries()) {
+    if (name != "LIST") {
+      temp = name;
+    }
+  }
+  int other = open((dir + "/" + temp).c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  fs.write(replacing.value, "new", 3);
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  // The file it was is in place, and no run holds it any more.
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(slurp("LIST"), "new");
 }
 
 // A directory opens on POSIX, but is no file to the program: it is refused, and its
