@@ -266,6 +266,17 @@ bool TextInput::readLine(std::string& line, std::size_t longest) {
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
+  // The files kept unwritten, by the folder their DOS names give (the name up to its
+  // last separator, in upper case): one of the names, by which the folder is
+  // resolved, and the last part of each.
+  struct KeptFolder {
+    std::string folder;
+    std::string someName;
+    std::vector<std::string> names;
+    // The names kept even while no file has them.
+    std::vector<std::string> namesToo;
+  };
+
   // The host path of a DOS name; a name that does not resolve fails `operation`.
   FileNames hostPath(const std::string& dosName, const char* operation) {
     FileNames file{std::string(withoutNul(dosName)), {}};
@@ -293,28 +304,27 @@ struct TextFiles::Impl {
   // Fails when the file at `target` is one of those kept unwritten, by any of the
   // names that may lead to it: each folder of kept names is resolved and listed once,
   // and every entry in it whose name differs from a kept one only in case is looked
-  // at, since the run may read any of them. A name that leads to nothing (a new
-  // display file, an input that has gone) is no such file; an entry that cannot be
-  // looked at might be, and fails with its error.
+  // at, since the run may read any of them. A display file that is not there yet is
+  // refused when it would be made in a folder of kept names under one that is kept
+  // even while no file has it (a header file that a later run would read). An entry
+  // that cannot be looked at might be a kept one, and fails with its error.
   void refuseKeptFiles(const FileNames& file) {
     if (keptFolders.empty()) {
       return;
     }
     std::optional<FileIdentity> written = identityOf(file.hostPath, file);
     if (!written.has_value()) {
+      refuseKeptName(file);
       return;
     }
     for (const KeptFolder& kept : keptFolders) {
-      ResolvedParent parent = names.resolveParent(kept.someName);
-      if (parent.error == HostError::kPathNotFound) {
+      std::optional<ResolvedParent> parent = keptFolder(kept, file);
+      if (!parent.has_value()) {
         continue;
       }
-      if (parent.error != HostError::kNone) {
-        fail(parent.error, kWrite, file);
-      }
-      for (const std::string& name : entriesNamed(parent.directory, kept.names)) {
+      for (const std::string& name : entriesNamed(parent->directory, kept.names)) {
         std::optional<FileIdentity> read =
-            identityOf(host.paths().entryPath(parent.directory, name), file);
+            identityOf(host.paths().entryPath(parent->directory, name), file);
         if (read.has_value() && sameFile(*written, *read)) {
           fail(HostError::kAccessDenied, kWrite, file);
         }
@@ -322,19 +332,69 @@ struct TextFiles::Impl {
     }
   }
 
-  // Notes a file kept unwritten with the others of the folder its name gives.
-  void keep(std::string_view dosName) {
-    std::size_t split = dosName.find_last_of("\\/:");
-    split = split == std::string_view::npos ? 0 : split + 1;
-    std::string folder = upperAscii(dosName.substr(0, split));
-    std::string name(dosName.substr(split));
-    for (KeptFolder& kept : keptFolders) {
-      if (kept.folder == folder) {
-        kept.names.push_back(std::move(name));
-        return;
+  // Fails when the display file `file`, not yet there, would be made under a name kept
+  // even while no file has it, in that name's folder.
+  void refuseKeptName(const FileNames& file) {
+    const std::string made(lastPart(file.dosName));
+    auto keptAsName = [&](const KeptFolder& kept) {
+      return std::any_of(kept.namesToo.begin(), kept.namesToo.end(),
+                         [&](const std::string& name) { return equalsIgnoringCase(name, made); });
+    };
+    if (std::none_of(keptFolders.begin(), keptFolders.end(), keptAsName)) {
+      return;
+    }
+    ResolvedParent madeIn = names.resolveParent(file.dosName);
+    std::optional<FileIdentity> folder =
+        madeIn.error == HostError::kNone ? identityOf(madeIn.directory, file) : std::nullopt;
+    if (!folder.has_value()) {
+      return;
+    }
+    for (const KeptFolder& kept : keptFolders) {
+      if (!keptAsName(kept)) {
+        continue;
+      }
+      std::optional<ResolvedParent> parent = keptFolder(kept, file);
+      std::optional<FileIdentity> keptIn =
+          parent.has_value() ? identityOf(parent->directory, file) : std::nullopt;
+      if (keptIn.has_value() && sameFile(*folder, *keptIn)) {
+        fail(HostError::kAccessDenied, kWrite, file);
       }
     }
-    keptFolders.push_back(KeptFolder{folder, std::string(dosName), {std::move(name)}});
+  }
+
+  // The folder of kept names `kept` resolved; nullopt when a folder on the way is not
+  // there. Any other failure to resolve it is the writing's failure of `file`.
+  std::optional<ResolvedParent> keptFolder(const KeptFolder& kept, const FileNames& file) {
+    ResolvedParent parent = names.resolveParent(kept.someName);
+    if (parent.error == HostError::kPathNotFound) {
+      return std::nullopt;
+    }
+    if (parent.error != HostError::kNone) {
+      fail(parent.error, kWrite, file);
+    }
+    return parent;
+  }
+
+  // The last part of a DOS name: what follows its last separator or drive.
+  static std::string_view lastPart(std::string_view dosName) {
+    std::size_t split = dosName.find_last_of("\\/:");
+    return split == std::string_view::npos ? dosName : dosName.substr(split + 1);
+  }
+
+  // Notes a file kept unwritten with the others of the folder its name gives; with
+  // `nameToo`, its name is kept even while no file has it.
+  void keep(std::string_view dosName, bool nameToo) {
+    std::string_view name = lastPart(dosName);
+    std::string folder = upperAscii(dosName.substr(0, dosName.size() - name.size()));
+    auto it = std::find_if(keptFolders.begin(), keptFolders.end(),
+                           [&](const KeptFolder& kept) { return kept.folder == folder; });
+    if (it == keptFolders.end()) {
+      it = keptFolders.insert(keptFolders.end(), KeptFolder{folder, std::string(dosName), {}, {}});
+    }
+    it->names.emplace_back(name);
+    if (nameToo) {
+      it->namesToo.emplace_back(name);
+    }
   }
 
   // The entries of `directory` whose names equal one of `wanted` without regard to
@@ -376,14 +436,6 @@ struct TextFiles::Impl {
 
   HostFileSystem& host;
   DosNames names;
-  // The files kept unwritten, by the folder their DOS names give (the name up to its
-  // last separator, in upper case): one of the names, by which the folder is
-  // resolved, and the last part of each.
-  struct KeptFolder {
-    std::string folder;
-    std::string someName;
-    std::vector<std::string> names;
-  };
   std::vector<KeptFolder> keptFolders;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
@@ -425,7 +477,11 @@ void TextFiles::closeInput(TextInput& input) {
 }
 
 void TextFiles::keepUnwritten(const std::string& dosName) {
-  impl_->keep(withoutNul(dosName));
+  impl_->keep(withoutNul(dosName), false);
+}
+
+void TextFiles::keepNameUnwritten(const std::string& dosName) {
+  impl_->keep(withoutNul(dosName), true);
 }
 
 void TextFiles::checkOutput(const std::string& dosName) {

@@ -71,11 +71,15 @@ class TextFiles {
   // Names a file the run reads or may read: no output ever replaces it, whatever name
   // leads to it (another directory, a link, another drive, another case of its name).
   void keepUnwritten(const std::string& dosName);
+  // Names a file the run may read that need not be there: kept unwritten as
+  // keepUnwritten keeps a file, and no output is ever made under that name in that
+  // file's folder, where a later run would read it.
+  void keepNameUnwritten(const std::string& dosName);
 
   // Creates the display file (an existing one is replaced when the output is
   // committed, not before). Refused before anything is written: a name with a
   // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
-  // a name that leads to a file kept unwritten (access refused, 70).
+  // a name that leads to a file or a name kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
   // Fails as createOutput would fail for `dosName`, but makes nothing: for a check that
   // leaves the disk as it is.

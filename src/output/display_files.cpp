@@ -196,10 +196,10 @@ void writeNotedRows(std::int16_t group, const GroupOrders& orders, EntryRows& ro
 }  // namespace
 
 void keepHeaderFilesUnwritten(TextFiles& textFiles) {
-  textFiles.keepUnwritten("AREALIST.TOP");
-  textFiles.keepUnwritten("AREALIST.RIP");
+  textFiles.keepNameUnwritten("AREALIST.TOP");
+  textFiles.keepNameUnwritten("AREALIST.RIP");
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    textFiles.keepUnwritten(std::string("AREALIST.") + letter);
+    textFiles.keepNameUnwritten(std::string("AREALIST.") + letter);
   }
 }
 

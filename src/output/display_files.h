@@ -56,7 +56,8 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
 
 // Names to `textFiles` every header file a display file may copy (AREALIST.TOP,
 // AREALIST.RIP and AREALIST.A to AREALIST.Z in the current directory): no display file
-// ever takes the place of one. The run and the check both keep them so.
+// ever takes the place of one, nor is made under one of those names there. The run
+// and the check both keep them so.
 void keepHeaderFilesUnwritten(TextFiles& textFiles);
 
 // Whether the header file `name` is in the current directory (a file service match).

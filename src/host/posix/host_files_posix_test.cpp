@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -79,6 +81,13 @@ TEST_F(PosixFileSystemTest, ListsLooksUpAndReadsRealFiles) {
   EXPECT_EQ(fs.write(handle.value, "x", 1).error, HostError::kBadHandle);
   EXPECT_TRUE(fs.close(handle.value).ok());
   EXPECT_EQ(fs.close(handle.value).error, HostError::kBadHandle);
+}
+
+std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
+  auto listed = fs.listDirectory(dir);
+  EXPECT_TRUE(listed.ok());
+  std::sort(listed.value.begin(), listed.value.end());
+  return listed.value;
 }
 
 int openDescriptors() {
@@ -370,6 +379,162 @@ TEST_F(PosixFileSystemTest, ALinkOfTheFolderOwnerIsTrusted) {
   EXPECT_EQ(slurp("LIST.REAL"), "new");
 }
 
+// A symbolic link on any part of a path is judged as one at its end is, whatever the
+// call: a folder link on the way, a link as the last part, on the reading side and on
+// the writing side. A link in a folder that others may write may have been planted:
+// nothing is listed, looked at, read or written through it. The same links in a
+// folder only its owner may write are followed, and so is a chain of such links;
+// a trusted link that leads to a planted one is refused with it.
+TEST_F(PosixFileSystemTest, ALinkOnAnyPartOfAPathIsJudged) {
+  namespace fsys = std::filesystem;
+  fsys::create_directories(dir + "/private");
+  put("private/secret", "root's own");
+  put("private/LIST", "old");
+  fsys::create_directories(dir + "/shared");
+  fsys::create_directories(dir + "/safe");
+  for (const char* folder : {"/shared", "/safe"}) {
+    fsys::create_symlink("../private", dir + folder + "/DISP");
+    fsys::create_symlink("../private/secret", dir + folder + "/FILE");
+  }
+  fsys::create_symlink("../shared/DISP", dir + "/safe/CHAIN");
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir + "/safe").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir + "/shared").c_str(), 0777), 0);
+
+  for (const std::string& planted : {dir + "/shared/DISP", dir + "/safe/CHAIN"}) {
+    SCOPED_TRACE(planted);
+    EXPECT_EQ(fs.listDirectory(planted).error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.lookUp(planted + "/secret").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.open(planted + "/secret", FileAccess::kRead, FileSharing::kDenyNone).error,
+              HostError::kAccessDenied);
+    EXPECT_EQ(fs.beginReplacement(planted + "/LIST").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.beginReplacement(planted + "/NEW").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.checkReplacement(planted + "/LIST").error, HostError::kAccessDenied);
+  }
+  // A planted link as the last part: something, but no file, and nothing to open.
+  auto planted = fs.lookUp(dir + "/shared/FILE");
+  ASSERT_TRUE(planted.ok());
+  EXPECT_EQ(planted.value.kind, EntryKind::kOther);
+  EXPECT_EQ(planted.value.size, 0);
+  EXPECT_EQ(fs.open(dir + "/shared/FILE", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(slurp("private/LIST"), "old");
+  EXPECT_EQ(testing::fixture::entryNames(dir + "/private"),
+            (std::vector<std::string>{"LIST", "secret"}));
+
+  // The same links where only their owner may write: followed.
+  std::vector<std::string> listed = sortedListing(fs, dir + "/safe/DISP");
+  EXPECT_EQ(listed, (std::vector<std::string>{"LIST", "secret"}));
+  EXPECT_EQ(fs.lookUp(dir + "/safe/FILE").value.kind, EntryKind::kRegular);
+  auto opened =
+      fs.open(dir + "/safe/DISP/../private/secret", FileAccess::kRead, FileSharing::kDenyNone);
+  ASSERT_TRUE(opened.ok()) << hostErrorName(opened.error);
+  char buffer[16];
+  EXPECT_EQ(fs.read(opened.value, buffer, sizeof buffer).value, 10u);
+  fs.close(opened.value);
+  EXPECT_TRUE(fs.checkReplacement(dir + "/safe/DISP/LIST").ok());
+  auto replacing = fs.beginReplacement(dir + "/safe/DISP/LIST");
+  ASSERT_TRUE(replacing.ok()) << hostErrorName(replacing.error);
+  fs.write(replacing.value, "new", 3);
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("private/LIST"), "new");
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
+}
+
+// A file of the kernel's own file systems (/proc, /sys) is no file to read, named
+// directly or through a trusted link: refused at once as a file that may not be
+// read, and never opened (a read of /proc/kmsg would wait without end).
+TEST_F(PosixFileSystemTest, AFileOfTheKernelIsNoFileToOpen) {
+  std::filesystem::create_symlink("/proc/kmsg", dir + "/AREALIST.L");
+  std::vector<std::string> paths = {dir + "/AREALIST.L"};
+  for (const char* path : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+    struct stat st {};
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+      paths.push_back(path);
+    }
+  }
+  int before = openDescriptors();
+  for (const std::string& path : paths) {
+    for (FileAccess access : {FileAccess::kRead, FileAccess::kReadWrite}) {
+      EXPECT_EQ(fs.open(path, access, FileSharing::kDenyNone).error, HostError::kAccessDenied)
+          << path;
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+// The file system's own attributes of a file or folder (chattr), set and taken away
+// again when the test is done.
+class FileAttributes {
+ public:
+  // Adds `flags` (FS_IMMUTABLE_FL, FS_APPEND_FL) to `path`; false when the file system
+  // or the user cannot.
+  bool add(const std::string& path, long flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    long now = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0 &&
+                (now |= flags, ioctl(fd, FS_IOC_SETFLAGS, &now) == 0);
+    if (fd >= 0) {
+      close(fd);
+    }
+    if (done) {
+      set_.push_back({path, flags});
+    }
+    return done;
+  }
+  ~FileAttributes() {
+    for (const auto& [path, flags] : set_) {
+      int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      long now = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0) {
+        now &= ~flags;
+        ioctl(fd, FS_IOC_SETFLAGS, &now);
+      }
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, long>> set_;
+};
+
+// A file the file system keeps from change (immutable or append-only) is never
+// replaced, nor any file in a folder that keeps its names so: refused before anything
+// is made, by the replacement and by its check alike.
+TEST_F(PosixFileSystemTest, WhatTheFileSystemKeepsFromChangeIsNotReplaced) {
+  const struct {
+    const char* what;
+    const char* kept;  // below dir
+    long flags;
+  } cases[] = {
+      {"an immutable file", "/disp/LIST", FS_IMMUTABLE_FL},
+      {"an append-only file", "/disp/LIST", FS_APPEND_FL},
+      {"an immutable folder", "/disp", FS_IMMUTABLE_FL},
+      {"an append-only folder", "/disp", FS_APPEND_FL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(dir + "/disp");
+    put("disp/LIST", "old");
+    {
+      FileAttributes attributes;
+      if (!attributes.add(dir + c.kept, c.flags)) {
+        GTEST_SKIP() << "this file system or user sets no attributes (chattr)";
+      }
+      EXPECT_EQ(fs.checkReplacement(dir + "/disp/LIST").error, HostError::kAccessDenied);
+      EXPECT_EQ(fs.beginReplacement(dir + "/disp/LIST").error, HostError::kAccessDenied);
+      if (std::string(c.kept) == "/disp") {
+        EXPECT_EQ(fs.beginReplacement(dir + "/disp/NEW").error, HostError::kAccessDenied);
+      }
+      EXPECT_EQ(testing::fixture::entryNames(dir + "/disp"), std::vector<std::string>{"LIST"});
+      EXPECT_EQ(slurp("disp/LIST"), "old");
+    }
+    std::filesystem::remove_all(dir + "/disp");
+  }
+}
+
 // When no new file can be made, the error is the one that kept it from being made.
 TEST_F(PosixFileSystemTest, ANewFileThatCannotBeMadeGivesItsOwnError) {
   put("LIST", "old");
@@ -544,13 +709,6 @@ TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   unsetenv("AREALIST_HOST_TEST");
   EXPECT_EQ(fs.environment("AREALIST_HOST_TEST"), std::nullopt);
   EXPECT_EQ(fs.workingDirectory().value, std::filesystem::current_path().string());
-}
-
-std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
-  auto listed = fs.listDirectory(dir);
-  EXPECT_TRUE(listed.ok());
-  std::sort(listed.value.begin(), listed.value.end());
-  return listed.value;
 }
 
 // A directory just made has recent times: every listing reads it afresh, so changes
