@@ -23,7 +23,8 @@
 // Before a display file is begun, the run makes sure that it is none of the files
 // the run reads or may read (the input files and the header files): the working
 // directory that the header files' names start from may be said to be gone (the
-// header files are then not there), but a working directory that cannot be had for
+// header files are then not there), and a folder of them that cannot be listed has
+// its files looked at by name; but a working directory that cannot be had for
 // another reason ends the run, as whether the display file is a header file is then
 // unknown.
 //
@@ -505,22 +506,25 @@ bool checksAnIdentity(const CleanRun& clean, long n) {
          resolvesAName(clean.log, index);
 }
 
-// Whether call `n` asks for the working directory to resolve the names of the header
-// files, once the display file being written has been found to be there: the check
-// that it is none of them.
-bool resolvesAKeptName(const CleanRun& clean, long n) {
+// Whether call `n` is one of the check that the display file being written, found to
+// be there, is none of the files the run reads: made after the status call of the
+// display file and before its replacement begins (the working directory that the
+// header files' names start from, the listings of the folders of the input and
+// header files, the status calls of their files).
+bool checksTheKeptFiles(const CleanRun& clean, long n) {
   if (clean.phaseOf(n).kind != PhaseKind::kWrite) {
     return false;
   }
-  std::size_t index = static_cast<std::size_t>(n - 1);
-  if (clean.log[index].call != FileCall::kWorkingDirectory) {
-    return false;
+  for (std::size_t index = static_cast<std::size_t>(n - 1); index > 0; --index) {
+    const CallRecord& before = clean.log[index - 1];
+    if (before.call == FileCall::kBeginReplacement || before.call == FileCall::kCommitReplacement) {
+      return false;
+    }
+    if (before.call == FileCall::kLookUp && namesADisplayFile(before.subject)) {
+      return true;
+    }
   }
-  while (index > 0 && clean.log[index - 1].call == FileCall::kWorkingDirectory) {
-    --index;
-  }
-  return index > 0 && clean.log[index - 1].call == FileCall::kLookUp &&
-         namesADisplayFile(clean.log[index - 1].subject);
+  return false;
 }
 
 // Calls whose failure a sound run survives: a search for a header file in a
@@ -535,8 +539,10 @@ bool survivable(const CleanRun& clean, long n, HostError error) {
   if (error == HostError::kNotFound && checksAnIdentity(clean, n)) {
     return true;
   }
-  if (resolvesAKeptName(clean, n)) {
-    return error == HostError::kNotFound;
+  if (checksTheKeptFiles(clean, n)) {
+    // A folder of them that cannot be listed has its files looked at by name; a
+    // working directory said to be gone leaves no header file to be.
+    return record.call == FileCall::kListDirectory || error == HostError::kNotFound;
   }
   if (record.call == FileCall::kListDirectory) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound

@@ -322,9 +322,11 @@ struct TextFiles::Impl {
       if (!parent.has_value()) {
         continue;
       }
-      for (const std::string& name : entriesNamed(parent->directory, kept.names)) {
+      for (const DirectoryEntry& entry : entriesNamed(parent->directory, kept.names)) {
         std::optional<FileIdentity> read =
-            identityOf(host.paths().entryPath(parent->directory, name), file);
+            entry.identity.known()
+                ? std::optional<FileIdentity>(entry.identity)
+                : identityOf(host.paths().entryPath(parent->directory, entry.name), file);
         if (read.has_value() && sameFile(*written, *read)) {
           fail(HostError::kAccessDenied, kWrite, file);
         }
@@ -398,24 +400,27 @@ struct TextFiles::Impl {
   }
 
   // The entries of `directory` whose names equal one of `wanted` without regard to
-  // case; `wanted` itself when the directory cannot be listed (each is then looked up
-  // by its name as written) or the host finds names whatever their case.
-  std::vector<std::string> entriesNamed(const std::string& directory,
-                                        const std::vector<std::string>& wanted) {
-    if (host.paths().findsNamesWithoutCase()) {
-      return wanted;
+  // case, with their identities where the listing gives them; `wanted` itself, of
+  // unknown identities, when the directory cannot be listed (each is then looked up by
+  // its name as written) or the host finds names whatever their case.
+  std::vector<DirectoryEntry> entriesNamed(const std::string& directory,
+                                           const std::vector<std::string>& wanted) {
+    std::vector<DirectoryEntry> found;
+    HostValue<std::vector<DirectoryEntry>> listed;
+    if (!host.paths().findsNamesWithoutCase()) {
+      listed = host.listEntries(directory);
     }
-    HostValue<std::vector<std::string>> listed = host.listDirectory(directory);
-    if (!listed.ok()) {
-      return wanted;
-    }
-    std::vector<std::string> found;
-    for (const std::string& name : listed.value) {
+    if (host.paths().findsNamesWithoutCase() || !listed.ok()) {
       for (const std::string& want : wanted) {
-        if (equalsIgnoringCase(name, want)) {
-          found.push_back(name);
-          break;
-        }
+        found.push_back(DirectoryEntry{want, {}});
+      }
+      return found;
+    }
+    for (DirectoryEntry& entry : listed.value) {
+      if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string& want) {
+            return equalsIgnoringCase(entry.name, want);
+          })) {
+        found.push_back(std::move(entry));
       }
     }
     return found;

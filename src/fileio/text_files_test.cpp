@@ -384,12 +384,20 @@ TEST_F(TextFilesTest, AnInputFileIsNeverAnOutput) {
   }
   EXPECT_EQ(fs.contents("/bbs/wc/GONE.DAT"), "list\r\n");
   EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
-  // Whether the output is an input cannot be told when a file cannot be looked at
-  // (the output's, then an input's): that error ends the output before it begins.
-  for (int nth : {1, 2}) {
+  // Whether the output is an input cannot be told when a file cannot be looked at:
+  // the output's own, or an input's, looked at by name where its folder cannot be
+  // listed. That error ends the output before it begins.
+  for (bool input : {false, true}) {
+    if (input) {
+      // After the output's name is resolved (its two folders): the working directory,
+      // CONFDESC.DAT's.
+      faults.failOperation(FileCall::kListDirectory, HostError::kAccessDenied,
+                           faults.callsOf(FileCall::kListDirectory) + 3);
+    }
     faults.failOperation(FileCall::kLookUp, HostError::kIoError,
-                         faults.callsOf(FileCall::kLookUp) + nth);
-    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo) << nth;
+                         faults.callsOf(FileCall::kLookUp) + (input ? 2 : 1));
+    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo)
+        << input;
     faults.clearFaults();
   }
   EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");

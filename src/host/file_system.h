@@ -97,6 +97,13 @@ struct FolderFlushResult {
   bool ok() const { return error == HostError::kNone; }
 };
 
+// An entry of a directory listing: its name, and which file it is when the listing
+// tells.
+struct DirectoryEntry {
+  std::string name;
+  FileIdentity identity;
+};
+
 // An open file or a replacement in progress.
 enum class FileHandle : int {};
 
@@ -125,6 +132,10 @@ class HostFileSystem {
   virtual HostValue<std::string> workingDirectory() = 0;
   // The names of a directory's entries, "." and ".." left out, in no set order.
   virtual HostValue<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  // The same listing with each entry's identity where the listing itself tells it (a
+  // regular file's, on a host whose listings carry it); unknown elsewhere, where
+  // lookUp tells. A host whose listings tell nothing more gives listDirectory's names.
+  virtual HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path);
   // What `path` names, symbolic links followed; kNotFound when nothing. A link at the
   // end of the path that the host does not follow (one that may have been planted) is
   // kOther, something that is no file to the program.
@@ -173,5 +184,15 @@ class HostFileSystem {
   // disk as it is).
   virtual HostResult checkReplacement(const std::string& target) = 0;
 };
+
+inline HostValue<std::vector<DirectoryEntry>> HostFileSystem::listEntries(const std::string& path) {
+  HostValue<std::vector<std::string>> names = listDirectory(path);
+  HostValue<std::vector<DirectoryEntry>> entries;
+  entries.error = names.error;
+  for (std::string& name : names.value) {
+    entries.value.push_back(DirectoryEntry{std::move(name), {}});
+  }
+  return entries;
+}
 
 }  // namespace arealist

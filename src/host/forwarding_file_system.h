@@ -20,6 +20,9 @@ class ForwardingFileSystem : public HostFileSystem {
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override {
     return target_.listDirectory(path);
   }
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override {
+    return target_.listEntries(path);
+  }
   HostValue<EntryInfo> lookUp(const std::string& path) override { return target_.lookUp(path); }
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override {

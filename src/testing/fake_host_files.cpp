@@ -197,8 +197,8 @@ HostValue<std::string> FakeFileSystem::workingDirectory() {
   return HostValue<std::string>{workingDirectory_};
 }
 
-HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
-  HostValue<std::vector<std::string>> result;
+HostValue<std::vector<DirectoryEntry>> FakeFileSystem::listEntries(const std::string& path) {
+  HostValue<std::vector<DirectoryEntry>> result;
   std::shared_ptr<Node> node = find(path, result.error);
   if (node == nullptr) {
     return result;
@@ -216,11 +216,26 @@ HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::str
          ++it) {
       std::string name = it->first.substr(prefix.size());
       if (!name.empty() && name.find('/') == std::string::npos) {
-        result.value.push_back(name);
+        // A listing tells a file's identity, as a POSIX listing does a regular file's.
+        FileIdentity identity;
+        if (it->second->kind == NodeKind::kFile) {
+          identity = {1, it->second->serial};
+        }
+        result.value.push_back(DirectoryEntry{name, identity});
       }
     }
     // The host gives no order; neither does the fake.
     std::reverse(result.value.begin(), result.value.end());
+  }
+  return result;
+}
+
+HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
+  HostValue<std::vector<DirectoryEntry>> entries = listEntries(path);
+  HostValue<std::vector<std::string>> result;
+  result.error = entries.error;
+  for (DirectoryEntry& entry : entries.value) {
+    result.value.push_back(std::move(entry.name));
   }
   return result;
 }

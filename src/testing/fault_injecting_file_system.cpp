@@ -138,6 +138,14 @@ HostValue<std::vector<std::string>> FaultInjectingFileSystem::listDirectory(
   return target().listDirectory(path);
 }
 
+HostValue<std::vector<DirectoryEntry>> FaultInjectingFileSystem::listEntries(
+    const std::string& path) {
+  if (HostError error = enter(FileCall::kListDirectory, path); error != HostError::kNone) {
+    return HostValue<std::vector<DirectoryEntry>>{{}, error};
+  }
+  return target().listEntries(path);
+}
+
 HostValue<EntryInfo> FaultInjectingFileSystem::lookUp(const std::string& path) {
   if (HostError error = enter(FileCall::kLookUp, path); error != HostError::kNone) {
     return HostValue<EntryInfo>{{}, error};

@@ -81,6 +81,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
 
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  // Counted as a listing (kListDirectory).
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;

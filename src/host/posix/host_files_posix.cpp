@@ -112,10 +112,10 @@ int openAt(int folder, const char* name, int flags, mode_t bits = 0) {
   return fd;
 }
 
-// The names of the entries of the folder held by `folder`, "." and ".." left out, read
-// from the disk.
-HostValue<std::vector<std::string>> listAfresh(int folder) {
-  HostValue<std::vector<std::string>> result;
+// The entries of the folder held by `folder`, "." and ".." left out, read from the
+// disk.
+HostValue<std::vector<DirectoryEntry>> listAfresh(int folder) {
+  HostValue<std::vector<DirectoryEntry>> result;
   int fd = openAt(folder, ".", O_RDONLY | O_DIRECTORY);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (dir == nullptr) {
@@ -133,11 +133,24 @@ HostValue<std::vector<std::string>> listAfresh(int folder) {
       break;
     }
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      result.value.emplace_back(entry->d_name);
+      result.value.push_back(DirectoryEntry{entry->d_name, {}});
     }
   }
   ::closedir(dir);
   return result;
+}
+
+// Gives each regular file among `entries` of the folder held by `folder` its
+// identity, as its status shows it (the one lookUp gives).
+void identifyFiles(int folder, std::vector<DirectoryEntry>& entries) {
+  for (DirectoryEntry& entry : entries) {
+    struct stat st {};
+    if (::fstatat(folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+      entry.identity = {static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+    }
+  }
 }
 
 // 12 characters that nobody can guess: from the system's random source, or where it
@@ -344,10 +357,25 @@ HostValue<std::string> PosixFileSystem::workingDirectory() {
 }
 
 HostValue<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
+  HostValue<std::vector<DirectoryEntry>> entries = listing(path, false);
+  HostValue<std::vector<std::string>> result;
+  result.error = entries.error;
+  for (DirectoryEntry& entry : entries.value) {
+    result.value.push_back(std::move(entry.name));
+  }
+  return result;
+}
+
+HostValue<std::vector<DirectoryEntry>> PosixFileSystem::listEntries(const std::string& path) {
+  return listing(path, true);
+}
+
+HostValue<std::vector<DirectoryEntry>> PosixFileSystem::listing(const std::string& path,
+                                                                bool identified) {
   HostValue<WalkedFolder> folder = posix::walkToFolder(path);
   if (!folder.ok()) {
     listings_.erase(path);
-    return failure<std::vector<std::string>>(folder.error);
+    return failure<std::vector<DirectoryEntry>>(folder.error);
   }
   const struct stat& st = folder.value.status;
   DirectoryState state{
@@ -359,14 +387,23 @@ HostValue<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
   std::int64_t settledBefore = static_cast<std::int64_t>(now.tv_sec) - settledSeconds_;
   bool settled = state.modifiedSeconds < settledBefore && state.changedSeconds < settledBefore;
   auto kept = listings_.find(path);
+  HostValue<std::vector<DirectoryEntry>> result;
   if (settled && kept != listings_.end() && kept->second.state == state) {
-    HostValue<std::vector<std::string>> result;
-    result.value = kept->second.names;
+    // Which file each name is stays while the folder does: a name given to another
+    // file moves the folder's times on.
+    if (identified && !kept->second.identified) {
+      identifyFiles(folder.value.fd.get(), kept->second.entries);
+      kept->second.identified = true;
+    }
+    result.value = kept->second.entries;
     return result;
   }
-  HostValue<std::vector<std::string>> result = listAfresh(folder.value.fd.get());
+  result = listAfresh(folder.value.fd.get());
+  if (result.ok() && identified) {
+    identifyFiles(folder.value.fd.get(), result.value);
+  }
   if (settled && result.ok()) {
-    listings_[path] = {state, result.value};
+    listings_[path] = {state, result.value, identified};
   } else {
     listings_.erase(path);
   }
@@ -374,12 +411,9 @@ HostValue<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
 }
 
 HostValue<EntryInfo> PosixFileSystem::lookUp(const std::string& path) {
-  HostValue<PathEnd> end = posix::walkPath(path);
+  HostValue<PathEnd> end = posix::lookAtPath(path);
   if (!end.ok()) {
     return failure<EntryInfo>(end.error);
-  }
-  if (!end.value.exists()) {
-    return failure<EntryInfo>(HostError::kNotFound);
   }
   const struct stat& st = end.value.status;
   HostValue<EntryInfo> result;
@@ -506,9 +540,9 @@ void PosixFileSystem::sweepOnce(const WalkedFolder& folder) {
     return;
   }
   // A folder that cannot be listed is not swept: the replacement needs no listing.
-  for (const std::string& name : listAfresh(folder.fd.get()).value) {
-    if (isNewFileName(name)) {
-      removeIfLeftOver(folder.fd.get(), name);
+  for (const DirectoryEntry& entry : listAfresh(folder.fd.get()).value) {
+    if (isNewFileName(entry.name)) {
+      removeIfLeftOver(folder.fd.get(), entry.name);
     }
   }
 }

@@ -5,14 +5,16 @@
 // every opener may read and write.
 //
 // One exception: a directory that has not changed for a while is listed once and its
-// names kept, with the identity and the modification and change times its status
-// showed then. A later listing takes the status again and gives the kept names only
-// while all of these are the same: any entry made, removed or renamed in it, and any
-// change of its permissions, moves its times on. A directory whose times are recent
-// is always listed afresh, since a change within one tick of the file system's clock
-// would leave them as they were. So a listing is always what the disk holds, and a
-// board's header files, looked up for every group of every display file, cost a
-// walk of the path and its status each time in place of a whole listing.
+// names kept (with the identities of its files, once they were asked for), with the
+// identity and the modification and change times its status showed then. A later
+// listing takes the status again and gives the kept names only while all of these are
+// the same: any entry made, removed or renamed in it, and any change of its
+// permissions, moves its times on. A directory whose times are recent is always
+// listed afresh, since a change within one tick of the file system's clock would
+// leave them as they were. So a listing is always what the disk holds, and a board's
+// header files, looked up for every group of every display file and checked against
+// every display file, cost a walk of the path and its status each time in place of a
+// whole listing.
 //
 // Every path is walked by the host's one path rule (path_walk_posix.h): a symbolic
 // link on any part of it is followed only when it may be trusted (its folder is
@@ -92,6 +94,9 @@ class PosixFileSystem : public HostFileSystem {
   std::optional<std::string> environment(const std::string& name) override;
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  // A regular file's identity is the one its status gives, as lookUp gives it; a
+  // link's and a folder's is unknown. Kept with the listing while it is kept.
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;
@@ -119,7 +124,9 @@ class PosixFileSystem : public HostFileSystem {
   };
   struct KeptListing {
     DirectoryState state;
-    std::vector<std::string> names;
+    std::vector<DirectoryEntry> entries;
+    // The entries' identities have been taken.
+    bool identified = false;
   };
   // What a replacement keeps of the file it replaces.
   struct OldFile {
@@ -155,6 +162,9 @@ class PosixFileSystem : public HostFileSystem {
     bool wholeFileSystem = false;
   };
 
+  // The listing of `path`, kept or read afresh; with `identified`, the regular files'
+  // identities too.
+  HostValue<std::vector<DirectoryEntry>> listing(const std::string& path, bool identified);
   static HostValue<ReplacementPlan> planReplacement(const std::string& target);
   // The new file's owner and bits, on the disk, and renamed over the target.
   static HostError putInPlace(int fd, const Replacement& replacement);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,17 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The folders of a path of two parts or more: all but its last part.
+std::string folderPartOf(const std::string& path) {
+  std::string folders = path.substr(0, path.find_last_not_of('/') + 1);
+  const std::size_t slash = folders.rfind('/');
+  if (slash == std::string::npos) {
+    return std::string(1, '.');
+  }
+  folders.resize(slash == 0 ? 1 : slash);
+  return folders;
+}
+
 // openat(2) of a part as a path only (no data, no side effects of an open).
 int openPart(int folder, const char* name, int flags) {
   int fd;
@@ -77,22 +90,29 @@ HostValue<WalkedFolder> startingFolder(bool absolute) {
   return result;
 }
 
-// The folders of a path opened in one call, refusing any link on the way: nullopt
-// when a link is met (or the system cannot do it), and the folders must be walked
-// part by part. Any other failure is the one the walk would meet, since it meets the
-// same parts in the same order.
-std::optional<HostValue<WalkedFolder>> openFoldersAtOnce(const std::string& folders) {
+// An entry held (O_PATH) with its status.
+struct HeldEntry {
+  Descriptor fd;
+  struct stat status {};
+};
+
+// `path` opened in one call with `flags` (O_PATH and more), refusing any link on the
+// way: nullopt when a link is met (or the system cannot do it), and the path must be
+// walked part by part. Any other failure is the one the walk would meet, since it
+// meets the same parts in the same order. With O_NOFOLLOW, a link as the last part is
+// held itself.
+std::optional<HostValue<HeldEntry>> openAtOnce(const std::string& path, int flags) {
 #if defined(__linux__) && defined(SYS_openat2)
   static bool unavailable = false;
   if (unavailable) {
     return std::nullopt;
   }
   struct open_how how {};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.flags = static_cast<std::uint64_t>(O_PATH | O_CLOEXEC | flags);
   how.resolve = RESOLVE_NO_SYMLINKS;
   long fd;
   do {
-    fd = ::syscall(SYS_openat2, AT_FDCWD, folders.c_str(), &how, sizeof how);
+    fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     switch (errno) {
@@ -106,18 +126,18 @@ std::optional<HostValue<WalkedFolder>> openFoldersAtOnce(const std::string& fold
         unavailable = true;
         return std::nullopt;
       default:
-        return failure<WalkedFolder>(lastError());
+        return failure<HeldEntry>(lastError());
     }
   }
-  HostValue<WalkedFolder> result;
+  HostValue<HeldEntry> result;
   result.value.fd.reset(static_cast<int>(fd));
   if (::fstat(result.value.fd.get(), &result.value.status) != 0) {
-    return failure<WalkedFolder>(lastError());
+    return failure<HeldEntry>(lastError());
   }
-  result.value.path = folders;
   return result;
 #else
-  (void)folders;
+  (void)path;
+  (void)flags;
   return std::nullopt;
 #endif
 }
@@ -161,33 +181,31 @@ bool mayFollowLink(const struct stat& link, const struct stat& folder) {
 
 HostValue<PathEnd> walkPath(const std::string& path) {
   const bool absolute = !path.empty() && path[0] == '/';
-  std::vector<std::string> parts = partsOf(path);
-  // The parts still to walk, the next one last.
-  std::vector<std::string> pending(parts.rbegin(), parts.rend());
-
-  HostValue<WalkedFolder> start;
-  std::optional<HostValue<WalkedFolder>> atOnce;
+  const std::vector<std::string> parts = partsOf(path);
+  // The folder reached, and the parts still to walk from it, the next one last.
+  WalkedFolder folder;
+  std::vector<std::string> pending;
+  std::optional<HostValue<HeldEntry>> held;
   if (parts.size() >= 2) {
-    std::string folders = path.substr(0, path.find_last_not_of('/') + 1);
-    folders = folders.substr(0, folders.rfind('/'));
-    atOnce = openFoldersAtOnce(folders.empty() ? std::string("/") : folders);
+    held = openAtOnce(folderPartOf(path), O_DIRECTORY);
   }
-  if (atOnce.has_value()) {
-    if (!atOnce->ok()) {
-      return failure<PathEnd>(atOnce->error);
+  if (held.has_value()) {
+    if (!held->ok()) {
+      return failure<PathEnd>(held->error);
     }
-    start = std::move(*atOnce);
-    pending.resize(1);
+    folder = WalkedFolder{std::move(held->value.fd), held->value.status, folderPartOf(path)};
+    pending.push_back(parts.back());
   } else {
-    start = startingFolder(absolute);
+    HostValue<WalkedFolder> start = startingFolder(absolute);
     if (!start.ok()) {
       return failure<PathEnd>(start.error);
     }
+    folder = std::move(start.value);
+    pending.assign(parts.rbegin(), parts.rend());
   }
 
   HostValue<PathEnd> result;
   PathEnd& end = result.value;
-  WalkedFolder folder = std::move(start.value);
   int links = 0;
   while (!pending.empty()) {
     std::string part = std::move(pending.back());
@@ -236,11 +254,11 @@ HostValue<PathEnd> walkPath(const std::string& path) {
         std::vector<std::string> targetParts = partsOf(target.value);
         pending.insert(pending.end(), targetParts.rbegin(), targetParts.rend());
         if (!target.value.empty() && target.value[0] == '/') {
-          start = startingFolder(true);
-          if (!start.ok()) {
-            return failure<PathEnd>(start.error);
+          HostValue<WalkedFolder> root = startingFolder(true);
+          if (!root.ok()) {
+            return failure<PathEnd>(root.error);
           }
-          folder = std::move(start.value);
+          folder = std::move(root.value);
         }
         continue;
       }
@@ -291,8 +309,31 @@ HostValue<WalkedFolder> folderAt(PathEnd end) {
   return result;
 }
 
+HostValue<PathEnd> lookAtPath(const std::string& path) {
+  // Most paths hold no link at all: the last part is held in one call, and only a link
+  // (on the way, or as the last part, to be judged) takes the walk part by part.
+  std::optional<HostValue<HeldEntry>> held = openAtOnce(path, O_NOFOLLOW);
+  if (!held.has_value() || (held->ok() && S_ISLNK(held->value.status.st_mode))) {
+    HostValue<PathEnd> walked = walkPath(path);
+    if (walked.ok() && !walked.value.exists()) {
+      walked.error = HostError::kNotFound;
+    }
+    return walked;
+  }
+  if (!held->ok()) {
+    return failure<PathEnd>(held->error);
+  }
+  HostValue<PathEnd> result;
+  std::vector<std::string> parts = partsOf(path);
+  result.value.name = parts.empty() ? std::string(".") : parts.back();
+  result.value.folder.path = folderPartOf(path);
+  result.value.entry = std::move(held->value.fd);
+  result.value.status = held->value.status;
+  return result;
+}
+
 HostValue<WalkedFolder> walkToFolder(const std::string& path) {
-  HostValue<PathEnd> end = walkPath(path);
+  HostValue<PathEnd> end = lookAtPath(path);
   if (!end.ok()) {
     return failure<WalkedFolder>(end.error);
   }

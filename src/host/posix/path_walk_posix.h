@@ -97,7 +97,13 @@ struct PathEnd {
 // error.
 HostValue<PathEnd> walkPath(const std::string& path);
 
-// The folder that `path` names, reached as walkPath reaches it: kAccessDenied when it
+// The last part of `path`, as walkPath gives it, but without the folder that holds it
+// (`folder` is not held, its path alone is given), for a caller that only looks at
+// the entry: a path without any link is held in one call. A last part that is not
+// there is kNotFound, as a missing folder on the way is.
+HostValue<PathEnd> lookAtPath(const std::string& path);
+
+// The folder that `path` names, reached as lookAtPath reaches it: kAccessDenied when it
 // is an untrusted link, kPathNotFound when it is no folder, kNotFound when it is not
 // there.
 HostValue<WalkedFolder> walkToFolder(const std::string& path);
