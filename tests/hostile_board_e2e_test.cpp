@@ -886,8 +886,13 @@ TEST(FolderFlush, AFolderThatMayNotBeReadIsFlushedAllTheSame) {
     words.insert(words.begin(), {"-f", "-qq", "-e", "trace=fsync,syncfs", "-o", trace.string(),
                                  kSetpriv.string()});
   }
+  std::vector<std::string> environment;
+#ifdef AREALIST_SANITIZED_PROGRAM
+  // The leak checker cannot run under a tracer.
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
   RunResult run = runProgram(traced ? fs::path("/usr/bin/strace") : kSetpriv, folder.driveC(),
-                             folder.board(), RunMode::kPlain, {}, words);
+                             folder.board(), RunMode::kPlain, environment, words);
   EXPECT_EQ(run.status, 0) << run.screen << run.errors;
   EXPECT_NE(fileBytes(folder.display() / "LIST.TXT").find("Conference 0020"), std::string::npos);
   if (traced) {
