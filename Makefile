@@ -2,10 +2,11 @@
 # `make run` builds the two programs and runs them on the sample board, `make test`
 # builds and runs the tests, `make asan` builds and tests with the sanitizers,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
-# `make package` builds a Release of the programs alone in build-release and packs it
-# (and, with the mingw-w64 cross compiler, the Windows programs in build-windows-release
-# as a .zip), `make windows` cross-builds the Windows programs and their tests (mingw-w64) in
-# build-windows and `make windows-test` runs those tests under wine.
+# `make package` builds a hardened Release of the programs alone in build-release and
+# packs it (and, with the mingw-w64 cross compiler, the Windows programs in
+# build-windows-release as a .zip; Info-ZIP's zip writes it), the same bytes for the
+# same commit, `make windows` cross-builds the Windows programs and their tests
+# (mingw-w64) in build-windows and `make windows-test` runs those tests under wine.
 # PRESET is the configure preset of build (dev; CI uses ci, which needs every test tool).
 JOBS ?= $(shell nproc)
 PRESET ?= dev

@@ -173,16 +173,31 @@ std::string descriptorPath(const std::string& arguments) {
   return open == std::string::npos ? "" : arguments.substr(open + 1, close - open - 1);
 }
 
-// The two quoted paths of a rename's arguments.
+// The two paths of a rename's arguments: quoted (rename), or each name quoted after
+// the descriptor of its folder, which -y shows as "<path>" (renameat, renameat2).
 std::pair<std::string, std::string> renamedPaths(const std::string& arguments) {
   std::vector<std::string> quoted;
-  for (std::size_t at = 0; (at = arguments.find('"', at)) != std::string::npos;) {
-    const std::size_t end = arguments.find('"', at + 1);
-    quoted.push_back(arguments.substr(at + 1, end - at - 1));
-    at = end + 1;
+  std::vector<std::string> folders;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const char opening = arguments[at];
+    if (opening != '"' && opening != '<') {
+      continue;
+    }
+    const std::size_t end = arguments.find(opening == '"' ? '"' : '>', at + 1);
+    if (end == std::string::npos) {
+      break;
+    }
+    (opening == '"' ? quoted : folders).push_back(arguments.substr(at + 1, end - at - 1));
+    at = end;
   }
-  return quoted.size() == 2 ? std::make_pair(quoted[0], quoted[1])
-                            : std::make_pair(std::string(), std::string());
+  if (quoted.size() != 2) {
+    return {};
+  }
+  auto inFolder = [&](std::size_t k) {
+    return k < folders.size() && quoted[k].front() != '/' ? folders[k] + "/" + quoted[k]
+                                                          : quoted[k];
+  };
+  return {inFolder(0), inFolder(1)};
 }
 
 std::string folderOf(const std::string& path) {
@@ -285,7 +300,7 @@ TEST(TracedRun, AKillAtAnySystemCallLeavesEveryDisplayFileOldOrNewAndTheInputsAs
   ASSERT_EQ(runCommand({kStrace, "-f", "-qq", "-o", log, programPath().string()}, traced), 0);
   const std::string calls = fileBytes(log);
   const std::map<std::string, int> counts = callCounts(calls);
-  ASSERT_GT(counts.count("rename"), 0u);
+  ASSERT_GT(counts.count("renameat"), 0u);
 
   int kills = 0;
   for (const auto& [kind, count] : counts) {

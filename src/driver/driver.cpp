@@ -95,8 +95,9 @@ bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
 }
 
 int runProgram(Platform platform, const Phases& phases) {
-  RunState state(platform);
-  return runProgram(state, phases);
+  // On the heap, as everything large of a run: the stack may be small.
+  auto state = std::make_unique<RunState>(platform);
+  return runProgram(*state, phases);
 }
 
 int runProgram(RunState& state, const Phases& phases) {
@@ -123,27 +124,13 @@ void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
 
 void settleDisplayFiles(RunState& state, const Phases& phases) {
   state.textFiles.abandonUnfinished();
-  // The folders of the files put in place are flushed whether or not the files that
-  // wait could be put in place too.
-  auto flushFolders = [&] {
-    try {
-      state.textFiles.flushFolders();
-    } catch (const std::exception&) {
-      // The run already ends in the report of a failure.
-    }
-  };
-  try {
-    putWrittenFilesInPlace(state, phases);
-  } catch (const std::exception&) {
-    flushFolders();
-    throw;
-  }
-  flushFolders();
+  // The folders of the files put in place are flushed by the report itself, whether or
+  // not the files that wait could be put in place too.
+  putWrittenFilesInPlace(state, phases);
 }
 
 void startUp(RunState& state, const Phases& phases) {
-  // Emptied in place: assigning a fresh Configuration would first build one of some
-  // 54 KB on the stack.
+  // Emptied in place, without a second Configuration beside it.
   std::destroy_at(&state.Config);
   std::construct_at(&state.Config);
 

@@ -49,9 +49,8 @@ void runPhases(RunState& state, const Phases& phases = Phases{});
 void putWrittenFilesInPlace(RunState& state, const Phases& phases);
 // Before a failure is reported: the display file being written is given up, those
 // written before it are put in place (a failure there goes up: it is the failure to
-// report, since it belongs to work done before) and the folders of the files put in
-// place are flushed. A failure of that flush is not reported: the run ends in the
-// report of the failure that ended it.
+// report, since it belongs to work done before). The report then flushes the folders
+// of the files put in place before it is drawn (ending.h).
 void settleDisplayFiles(RunState& state, const Phases& phases);
 
 // Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the

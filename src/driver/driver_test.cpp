@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/failures.h"
+#include "driver/failure_reason.h"
 #include "host/ecma48_terminal.h"
 #include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
@@ -536,6 +537,33 @@ TEST(BoardRun, AFailureMeetsTheFileWaitingAsIfEachWerePutInPlaceAtOnce) {
   }
 }
 
+// A folder that cannot be flushed ends the run in the report of a display file put in
+// place there, every display file already the new one.
+TEST(BoardRun, AFolderThatCannotBeFlushedIsReportedAsItsOwnFailure) {
+  BoardRun b;
+  b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+  EXPECT_EQ(b.run(), 1);
+  EXPECT_EQ(b.grid.rowText(20, 2, 78), centred("ERROR writing C:\\WC30\\CONFLIST.BBS"));
+  EXPECT_EQ(b.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+  EXPECT_NE(b.files.contents("/bbs/WC30/CONFLIST.TXT"), std::nullopt);
+  EXPECT_EQ(b.files.openHandles(), 0);
+}
+
+// A run that ends in a failure report flushes the folders of the display files it has
+// already put in place before it reports, once; one that put none in place flushes
+// nothing.
+TEST(BoardRun, AFailedRunFlushesTheFoldersOfTheFilesAlreadyInPlace) {
+  BoardRun second;
+  second.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+  EXPECT_EQ(second.run(), 1);
+  EXPECT_EQ(second.files.folderFlushes(), 1);
+  EXPECT_NE(second.files.contents("/bbs/WC30/CONFLIST.BBS"), std::nullopt);
+  BoardRun first;
+  first.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 1);
+  EXPECT_EQ(first.run(), 1);
+  EXPECT_EQ(first.files.folderFlushes(), 0);
+}
+
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
   b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
@@ -591,13 +619,44 @@ TEST(FailureReason, EachFailureNamesItsCause) {
       {"a header file that has gone",
        [](BoardRun& b) { b.files.addBrokenLink("/bbs/WC30/AREALIST.TOP"); },
        "cannot read AREALIST.TOP (/bbs/WC30/AREALIST.TOP): no such file"},
-      {"an input file not found",
+      // Where an input file that was not found was looked for.
+      {"an input file not found along AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "C:\\UTIL;d:\\data\\;;C:\\DOS");
+         b.files.setEnvironment("AREALIST_DRIVE_D", "/data");
+         b.files.setEnvironment("PATH", "/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "AREALIST_PATH: C:\\UTIL (/bbs/UTIL), d:\\data\\ (/data/data/) (an empty entry ends the "
+       "list there)"},
+      {"an input file not found along a DOS-style PATH",
        [](BoardRun& b) {
          b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
          b.files.setEnvironment("PATH", "C:\\UTIL");
        },
-       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in a directory of PATH "
-       "(C:\\UTIL)"},
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "PATH: C:\\UTIL (/bbs/UTIL); AREALIST_PATH gives the DOS search list, such as "
+       "C:\\WC30;C:\\UTIL"},
+      {"an input file not found, the PATH of the shell",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("PATH", "/usr/local/bin:/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30); PATH "
+       "(/usr/local/bin:/usr/bin:/bin) is not a DOS list and is not searched; AREALIST_PATH "
+       "gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, no search list",
+       [](BoardRun& b) { b.files.removeEntry("/bbs/WC30/CONFDESC.DAT"); },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and no DOS search list is "
+       "set; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, an empty AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "");
+         b.files.setEnvironment("PATH", "C:\\UTIL");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and AREALIST_PATH is empty"},
       {"no usable highest conference",
        [](BoardRun& b) {
          b.files.addFile("/bbs/WC30/MAKEWILD.DAT",
@@ -608,6 +667,23 @@ TEST(FailureReason, EachFailureNamesItsCause) {
        "is 1001, not one of 1 to 1000"},
       {"memory refused to the store", [](BoardRun& b) { b.memory.refuseAllocation = true; },
        "the conference store refused an operation (ECode 1, Element 2000)"},
+      {"a folder that cannot be flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
+      {"a display file that cannot be written, after one in place whose folder cannot be "
+       "flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot write C:\\WC30\\CONFLIST.TXT (/bbs/WC30/CONFLIST.TXT): permission denied; and "
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -621,6 +697,26 @@ TEST(FailureReason, EachFailureNamesItsCause) {
   RunState state(complete.platformOn(complete.faults));
   EXPECT_EQ(runProgram(state), 0);
   EXPECT_EQ(state.FailureReason, "");
+}
+
+// On a host whose paths are DOS names (Windows), a file's host path is often its DOS
+// name: it is named once.
+TEST(FailureReason, NamesAPathOnceWhenTheHostPathIsTheDosName) {
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "C:\\WC30\\TEXT\\CONFLIST.TXT"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "c:\\wc30\\Text\\conflist.txt"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "/srv/bbs/WC30/CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (/srv/bbs/WC30/CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("CONFDESC.DAT", ""), "CONFDESC.DAT");
+  FileFailure file{"write",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "no such folder",
+                   {}};
+  EXPECT_EQ(fileFailureText(file), "cannot write C:\\WC30\\TEXT\\CONFLIST.TXT: no such folder");
 }
 
 // A run whose screen is kept and written once at the end, on a terminal (someone

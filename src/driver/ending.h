@@ -27,7 +27,8 @@ bool runReportingFailures(RunState& state, const std::function<void()>& work,
 // The common ending: the run-time handler off, the text files closed (an unfinished
 // display file abandoned), the store released when it is in use, a still-open
 // MAKEWILD.DAT closed, the screen reset (window, cursor below the frame, white on
-// black, a line break) and the terminal finished. A failure inside one of its steps is
+// black, a line break) and the terminal finished (after a quiet run that succeeded,
+// without writing a screen that no terminal shows). A failure inside one of its steps is
 // ignored and the ending goes on. Returns the exit status: 0 after a complete run, 1
 // after a failure.
 int endProgram(RunState& state) noexcept;

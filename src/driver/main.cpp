@@ -1,8 +1,8 @@
 // The program's entry point: the command line is read first, and any argument is
-// answered or refused before the console is opened or a file is touched; --check
-// checks the board on the host's file system alone, without the console; without
-// arguments the host's console, keyboard, clock, speaker, memory pool and file system
-// drive one run.
+// answered or refused before the console is opened or a file is touched; then the
+// directories of -C are entered; --check checks the board on the host's file system
+// alone, without the console; otherwise the host's console, keyboard, clock, speaker,
+// memory pool and file system drive one run.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -17,6 +17,8 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "host/host.h"
+#include "host/host_errors.h"
+#include "host/host_paths.h"
 #include "host/simulated_memory_pool.h"
 
 namespace {
@@ -52,6 +54,29 @@ int outOfMemoryBeforeTheScreen() {
   return 1;
 }
 
+// Writes `line` and a line end to standard error at once.
+void writeError(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// Enters the directories of -C in their order; false, with the line on standard
+// error, when one cannot be entered.
+bool enterDirectories(const arealist::CommandLine& command) {
+  for (const std::string& directory : command.directories) {
+    const arealist::HostResult entered = arealist::enterWorkingDirectory(directory);
+    if (!entered.ok()) {
+      // A directory that is not there is no such folder, whichever part is missing.
+      const arealist::HostError error = entered.error == arealist::HostError::kNotFound
+                                            ? arealist::HostError::kPathNotFound
+                                            : entered.error;
+      writeError(arealist::directoryRefusal(directory, arealist::reasonOf(error)));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,32 +86,42 @@ int main(int argc, char** argv) {
     return outOfMemoryBeforeTheScreen();
   }
   try {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const arealist::CommandLine command = arealist::readCommandLine(arguments);
+    const arealist::CommandLine command =
+        arealist::readCommandLine(arealist::programArguments(argc, argv));
+    if (command.action != arealist::CommandAction::kRun &&
+        command.action != arealist::CommandAction::kCheck) {
+      std::unique_ptr<arealist::HostFileSystem> files = arealist::openDefaultFileSystem();
+      const arealist::UsageHost usage = files->paths().pathsAreDosNames()
+                                            ? arealist::UsageHost::kWindows
+                                            : arealist::UsageHost::kPosix;
+      CStreamBuffer outBuffer(stdout);
+      CStreamBuffer errBuffer(stderr);
+      std::ostream out(&outBuffer);
+      std::ostream err(&errBuffer);
+      return arealist::answerCommandLine(command, out, err, usage);
+    }
+    if (!enterDirectories(command)) {
+      return arealist::kCommandRefused;
+    }
     if (command.action == arealist::CommandAction::kCheck) {
       std::unique_ptr<arealist::HostFileSystem> files = arealist::openDefaultFileSystem();
       arealist::SimulatedMemoryPool memory;
       CStreamBuffer outBuffer(stdout);
       std::ostream out(&outBuffer);
-      return arealist::runCheck(*files, memory, out, {command.verbose});
-    }
-    if (command.action != arealist::CommandAction::kRun) {
-      CStreamBuffer outBuffer(stdout);
-      CStreamBuffer errBuffer(stderr);
-      std::ostream out(&outBuffer);
-      std::ostream err(&errBuffer);
-      return arealist::answerCommandLine(command, out, err);
+      return arealist::runCheck(*files, memory, out, {command.verbose, command.quiet});
     }
     std::unique_ptr<arealist::Host> host = arealist::openDefaultHost();
     // The run reports its own failures from its start-up on; only the host's opening
-    // and the making of the run's state come before.
-    arealist::RunState state({host->terminal(), host->keyboard(), host->clock(), host->speaker(),
-                              host->memory(), host->files()});
-    const int status = arealist::runProgram(state);
+    // and the making of the run's state (on the heap: the stack may be small) come
+    // before.
+    auto state = std::make_unique<arealist::RunState>(
+        arealist::Platform{host->terminal(), host->keyboard(), host->clock(), host->speaker(),
+                           host->memory(), host->files()});
+    state->Quiet = command.quiet;
+    const int status = arealist::runProgram(*state);
     // After the ending has handed the screen back: what failed, in the operator's terms.
-    if (!state.FailureReason.empty()) {
-      std::fputs(("arealist: " + state.FailureReason + "\n").c_str(), stderr);
-      std::fflush(stderr);
+    if (!state->FailureReason.empty()) {
+      writeError("arealist: " + state->FailureReason);
     }
     return status;
   } catch (const std::bad_alloc&) {

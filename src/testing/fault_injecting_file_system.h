@@ -13,7 +13,8 @@
 // (as a host's close does), and a failed commit abandons the replacement (so nothing
 // is left of it, as a failed commit promises). A failed finish leaves the replacement
 // as it was, to be abandoned. An abandon cannot fail: it is counted and always
-// forwarded.
+// forwarded. A flush that is failed names the folder of the first replacement
+// committed since the last flush.
 #pragma once
 
 #include <array>
@@ -86,6 +87,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
 
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  // Counted as a listing (kListDirectory).
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;
@@ -98,7 +101,7 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
-  HostResult flushReplacedFolders() override;
+  FolderFlushResult flushReplacedFolders() override;
   HostResult checkReplacement(const std::string& target) override;
 
  private:
@@ -126,6 +129,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   std::vector<CallRecord> callLog_;
   std::array<long, kFileCallKinds> callsOf_{};
   std::map<FileHandle, std::string> open_;
+  // The targets of the replacements committed since the last flush of their folders.
+  std::vector<std::string> committedSinceFlush_;
 };
 
 }  // namespace arealist::testing

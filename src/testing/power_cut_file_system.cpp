@@ -194,8 +194,8 @@ void PowerCutFileSystem::abandonReplacement(FileHandle handle) noexcept {
   noteCall();
 }
 
-HostResult PowerCutFileSystem::flushReplacedFolders() {
-  HostResult flushed = target().flushReplacedFolders();
+FolderFlushResult PowerCutFileSystem::flushReplacedFolders() {
+  FolderFlushResult flushed = target().flushReplacedFolders();
   if (flushed.ok()) {
     for (const std::string& folder : replacedFolders_) {
       flushFolder(folder);

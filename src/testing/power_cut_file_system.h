@@ -85,7 +85,7 @@ class PowerCutFileSystem : public ForwardingFileSystem {
   HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
-  HostResult flushReplacedFolders() override;
+  FolderFlushResult flushReplacedFolders() override;
   HostResult checkReplacement(const std::string& target) override;
 
  private:

@@ -76,7 +76,7 @@ class Win32FileSystem : public HostFileSystem {
   // The replacement is put in place with write-through (MoveFileExW's
   // MOVEFILE_WRITE_THROUGH, ReplaceFileW on a flushed file), so there is nothing
   // more to flush.
-  HostResult flushReplacedFolders() override { return HostResult{}; }
+  FolderFlushResult flushReplacedFolders() override { return FolderFlushResult{}; }
   HostResult checkReplacement(const std::string& path) override;
 
  private:
