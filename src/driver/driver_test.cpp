@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failures.h"
@@ -36,7 +38,15 @@ class CountingTerminal : public GridTerminal {
     ++finishes;
     GridTerminal::finish();
   }
+  void writeText(std::string_view text) override {
+    if (onText) {
+      onText(text);
+    }
+    GridTerminal::writeText(text);
+  }
   int finishes = 0;
+  // Called with each text before it is shown.
+  std::function<void(std::string_view)> onText;
 };
 
 // A whole run against fakes: the phases only record what they were given and fill
@@ -427,6 +437,104 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
   EXPECT_EQ(b.files.openHandles(), 0);
   EXPECT_EQ(b.memory.releases, 1);
   EXPECT_EQ(b.grid.finishes, 1);
+}
+
+// Each display file's bytes start for the disk when its writing ends, and all of them
+// are put in place after the last one is written, the first first; the folders are
+// flushed after the last is in place.
+TEST(BoardRun, TheDisplayFilesArePutInPlaceAfterTheLastIsWritten) {
+  BoardRun b;
+  b.files.addFile("/bbs/WC30/AREALIST.CFG",
+                  "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.RIP\r\n"
+                  "GROUP=Local Conferences /INCLUDE=0-9\r\n");
+  EXPECT_EQ(b.run(), 0);
+  std::vector<std::string> order;
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : b.faults.callLog()) {
+    using testing::FileCall;
+    if (record.call == FileCall::kBeginReplacement || record.call == FileCall::kFinishReplacement ||
+        record.call == FileCall::kCommitReplacement ||
+        record.call == FileCall::kFlushReplacedFolders) {
+      order.push_back(std::string(testing::fileCallName(record.call)) + " " + record.subject);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "beginReplacement /bbs/WC30/CONFLIST.BBS",
+                       "finishReplacement /bbs/WC30/CONFLIST.BBS",
+                       "beginReplacement /bbs/WC30/CONFLIST.TXT",
+                       "finishReplacement /bbs/WC30/CONFLIST.TXT",
+                       "beginReplacement /bbs/WC30/CONFLIST.RIP",
+                       "finishReplacement /bbs/WC30/CONFLIST.RIP",
+                       "commitReplacement /bbs/WC30/CONFLIST.BBS",
+                       "commitReplacement /bbs/WC30/CONFLIST.TXT",
+                       "commitReplacement /bbs/WC30/CONFLIST.RIP",
+                       "flushReplacedFolders ",
+                   }));
+}
+
+// A failure that ends the run while a display file waits to be put in place, as it
+// would have ended it had each file been put in place at once: a file that fails as
+// it is put in place is reported, the screen shows its "Writing:" row as the last,
+// in the active pair, and the file written after it keeps its old bytes; a failure
+// of the next file finds the one before it put in place, and its folder flushed,
+// before the report is drawn.
+TEST(BoardRun, AFailureMeetsTheFileWaitingAsIfEachWerePutInPlaceAtOnce) {
+  using testing::FileCall;
+  struct Case {
+    const char* what;
+    FileCall call;
+    long nth;
+    const char* reported;
+    bool firstInPlace;
+  };
+  const Case cases[] = {
+      {"the first file fails as it is put in place", FileCall::kCommitReplacement, 1,
+       "C:\\WC30\\CONFLIST.BBS", false},
+      {"the second file fails as its writing ends", FileCall::kFinishReplacement, 2,
+       "C:\\WC30\\CONFLIST.TXT", true},
+      {"the second file fails as it is put in place", FileCall::kCommitReplacement, 2,
+       "C:\\WC30\\CONFLIST.TXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardRun b;
+    b.files.addFile("/bbs/WC30/CONFLIST.BBS", "old colour list\r\n");
+    b.files.addFile("/bbs/WC30/CONFLIST.TXT", "old plain list\r\n");
+    b.faults.failOperation(c.call, HostError::kIoError, c.nth);
+    std::optional<std::string> firstAtReport;
+    int flushesAtReport = -1;
+    b.grid.onText = [&](std::string_view text) {
+      if (flushesAtReport < 0 && text.find("ERROR writing") != std::string_view::npos) {
+        firstAtReport = b.files.contents("/bbs/WC30/CONFLIST.BBS");
+        flushesAtReport = b.files.folderFlushes();
+      }
+    };
+    EXPECT_EQ(b.run(), 1);
+    EXPECT_EQ(b.grid.rowText(20, 2, 78), centred(std::string("ERROR writing ") + c.reported));
+    EXPECT_EQ(b.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+    const int lastRow = c.firstInPlace ? 13 : 12;
+    EXPECT_EQ(b.grid.rowText(lastRow, 2, 78), centred(std::string("Writing: ") + c.reported));
+    EXPECT_EQ(b.grid.cell(lastRow, 40).foreground, 14);
+    EXPECT_EQ(b.grid.cell(lastRow, 40).background, 1);
+    if (!c.firstInPlace) {
+      EXPECT_EQ(b.grid.rowText(13, 2, 78), kBlank);
+    }
+    EXPECT_EQ(b.files.contents("/bbs/WC30/CONFLIST.TXT"), "old plain list\r\n");
+    if (c.firstInPlace) {
+      EXPECT_NE(firstAtReport, "old colour list\r\n");
+      EXPECT_EQ(flushesAtReport, 1);
+    } else {
+      EXPECT_EQ(firstAtReport, "old colour list\r\n");
+      EXPECT_EQ(flushesAtReport, 0);
+    }
+    EXPECT_EQ(b.files.contents("/bbs/WC30/CONFLIST.BBS"), firstAtReport);
+    EXPECT_EQ(b.files.allPaths(),
+              (std::vector<std::string>{"/", "/bbs", "/bbs/WC30", "/bbs/WC30/AREALIST.CFG",
+                                        "/bbs/WC30/CONFDESC.DAT", "/bbs/WC30/CONFLIST.BBS",
+                                        "/bbs/WC30/CONFLIST.TXT", "/bbs/WC30/MAKEWILD.DAT"}));
+    EXPECT_EQ(b.files.openHandles(), 0);
+  }
 }
 
 // A folder that cannot be flushed ends the run in the report of a display file put in

@@ -88,11 +88,20 @@ void endingStep(Step&& step) noexcept {
 
 }  // namespace
 
-bool runReportingFailures(RunState& state, const std::function<void()>& work) {
+bool runReportingFailures(RunState& state, const std::function<void()>& work,
+                          const std::function<void()>& beforeReport) {
   try {
     work();
     return true;
   } catch (const std::exception& failure) {
+    if (beforeReport) {
+      try {
+        beforeReport();
+      } catch (const std::exception& earlier) {
+        reportFailure(state, earlier);
+        return false;
+      }
+    }
     reportFailure(state, failure);
     return false;
   }

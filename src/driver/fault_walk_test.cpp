@@ -21,13 +21,18 @@
 // has gone: either way the display file is not an input file). A header search whose
 // directory is there but cannot be listed is no such call: it ends in the report.
 //
+// Each display file is finished when written (its bytes start for the disk), and all
+// are put in place after the last one is written, the first first. A failure while
+// one is put in place is its own: the report names it, it and the files after it are
+// as they were, the files before it complete. When every call from one on fails, the
+// first display file that waits to be put in place meets that failure too, and it is
+// the one reported, since its writing came first.
+//
 // Before a display file is begun, the run makes sure that it is none of the files
-// the run reads or may read (the input files and the header files): the working
-// directory that the header files' names start from may be said to be gone (the
-// header files are then not there), and a folder of them that cannot be listed has
-// its files looked at by name; but a working directory that cannot be had for
-// another reason ends the run, as whether the display file is a header file is then
-// unknown.
+// the run reads or may read (the input files and the header files): a folder of them
+// that cannot be listed has its files looked at by name, and a file of them that is
+// not there is none to keep; but a working directory that cannot be had ends the
+// run, as whether the display file is a header file is then unknown.
 //
 // After the last display file, the folders they were put in place in are flushed,
 // once each. A failure there ends the run through the report in the context of a
@@ -244,14 +249,14 @@ std::unique_ptr<BoardDisk> buildBoard(DiskKind kind, const std::vector<std::stri
   return disk;
 }
 
-enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kFlush };
+enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kPutInPlace, kFlush };
 
 // A phase of the run and the number of host calls made before it began.
 struct PhaseMark {
   long callsBefore;
   PhaseKind kind;
   std::string inputName;  // the file being located
-  int output = 0;         // the display file being written, from 1
+  int output = 0;         // the display file being written or put in place, from 1
 };
 
 // The real phases, each noting where it begins in the host's call count.
@@ -279,6 +284,10 @@ Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSy
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
     displayFilePhase(s);
+  };
+  phases.putDisplayFileInPlace = [mark](RunState& s) {
+    mark(PhaseKind::kPutInPlace, {}, s.OutputsInPlace + 1);
+    displayInPlacePhase(s);
   };
   phases.flushDisplayFolders = [mark](RunState& s) {
     mark(PhaseKind::kFlush);
@@ -390,41 +399,7 @@ bool resolvesAName(const std::vector<CallRecord>& log, std::size_t index) {
 
 // The errors a host call can meet on a real system.
 std::vector<HostError> errorsOf(const CallRecord& record) {
-  switch (record.call) {
-    case FileCall::kWorkingDirectory:
-      return {HostError::kAccessDenied, HostError::kNotFound};
-    case FileCall::kListDirectory:
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
-              HostError::kIoError};
-    case FileCall::kLookUp:
-      return {HostError::kAccessDenied, HostError::kNotFound, HostError::kIoError};
-    case FileCall::kOpen:
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
-              HostError::kIoError};
-    case FileCall::kRead:
-    case FileCall::kSize:
-    case FileCall::kSeek:
-    case FileCall::kClose:
-      return {HostError::kIoError};
-    case FileCall::kWrite:
-      return {HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kBeginReplacement:
-      // The folder refused or gone, no handle, no room for the new file.
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kPathNotFound,
-              HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kCommitReplacement:
-      // The old file's bits refused, the flush or the rename failing.
-      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kAbandonReplacement:
-      return {};
-    case FileCall::kCheckReplacement:
-      // Made by the check alone, never by a run.
-      return {HostError::kAccessDenied, HostError::kPathNotFound};
-    case FileCall::kFlushReplacedFolders:
-      // A folder that vanished, no handle left for it, the flush failing.
-      return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};
-  }
-  return {HostError::kIoError};
+  return testing::errorsOfRealHosts(record.call);
 }
 
 // The ErrorNumber of an error met by the text files (configuration, header and
@@ -670,6 +645,14 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
           "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
       e.errorNumber = anyNumber ? 0 : expectedErrorNumber(error, directoryPart);
       break;
+    case PhaseKind::kPutInPlace:
+      // The display file written before: its failure is its own.
+      e.road = Road::kRuntime;
+      e.output = phase.output;
+      e.context =
+          "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
+      e.errorNumber = expectedErrorNumber(error, false);
+      break;
     case PhaseKind::kFlush:
       // Every display file is in place; a folder that vanished is a missing path.
       e.road = Road::kRuntime;
@@ -682,6 +665,16 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
     e.road = Road::kComplete;
   }
   e.failedError = error;
+  if (andLater) {
+    // A display file written before the one that failed, still waiting to be put in
+    // place, fails as it is put in place; its failure is the one reported.
+    for (const PhaseMark& m : clean.marks) {
+      if (m.kind == PhaseKind::kPutInPlace && m.callsBefore >= n && e.output != 0 &&
+          m.output < e.output) {
+        return expectedOutcome(clean, m.callsBefore + 1, error, false);
+      }
+    }
+  }
   return e;
 }
 

@@ -53,6 +53,10 @@ void displayFilePhase(RunState& state) {
                    state.textFiles, state.services, state.displayMemory, state);
 }
 
+void displayInPlacePhase(RunState& state) {
+  state.textFiles.commitFinished();
+}
+
 void displayFoldersPhase(RunState& state) {
   try {
     state.textFiles.flushFolders();

@@ -106,6 +106,9 @@ struct RunState : InputFilePaths,
   std::int16_t BoardFileHandle = 0;
   // The display file being written.
   std::int16_t CurrentOutput = 0;
+  // The display files put in place so far: the first OutputsInPlace of them. Those
+  // written after them wait, finished, until they are put in place.
+  std::int16_t OutputsInPlace = 0;
 };
 
 }  // namespace arealist

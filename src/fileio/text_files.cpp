@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,7 +157,8 @@ class InputFile : public TextInput {
 };
 
 // A display file being written: its bytes go to the host's replacement of the
-// target, which takes the target's place only in commit().
+// target; finish() ends the writing and starts the bytes on their way to the disk,
+// and putInPlace() puts them in the target's place.
 class OutputFile : public TextOutput {
  public:
   OutputFile(HostFileSystem& host, FileHandle handle, FileNames names)
@@ -181,10 +183,25 @@ class OutputFile : public TextOutput {
     write("\r\n");
   }
 
-  void commit() {
+  // Writes what is left in the buffer and ends the writing; the host starts the
+  // bytes on their way to the disk. A failure abandons the output.
+  void finish() {
     usable();
     flush();
     std::string().swap(pending_);
+    finished_ = true;
+    HostResult started = host_.finishReplacement(handle_);
+    if (!started.ok()) {
+      abandon();
+      fail(started.error, kWrite, names_);
+    }
+  }
+
+  // Puts the finished output in place of the old file, its bytes on the disk.
+  void putInPlace() {
+    if (!finished_ || done_) {
+      throw UnexpectedFailure(kErrorMisuse, "display file not finished");
+    }
     done_ = true;
     HostResult committed = host_.commitReplacement(handle_);
     if (!committed.ok()) {
@@ -192,6 +209,7 @@ class OutputFile : public TextOutput {
     }
   }
 
+  bool finished() const { return finished_; }
   const FileNames& names() const { return names_; }
 
   // Gives the output up: the new file is removed, the old one stays. Never throws.
@@ -206,7 +224,7 @@ class OutputFile : public TextOutput {
 
  private:
   void usable() const {
-    if (done_) {
+    if (done_ || finished_) {
       throw UnexpectedFailure(kErrorMisuse, "display file already finished");
     }
   }
@@ -233,6 +251,9 @@ class OutputFile : public TextOutput {
   FileHandle handle_;
   FileNames names_;
   std::string pending_;
+  // The writing has ended.
+  bool finished_ = false;
+  // The output is in place or given up, and its handle gone.
   bool done_ = false;
 };
 
@@ -439,11 +460,28 @@ struct TextFiles::Impl {
     return info.value.identity;
   }
 
+  // The output `text` is, among those created.
+  OutputFile& output(TextOutput& text) {
+    for (auto& file : outputs) {
+      if (file.get() == &text) {
+        return *file;
+      }
+    }
+    throw UnexpectedFailure(kErrorMisuse, "output not open");
+  }
+
+  void putInPlace(OutputFile& file) {
+    file.putInPlace();
+    committedSinceFlush.push_back(file.names());
+  }
+
   HostFileSystem& host;
   DosNames names;
   std::vector<KeptFolder> keptFolders;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
+  // The outputs finished and waiting to be put in place, the first finished first.
+  std::deque<OutputFile*> finished;
   // The display files put in place since their folders were last flushed.
   std::vector<FileNames> committedSinceFlush;
 };
@@ -508,14 +546,38 @@ TextOutput& TextFiles::createOutput(const std::string& dosName) {
 }
 
 void TextFiles::commitOutput(TextOutput& output) {
-  for (auto& file : impl_->outputs) {
-    if (file.get() == &output) {
-      file->commit();
-      impl_->committedSinceFlush.push_back(file->names());
-      return;
-    }
+  OutputFile& file = impl_->output(output);
+  file.finish();
+  impl_->putInPlace(file);
+}
+
+void TextFiles::finishOutput(TextOutput& output) {
+  OutputFile& file = impl_->output(output);
+  file.finish();
+  impl_->finished.push_back(&file);
+}
+
+std::size_t TextFiles::finishedOutputs() const {
+  return impl_->finished.size();
+}
+
+void TextFiles::commitFinished() {
+  auto& finished = impl_->finished;
+  if (finished.empty()) {
+    throw UnexpectedFailure(kErrorMisuse, "no output finished");
   }
-  throw UnexpectedFailure(kErrorMisuse, "output not open");
+  OutputFile& first = *finished.front();
+  finished.pop_front();
+  try {
+    impl_->putInPlace(first);
+  } catch (...) {
+    // An output is put in place only after every one finished before it.
+    for (OutputFile* later : finished) {
+      later->abandon();
+    }
+    finished.clear();
+    throw;
+  }
 }
 
 void TextFiles::flushFolders() {
@@ -540,11 +602,20 @@ void TextFiles::flushFolders() {
                                       flushed.folder, reasonOf(flushed.error), kFolderNotFlushed});
 }
 
+void TextFiles::abandonUnfinished() noexcept {
+  for (auto& output : impl_->outputs) {
+    if (!output->finished()) {
+      output->abandon();
+    }
+  }
+}
+
 void TextFiles::closeAll() noexcept {
   for (auto& input : impl_->inputs) {
     input->close();
   }
   impl_->inputs.clear();
+  impl_->finished.clear();
   for (auto& output : impl_->outputs) {
     output->abandon();
   }

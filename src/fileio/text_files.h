@@ -4,6 +4,11 @@
 // (written beside it, on the disk, then in its place, keeping what the host keeps of
 // the old file), so a run that fails leaves the old file.
 //
+// A display file can be finished without being put in place at once: its bytes are
+// then on their way to the disk while the next file is written, and it waits, with
+// the others finished after it, to be put in place. The outputs finished are put in
+// place in the order they were finished, and none after one that failed.
+//
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
 // kept as they are. An input is read through a buffer of its own, never loaded whole;
 // a line may be read in pieces of bounded size, or whole. Names are DOS names,
@@ -86,6 +91,17 @@ class TextFiles {
   void checkOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);
+  // Ends the writing of the output: its last bytes go to the host, which starts
+  // putting them on the disk without waiting for them, and the output waits to be put
+  // in place by commitFinished. It takes no more writes. A failure removes the new
+  // file (the old one stays) and throws.
+  void finishOutput(TextOutput& output);
+  // The outputs finished and not yet put in place.
+  std::size_t finishedOutputs() const;
+  // Puts the output finished first of those waiting in place of its old file, its
+  // bytes on the disk. When that fails, the outputs finished after it are abandoned
+  // too (their old files stay), and the failure is thrown.
+  void commitFinished();
   // Flushes to the disk each folder that an output was put in place in since the last
   // call, once, so that the renames survive a crash as the files' bytes do (a folder
   // the process may not read too: the host finds another way). A folder that cannot
@@ -93,8 +109,11 @@ class TextFiles {
   // a display file put in place in it; every output is then already the new file.
   void flushFolders();
 
-  // Closes every open input and abandons every uncommitted output (its new file is
-  // removed, the old one stays). Reports nothing and throws nothing.
+  // Abandons the outputs still being written, not those finished (each new file is
+  // removed, the old one stays). Throws nothing.
+  void abandonUnfinished() noexcept;
+  // Closes every open input and abandons every uncommitted output, finished or not
+  // (its new file is removed, the old one stays). Reports nothing and throws nothing.
   void closeAll() noexcept;
 
  private:

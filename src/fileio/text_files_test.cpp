@@ -216,6 +216,75 @@ TEST_F(TextFilesTest, ANewOutputIsCreatedAsWritten) {
   expectClean();
 }
 
+// A finished output is on its way to the disk but not yet in place: it waits, with
+// those finished after it, to be put in place in the order they were finished, and
+// takes no more writes. The next output is written meanwhile.
+TEST_F(TextFilesTest, FinishedOutputsArePutInPlaceInTheOrderTheyWereFinished) {
+  fs.addFile("/bbs/wc/ONE.BBS", "old one", 0640);
+  TextOutput& one = files.createOutput("ONE.BBS");
+  one.writeLine("new one");
+  files.finishOutput(one);
+  EXPECT_EQ(failureOf([&] { one.write("late"); }), kErrorMisuse);
+  TextOutput& two = files.createOutput("TWO.BBS");
+  two.writeLine("new two");
+  files.finishOutput(two);
+  TextOutput& three = files.createOutput("THREE.BBS");
+  three.writeLine("unfinished");
+  EXPECT_EQ(files.finishedOutputs(), 2u);
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "old one");
+  EXPECT_FALSE(fs.exists("/bbs/wc/TWO.BBS"));
+
+  // Giving up the one being written leaves those finished waiting.
+  files.abandonUnfinished();
+  EXPECT_EQ(files.finishedOutputs(), 2u);
+  files.commitFinished();
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "new one\r\n");
+  EXPECT_EQ(fs.info("/bbs/wc/ONE.BBS")->mode, 0640u);
+  EXPECT_FALSE(fs.exists("/bbs/wc/TWO.BBS"));
+  files.commitFinished();
+  EXPECT_EQ(fs.contents("/bbs/wc/TWO.BBS"), "new two\r\n");
+  EXPECT_FALSE(fs.exists("/bbs/wc/THREE.BBS"));
+  EXPECT_EQ(files.finishedOutputs(), 0u);
+  EXPECT_EQ(failureOf([&] { files.commitFinished(); }), kErrorMisuse);
+  expectClean();
+
+  // Each output's write-back was started as its writing ended, before the next began.
+  std::vector<std::string> order;
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : faults.callLog()) {
+    if (record.call == FileCall::kBeginReplacement || record.call == FileCall::kFinishReplacement ||
+        record.call == FileCall::kCommitReplacement) {
+      order.push_back(std::string(testing::fileCallName(record.call)) + " " + record.subject);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "beginReplacement /bbs/wc/ONE.BBS", "finishReplacement /bbs/wc/ONE.BBS",
+                       "beginReplacement /bbs/wc/TWO.BBS", "finishReplacement /bbs/wc/TWO.BBS",
+                       "beginReplacement /bbs/wc/THREE.BBS", "commitReplacement /bbs/wc/ONE.BBS",
+                       "commitReplacement /bbs/wc/TWO.BBS"}));
+}
+
+// An output that cannot be put in place leaves its old file, and so do those finished
+// after it: they are given up, never put in place before it.
+TEST_F(TextFilesTest, AFailedPutInPlaceGivesUpTheOutputsFinishedAfterIt) {
+  fs.addFile("/bbs/wc/ONE.BBS", "old one");
+  fs.addFile("/bbs/wc/TWO.BBS", "old two");
+  for (const char* name : {"ONE.BBS", "TWO.BBS", "THREE.BBS"}) {
+    TextOutput& out = files.createOutput(name);
+    out.writeLine(name);
+    files.finishOutput(out);
+  }
+  faults.failOperation(FileCall::kCommitReplacement, HostError::kIoError);
+  EXPECT_EQ(failureOf([&] { files.commitFinished(); }), kErrorDeviceIo);
+  EXPECT_EQ(files.finishedOutputs(), 0u);
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "old one");
+  EXPECT_EQ(fs.contents("/bbs/wc/TWO.BBS"), "old two");
+  EXPECT_FALSE(fs.exists("/bbs/wc/THREE.BBS"));
+  expectClean();
+  // Nothing was put in place: there is no folder to flush.
+  files.flushFolders();
+  EXPECT_EQ(fs.folderFlushes(), 0);
+}
+
 // The folders of the committed outputs are flushed by one host call after the last
 // commit, and not again until another output is committed; an output not committed
 // asks for no flush.
@@ -304,6 +373,9 @@ TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
   const Case cases[] = {
       {"first write", FileCall::kWrite, 1, HostError::kDiskFull, kErrorDiskFull},
       {"third write", FileCall::kWrite, 3, HostError::kDiskFull, kErrorDiskFull},
+      {"finish", FileCall::kFinishReplacement, 1, HostError::kIoError, kErrorDeviceIo},
+      {"finish refused", FileCall::kFinishReplacement, 1, HostError::kAccessDenied,
+       kErrorPermissionDenied},
       {"commit", FileCall::kCommitReplacement, 1, HostError::kIoError, kErrorDeviceIo},
       {"commit refused", FileCall::kCommitReplacement, 1, HostError::kAccessDenied,
        kErrorPermissionDenied},

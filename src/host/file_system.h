@@ -170,10 +170,20 @@ class HostFileSystem {
   // name not yet taken in an existing directory. The handle takes writes; the target
   // stays as it is until the commit.
   virtual HostValue<FileHandle> beginReplacement(const std::string& target) = 0;
+  // Ends the writing of a replacement: the new file takes what the host keeps of the
+  // old one, and its bytes start on their way to the disk without the call waiting for
+  // them, so that the caller can go on writing the next file meanwhile. Nothing is in
+  // place yet and nothing is promised to be on the disk; the replacement is still
+  // committed or abandoned, and takes no more writes. A host that cannot start the
+  // write-back on its own leaves all of it to the commit. On failure the replacement
+  // is as it was before the call, to be abandoned.
+  virtual HostResult finishReplacement(FileHandle handle) = 0;
   // Puts the bytes written in place of the target, at once and whole, keeping what
-  // the host keeps of the old file; they are on the disk when the call returns. On
-  // failure nothing has changed: the target is as it was and nothing is left of the
-  // new file. Either way the handle is gone.
+  // the host keeps of the old file; they are on the disk when the call returns (the
+  // commit waits for the write-back that finishReplacement started, or does all of
+  // the work itself when the replacement was not finished). On failure nothing has
+  // changed: the target is as it was and nothing is left of the new file. Either way
+  // the handle is gone.
   virtual HostResult commitReplacement(FileHandle handle) = 0;
   // Gives the replacement up: the target is as it was, the new file is removed as
   // far as the host lets it be, and the handle is gone. Cannot fail.

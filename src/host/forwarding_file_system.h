@@ -42,6 +42,9 @@ class ForwardingFileSystem : public HostFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override {
     return target_.beginReplacement(target);
   }
+  HostResult finishReplacement(FileHandle handle) override {
+    return target_.finishReplacement(handle);
+  }
   HostResult commitReplacement(FileHandle handle) override {
     return target_.commitReplacement(handle);
   }

@@ -5,10 +5,11 @@
 // bounded memory.
 //
 // The driver calls writeDisplayFile once per OutputSpec, with ErrorContext set to
-// "ERROR writing " and the path. The file is written beside its path and put in
-// place only after its last line, so a run that ends while writing it leaves the
-// old file as it was. A failing store operation is a ServiceFailure; a display or
-// header file that cannot be written or read is an UnexpectedFailure.
+// "ERROR writing " and the path. The file is written beside its path and finished
+// after its last line (TextFiles::finishOutput): its bytes are then on their way to
+// the disk, and the driver puts it in place (TextFiles::commitFinished), so a run
+// that ends while writing it leaves the old file as it was. A failing store operation is a
+// ServiceFailure; a display or header file that cannot be written or read is an UnexpectedFailure.
 //
 // The first file of a run selects each group through the store and notes its order;
 // the files after it list the noted lines and copy the header files kept from the

@@ -265,7 +265,7 @@ HostValue<FileHandle> FakeFileSystem::open(const std::string& path, FileAccess a
              (writes && (node->mode & kWriteBit) == 0)) {
     result.error = HostError::kAccessDenied;
   } else {
-    result.value = keep(OpenFile{node, access, 0, {}, {}});
+    result.value = keep(OpenFile{node, access, 0, {}, {}, false});
   }
   return result;
 }
@@ -295,6 +295,10 @@ HostValue<std::size_t> FakeFileSystem::write(FileHandle h, const char* data, std
     return result;
   }
   OpenFile& file = it->second;
+  if (file.finished) {
+    result.error = HostError::kBadHandle;
+    return result;
+  }
   std::string& bytes = file.target.empty() ? file.node->data : file.data;
   if (bytes.size() < file.position + count) {
     bytes.resize(file.position + count, '\0');
@@ -366,13 +370,22 @@ HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target
   std::string key = canonical(target, workingDirectory_);
   result.error = replacementRefusal(key);
   if (result.ok()) {
-    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}});
+    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}, false});
   }
   return result;
 }
 
 HostResult FakeFileSystem::checkReplacement(const std::string& target) {
   return HostResult{replacementRefusal(canonical(target, workingDirectory_))};
+}
+
+HostResult FakeFileSystem::finishReplacement(FileHandle h) {
+  OpenFile* file = handle(h, true);
+  if (file == nullptr) {
+    return HostResult{HostError::kBadHandle};
+  }
+  file->finished = true;
+  return HostResult{};
 }
 
 HostResult FakeFileSystem::commitReplacement(FileHandle h) {

@@ -77,6 +77,7 @@ class FakeFileSystem : public HostFileSystem {
   HostResult seek(FileHandle handle, std::int64_t offset) override;
   HostResult close(FileHandle handle) override;
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   // Nothing of the fake is lost in a crash: the call is only counted.
@@ -103,6 +104,7 @@ class FakeFileSystem : public HostFileSystem {
     std::size_t position = 0;
     std::string target;
     std::string data;
+    bool finished = false;
   };
 
   // The node at `path` and how it was reached: kNotFound when it is not there,

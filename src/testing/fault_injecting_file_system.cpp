@@ -32,6 +32,8 @@ const char* fileCallName(FileCall call) {
       return "flushReplacedFolders";
     case FileCall::kCheckReplacement:
       return "checkReplacement";
+    case FileCall::kFinishReplacement:
+      return "finishReplacement";
   }
   return "?";
 }
@@ -80,6 +82,47 @@ const char* hostErrorName(HostError error) {
       return "I/O error";
   }
   return "?";
+}
+
+std::vector<HostError> errorsOfRealHosts(FileCall call) {
+  switch (call) {
+    case FileCall::kWorkingDirectory:
+      return {HostError::kAccessDenied, HostError::kNotFound};
+    case FileCall::kListDirectory:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kLookUp:
+      return {HostError::kAccessDenied, HostError::kNotFound, HostError::kIoError};
+    case FileCall::kOpen:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kRead:
+    case FileCall::kSize:
+    case FileCall::kSeek:
+    case FileCall::kClose:
+      return {HostError::kIoError};
+    case FileCall::kWrite:
+      return {HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kBeginReplacement:
+      // The folder refused or gone, no handle, no room for the new file.
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kPathNotFound,
+              HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kFinishReplacement:
+      // The old file's bits refused, the write-back failing at its start.
+      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kCommitReplacement:
+      // The old file's bits refused, the flush or the rename failing.
+      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kAbandonReplacement:
+      return {};
+    case FileCall::kCheckReplacement:
+      // Made by the check alone, never by a run.
+      return {HostError::kAccessDenied, HostError::kPathNotFound};
+    case FileCall::kFlushReplacedFolders:
+      // A folder that vanished, no handle left for it, the flush failing.
+      return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};
+  }
+  return {HostError::kIoError};
 }
 
 void FaultInjectingFileSystem::failCall(long n, HostError error) {
@@ -213,6 +256,13 @@ HostValue<FileHandle> FaultInjectingFileSystem::beginReplacement(const std::stri
     return HostValue<FileHandle>{{}, error};
   }
   return opened(target().beginReplacement(path), path);
+}
+
+HostResult FaultInjectingFileSystem::finishReplacement(FileHandle handle) {
+  if (HostError error = enter(FileCall::kFinishReplacement, handle); error != HostError::kNone) {
+    return HostResult{error};
+  }
+  return target().finishReplacement(handle);
 }
 
 HostResult FaultInjectingFileSystem::commitReplacement(FileHandle handle) {

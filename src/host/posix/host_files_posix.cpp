@@ -47,12 +47,13 @@ constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz234567";
 constexpr mode_t kPrivateBits = 0600;
 constexpr mode_t kNewFileBits = 0666;
 
-// The pending new files: a few fixed slots, each the descriptor of the folder that
-// holds a new file and the file's NUL-terminated name. A slot is filled before it is
-// marked used and marked free before it is changed, so a signal handler that reads a
-// used slot always sees a whole name; the folder's descriptor stays open while the
-// slot is used.
-constexpr int kPendingSlots = 8;
+// The pending new files: fixed slots, more than a run has display files (at most
+// 10), every one of which may wait, finished, to be put in place; each the descriptor
+// of the folder that holds a new file and the file's NUL-terminated name. A slot is
+// filled before it is marked used and marked free before it is changed, so a signal
+// handler that reads a used slot always sees a whole name; the folder's descriptor
+// stays open while the slot is used.
+constexpr int kPendingSlots = 16;
 constexpr std::size_t kPendingNameBytes = 32;
 struct PendingSlot {
   int folder;
@@ -324,6 +325,21 @@ void removeIfLeftOver(int folder, const std::string& name) {
       sameEntry(opened, named)) {
     ::unlinkat(folder, name.c_str(), 0);
   }
+}
+
+// Starts writing the file's bytes to the disk without waiting for them, where the
+// system can (Linux); the file's flush then finds them written or on their way. A file
+// system that cannot start them leaves all to the flush.
+HostError startWriteBack(int fd) {
+#ifdef __linux__
+  if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
+      errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE) {
+    return lastError();
+  }
+#else
+  (void)fd;
+#endif
+  return HostError::kNone;
 }
 
 }  // namespace
@@ -635,7 +651,7 @@ HostResult PosixFileSystem::checkReplacement(const std::string& target) {
   return HostResult{};
 }
 
-HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
+HostError PosixFileSystem::finishNewFile(int fd, const Replacement& replacement) {
   // The owner before the bits, since a change of owner clears the set-user and
   // set-group bits; both before the flush, so they reach the disk with the bytes.
   const std::optional<OldFile>& old = replacement.plan.old;
@@ -644,8 +660,20 @@ HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
     return lastError();
   }
   const mode_t bits = old.has_value() ? static_cast<mode_t>(old->mode) : newFileBits();
-  if (::fchmod(fd, bits) != 0 || ::fsync(fd) != 0) {
+  if (::fchmod(fd, bits) != 0) {
     return lastError();
+  }
+  return startWriteBack(fd);
+}
+
+HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
+  if (!replacement.finished) {
+    if (HostError error = finishNewFile(fd, replacement); error != HostError::kNone) {
+      return error;
+    }
+  }
+  if (HostError error = flushes_.wait(fd); error != HostError::kNone) {
+    return error;
   }
   // Renamed while still open, so still locked: no sweep can take it meanwhile.
   const int folder = replacement.plan.folder.fd.get();
@@ -653,6 +681,21 @@ HostError PosixFileSystem::putInPlace(int fd, const Replacement& replacement) {
     return lastError();
   }
   return HostError::kNone;
+}
+
+HostResult PosixFileSystem::finishReplacement(FileHandle handle) {
+  auto it = replacements_.find(descriptor(handle));
+  if (it == replacements_.end()) {
+    return HostResult{HostError::kBadHandle};
+  }
+  if (!it->second.finished) {
+    if (HostError error = finishNewFile(it->first, it->second); error != HostError::kNone) {
+      return HostResult{error};
+    }
+    it->second.finished = true;
+    flushes_.start(it->first);
+  }
+  return HostResult{};
 }
 
 HostResult PosixFileSystem::commitReplacement(FileHandle handle) {
@@ -684,6 +727,7 @@ void PosixFileSystem::abandonReplacement(FileHandle handle) noexcept {
     return;
   }
   const int folder = it->second.plan.folder.fd.get();
+  flushes_.forget(it->first);
   // Removed while still locked, then closed.
   ::unlinkat(folder, it->second.temp.c_str(), 0);
   forgetPendingTemp(folder, it->second.temp);

@@ -49,12 +49,19 @@
 // as long as it exists. The commit gives it the old file's owner (when running as
 // root) and bits, or for a file that was not there the bits the process gives new
 // files, flushes it to the disk and renames it over the target while it is still
-// open, and so still locked; a failure on the way removes it. Before its first new file in a folder
-// the file system removes the new files that killed runs left there: a regular file whose name has
-// that form and whose lock can be taken, since every run holds the lock of its new file for as long
-// as the file is there, whatever host or process namespace it runs in. The new files being written
-// are kept in fixed slots outside the heap, so that a signal handler of the host layer can remove
-// them with removePendingTempFiles() before the process dies.
+// open, and so still locked; a failure on the way removes it. A replacement that is
+// finished first gets its owner and bits then, its bytes start for the disk (on
+// Linux, sync_file_range(SYNC_FILE_RANGE_WRITE), which returns without waiting;
+// another POSIX system starts nothing), and its flush (fsync, which also makes the
+// owner and bits durable) is asked of a thread of flushes (data_flushes.h), so that
+// it runs while the next file is written; the commit waits for that flush before the
+// rename. Before its first new file in a folder the file system removes the new
+// files that killed runs left there: a regular file whose name has that form and
+// whose lock can be taken, since every run holds the lock of its new file for as
+// long as the file is there, whatever host or process namespace it runs in. The new
+// files being written are kept in fixed slots outside the heap, so that a signal
+// handler of the host layer can remove them with removePendingTempFiles() before the
+// process dies.
 //
 // The folders of the replacements put in place are flushed by flushReplacedFolders:
 // each is held open for reading from the beginning of its first replacement (through
@@ -75,6 +82,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/posix/data_flushes.h"
 #include "host/posix/path_walk_posix.h"
 #include "host/slash_paths.h"
 
@@ -106,6 +114,7 @@ class PosixFileSystem : public HostFileSystem {
   HostResult seek(FileHandle handle, std::int64_t offset) override;
   HostResult close(FileHandle handle) override;
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   FolderFlushResult flushReplacedFolders() override;
@@ -150,6 +159,8 @@ class PosixFileSystem : public HostFileSystem {
     ReplacementPlan plan;
     std::string temp;
     std::string target;
+    // The new file has its owner and bits, and its bytes have started for the disk.
+    bool finished = false;
   };
   // A folder a replacement was put in place in, until it is flushed: a descriptor of
   // it opened for reading, or, where it may not be read, one of the file put in place
@@ -166,8 +177,10 @@ class PosixFileSystem : public HostFileSystem {
   // identities too.
   HostValue<std::vector<DirectoryEntry>> listing(const std::string& path, bool identified);
   static HostValue<ReplacementPlan> planReplacement(const std::string& target);
-  // The new file's owner and bits, on the disk, and renamed over the target.
-  static HostError putInPlace(int fd, const Replacement& replacement);
+  // The new file's owner and bits, and its bytes started for the disk.
+  static HostError finishNewFile(int fd, const Replacement& replacement);
+  // The new file, finished, on the disk and renamed over the target.
+  HostError putInPlace(int fd, const Replacement& replacement);
   // Notes the folder of a replacement just put in place, taking its descriptor, and
   // that of the new file (`newFile`) should the folder be unreadable.
   void noteReplacedFolder(Replacement& replacement, posix::Descriptor newFile);
@@ -179,6 +192,8 @@ class PosixFileSystem : public HostFileSystem {
   std::map<std::string, KeptListing> listings_;
   // The replacements in progress, by the descriptor of their new file.
   std::map<int, Replacement> replacements_;
+  // The flushes of the finished new files, made ahead of their commits.
+  DataFlushes flushes_;
   // The folders replacements were put in place in since the last flush of them.
   std::vector<ReplacedFolder> replacedFolders_;
   // The folders swept of the new files of killed runs, by device and inode.

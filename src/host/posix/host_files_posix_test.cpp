@@ -703,6 +703,42 @@ TEST_F(PosixFileSystemTest, PendingNewFilesAreRemovedOnRequest) {
   fs.abandonReplacement(first.value);
 }
 
+// A finished replacement already has the old file's bits and its bytes on their way,
+// and stays beside the old file until its commit; every display file of a run (ten)
+// may wait so, and a signal handler still finds every new file to remove.
+TEST_F(PosixFileSystemTest, FinishedReplacementsWaitBesideTheirOldFilesUntilTheirCommit) {
+  put("LIST", "old");
+  ASSERT_EQ(::chmod((dir + "/LIST").c_str(), 0640), 0);
+  auto replacing = fs.beginReplacement(dir + "/LIST");
+  ASSERT_TRUE(replacing.ok());
+  ASSERT_TRUE(fs.write(replacing.value, "new", 3).ok());
+  ASSERT_TRUE(fs.finishReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("LIST"), "old");
+  std::vector<std::string> names = entries();
+  ASSERT_EQ(names.size(), 2u);
+  struct stat waiting {};
+  ASSERT_EQ(::stat((dir + "/" + names[names[0] == "LIST" ? 1 : 0]).c_str(), &waiting), 0);
+  EXPECT_EQ(waiting.st_mode & 07777, 0640u);
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("LIST"), "new");
+  EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+  EXPECT_EQ(fs.finishReplacement(replacing.value).error, HostError::kBadHandle);
+
+  std::vector<FileHandle> handles;
+  for (int k = 1; k <= 10; ++k) {
+    auto begun = fs.beginReplacement(dir + "/LIST" + std::to_string(k));
+    ASSERT_TRUE(begun.ok());
+    ASSERT_TRUE(fs.finishReplacement(begun.value).ok());
+    handles.push_back(begun.value);
+  }
+  EXPECT_EQ(entries().size(), 11u);
+  removePendingTempFiles();
+  EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+  for (FileHandle handle : handles) {
+    fs.abandonReplacement(handle);
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   setenv("AREALIST_HOST_TEST", "value", 1);
   EXPECT_EQ(fs.environment("AREALIST_HOST_TEST"), "value");

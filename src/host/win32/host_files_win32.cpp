@@ -505,6 +505,14 @@ HostError Win32FileSystem::putInPlace(const Replacement& replacement) {
   return hostErrorFromWin32(error);
 }
 
+HostResult Win32FileSystem::finishReplacement(FileHandle handle) {
+  OpenFile* file = find(handle);
+  if (file == nullptr || !file->replacement.has_value()) {
+    return HostResult{HostError::kBadHandle};
+  }
+  return HostResult{};
+}
+
 HostResult Win32FileSystem::commitReplacement(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr || !file->replacement.has_value()) {

@@ -67,6 +67,10 @@ class Win32FileSystem : public HostFileSystem {
   HostResult seek(FileHandle handle, std::int64_t offset) override;
   HostResult close(FileHandle handle) override;
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  // Nothing to start: Windows has no call that starts a file's write-back without
+  // waiting for it, so the commit flushes the file (FlushFileBuffers) and puts it in
+  // place.
+  HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   // The replacement is put in place with write-through (MoveFileExW's
