@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arealist {
 
@@ -12,5 +13,9 @@ namespace arealist {
 char upperAscii(char c);
 std::string upperAscii(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// The parts of `text` between the separators, from the left; empty parts (two
+// separators in a row, one at either end) are left out.
+std::vector<std::string> partsBetween(std::string_view text, char separator);
 
 }  // namespace arealist

@@ -11,5 +11,14 @@ TEST(AsciiCase, UpperCaseIsAsciiOnly) {
   EXPECT_FALSE(equalsIgnoringCase("caf\xe9", "CAF\xc9"));
 }
 
+TEST(PartsBetween, LeavesEmptyPartsOut) {
+  using Parts = std::vector<std::string>;
+  EXPECT_EQ(partsBetween("/bbs//WC30/", '/'), (Parts{"bbs", "WC30"}));
+  EXPECT_EQ(partsBetween("WC30\\DISP", '\\'), (Parts{"WC30", "DISP"}));
+  EXPECT_EQ(partsBetween("name", '/'), (Parts{"name"}));
+  EXPECT_EQ(partsBetween("", '/'), Parts{});
+  EXPECT_EQ(partsBetween("///", '/'), Parts{});
+}
+
 }  // namespace
 }  // namespace arealist

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fileio/dos_names.h"
+#include "base/text.h"
 
 namespace arealist {
 namespace {
