@@ -12,5 +12,9 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kConferenceNameWidth = 25;
 // The length of a ConferenceLine.
 inline constexpr int kConferenceLineLength = 33;
+// The length of a selected line: a ConferenceLine and 7 blanks, as the group
+// selection copies it to the working elements; the second entry of a row of a display
+// file shows all of it.
+inline constexpr int kSelectedLineLength = 40;
 
 }  // namespace arealist

@@ -9,9 +9,12 @@ namespace arealist {
 
 namespace {
 
-constexpr int kFrameInside = 77;  // columns 2-78
-constexpr int kFrameRight = 79;   // the frame's right-hand column
-constexpr std::size_t kCentredMax = 76;
+// The frame spans columns 1 to 79; inside it, columns 2 to 78.
+constexpr int kFrameRight = kScreenColumns - 1;
+constexpr int kFrameInside = kFrameRight - 2;
+// A centred text never reaches the frame's sides.
+constexpr std::size_t kCentredMax = kFrameInside - 1;
+constexpr int kCentreColumn = kScreenColumns / 2;
 constexpr std::int16_t kFallbackRows = 24;
 
 // The time of day in tenths of a second, rounded and reduced to 0-999: only its
@@ -89,7 +92,7 @@ void Screen::printCentred() {
     StatusLine.resize(kCentredMax);
   }
   const int length = static_cast<int>(StatusLine.size());
-  terminal_.moveToColumn(40 - length / 2);
+  terminal_.moveToColumn(kCentreColumn - length / 2);
   terminal_.writeText(StatusLine);
 }
 

@@ -28,13 +28,14 @@
 #include <vector>
 
 #include "base/config_tables.h"
+#include "base/line_geometry.h"
 
 namespace arealist {
 
 class GroupOrders {
  public:
-  // The length of a selected line: the 33-character ConferenceLine and 7 blanks.
-  static constexpr std::size_t kLineLength = 40;
+  // The length of a selected line.
+  static constexpr auto kLineLength = static_cast<std::size_t>(kSelectedLineLength);
 
   // Whether group `group`'s order is known.
   bool known(std::int16_t group) const { return groups_[slot(group)].known; }
