@@ -19,6 +19,14 @@ inline constexpr std::int16_t kMaxOutputs = 10;
 inline constexpr std::int16_t kMaxGroups = 25;
 inline constexpr std::int16_t kHighestConference = 1000;
 
+// The words of AREALIST.CFG: the keys that begin an output line and a group line, and
+// the options of each, as the reading and the check of the file both spell them.
+inline constexpr std::string_view kOutputKey = "OUTFILE=";
+inline constexpr std::string_view kGroupKey = "GROUP=";
+inline constexpr std::string_view kSortOption = "/SORT";
+inline constexpr std::string_view kHeaderOption = "/HEADER=";
+inline constexpr std::string_view kIncludeOption = "/INCLUDE=";
+
 struct OutputSpec {
   std::string path;        // upper case, ":\" at characters 2 and 3
   std::string optionText;  // upper case; empty, or from the first blank after the path

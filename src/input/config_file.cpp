@@ -13,15 +13,6 @@ namespace arealist {
 
 namespace {
 
-// A line is read through its key copy, upperAscii(line): ASCII letters upper-cased and
-// every other byte (code page 437 letters too) kept, so that it stays as long as the
-// line and positions agree in both.
-constexpr std::string_view kOutputKeyword = "OUTFILE=";
-constexpr std::string_view kGroupKeyword = "GROUP=";
-constexpr std::string_view kSortOption = "/SORT";
-constexpr std::string_view kHeaderOption = "/HEADER=";
-constexpr std::string_view kIncludeOption = "/INCLUDE=";
-
 // A position that the include list does not hold ("," or "-" absent).
 constexpr std::size_t kAbsent = 9999;
 
@@ -90,7 +81,7 @@ const char* readOutputLine(const std::string& key, Configuration& config) {
   if (config.OutputCount > kMaxOutputs) {
     return kEleventhOutput;
   }
-  std::string path = trimBlanks(std::string_view(key).substr(kOutputKeyword.size()));
+  std::string path = trimBlanks(std::string_view(key).substr(kOutputKey.size()));
   // A drive letter (any character is accepted) and ":\" must begin the path.
   if (path.find(":\\") != 1) {
     return kNoDrive;
@@ -140,19 +131,23 @@ const char* readGroupLine(std::string& line, std::string& key, Configuration& co
     return kNoInclude;
   }
   line.resize(include);
-  settings.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
+  settings.title = trimBlanks(std::string_view(line).substr(kGroupKey.size()));
   std::string_view includeText = std::string_view(key).substr(include + kIncludeOption.size());
   return includeListFault(includeText, group, config.Includes);
 }
 
 }  // namespace
 
+// A line is read through its key copy, upperAscii(line): ASCII letters upper-cased and
+// every other byte (code page 437 letters too) kept, so that it stays as long as the
+// line and positions agree in both.
+
 ConfigLineKind configLineKind(std::string_view line) {
   const std::string key = upperAscii(line);
-  if (key.starts_with(kOutputKeyword)) {
+  if (key.starts_with(kOutputKey)) {
     return ConfigLineKind::kOutput;
   }
-  if (key.starts_with(kGroupKeyword)) {
+  if (key.starts_with(kGroupKey)) {
     return ConfigLineKind::kGroup;
   }
   return ConfigLineKind::kPassedOver;
