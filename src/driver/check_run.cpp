@@ -284,7 +284,7 @@ class BoardCheck {
       const std::string context = firstPath.empty() ? std::string() : "ERROR writing " + firstPath;
       if (!headerThere(name, line, context)) {
         missingHeaders_.insert(g);
-        addWarning(line, "\"/HEADER=" + letter + "\" names " + name +
+        addWarning(line, "\"" + std::string(kHeaderOption) + letter + "\" names " + name +
                              ", which is not in the working directory; the group is listed "
                              "without it");
       } else if (!firstPath.empty()) {
