@@ -13,11 +13,6 @@ namespace arealist {
 
 namespace {
 
-// All but this much of the free pool goes to the store.
-constexpr std::int32_t kProgramReserve = 65536;
-// The pool gives back this much more than the budget.
-constexpr std::int32_t kShrinkExtra = 16;
-
 constexpr std::int16_t kBoardRow = 8;
 constexpr std::int16_t kConfigRow = 9;
 constexpr std::int16_t kDescriptionRow = 10;
@@ -82,17 +77,6 @@ void setmemFailure(RunState& state) {
 }
 
 }  // namespace
-
-bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
-  const std::int32_t pool = memory.poolBytes();
-  // A pool no larger than the program's own reserve leaves nothing for the store.
-  if (pool <= kProgramReserve) {
-    return false;
-  }
-  storeBudget = pool - kProgramReserve;
-  const std::int32_t kept = memory.shrinkPool(storeBudget + kShrinkExtra);
-  return kept == pool - storeBudget - kShrinkExtra;
-}
 
 int runProgram(Platform platform, const Phases& phases) {
   // On the heap, as everything large of a run: the stack may be small.

@@ -53,11 +53,6 @@ void putWrittenFilesInPlace(RunState& state, const Phases& phases);
 // of the files put in place before it is drawn (ending.h).
 void settleDisplayFiles(RunState& state, const Phases& phases);
 
-// Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
-// program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.
-// False when the pool is no larger than the reserve or does not shrink as asked.
-bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget);
-
 // The banner's three lines.
 inline constexpr const char* kBannerLine1 =
     " AREALIST version 1.30, for Wildcat 3.x BBS data files ";
