@@ -13,9 +13,6 @@ namespace arealist {
 
 namespace {
 
-constexpr std::int16_t kBoardRow = 8;
-constexpr std::int16_t kConfigRow = 9;
-constexpr std::int16_t kDescriptionRow = 10;
 constexpr std::int16_t kFirstOutputRow = 11;  // + CurrentOutput
 constexpr std::int16_t kCompletionRow = 13;   // + OutputCount
 
@@ -53,7 +50,7 @@ void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
       state.screen.blankRows(writingRow(static_cast<std::int16_t>(file + 1)),
                              writingRow(std::min(state.CurrentOutput, state.Config.OutputCount)));
     }
-    showPhaseRow(state, writingRow(file), kActiveForeground, "Writing: " + outputPath(state, file));
+    showPhaseRow(state, writingRow(file), kActiveForeground, writingLabel(outputPath(state, file)));
   } catch (const std::exception&) {
   }
 }
@@ -94,7 +91,7 @@ void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
   while (state.textFiles.finishedOutputs() > 0) {
     const std::int16_t file = static_cast<std::int16_t>(state.OutputsInPlace + 1);
     std::string context = std::move(state.ErrorContext);
-    state.ErrorContext = "ERROR writing " + outputPath(state, file);
+    state.ErrorContext = writingContext(outputPath(state, file));
     try {
       phases.putDisplayFileInPlace(state);
     } catch (const std::exception&) {
@@ -139,30 +136,24 @@ void runPhases(RunState& state, const Phases& phases) {
   // Armed before the input files are located: a folder that cannot be listed while
   // they are searched for is reported like any later unexpected failure.
   state.RuntimeHandlerArmed = true;
-  auto locate = [&](const std::string& name) {
-    state.ErrorContext = "ERROR locating " + name;
-    return phases.locateInputFile(state, name);
-  };
-  state.ConfigFilePath = locate("AREALIST.CFG");
-  state.BoardFilePath = locate("MAKEWILD.DAT");
-  state.DescriptionFilePath = locate("CONFDESC.DAT");
+  for (const InputFileName& input : kInputFiles) {
+    state.ErrorContext = locatingContext(input.name);
+    state.pathOf(input.file) = phases.locateInputFile(state, input.name);
+  }
 
-  runPhase(state, kBoardRow, "Reading MAKEWILD.DAT info", [&] {
-    state.ErrorContext = "ERROR reading MAKEWILD.DAT";
-    phases.readBoardConfiguration(state);
-  });
-  runPhase(state, kConfigRow, "Reading AREALIST.CFG info", [&] {
-    state.ErrorContext = "ERROR reading AREALIST.CFG";
-    phases.readConfigurationFile(state);
-  });
-  runPhase(state, kDescriptionRow, "Reading CONFDESC.DAT info",
-           [&] { phases.readConferenceDescriptions(state); });
+  ReadingParts parts = readingPartsOf(state);
+  for (const ReadingPhase& phase : kReadingPhases) {
+    runPhase(state, phase.row, phase.label, [&] {
+      state.ErrorContext = phase.errorContext;
+      phases.readInputFile(phase, parts);
+    });
+  }
 
   for (state.CurrentOutput = 1; state.CurrentOutput <= state.Config.OutputCount;
        ++state.CurrentOutput) {
     const std::string& path = outputPath(state, state.CurrentOutput);
-    state.ErrorContext = "ERROR writing " + path;
-    runPhase(state, writingRow(state.CurrentOutput), "Writing: " + path,
+    state.ErrorContext = writingContext(path);
+    runPhase(state, writingRow(state.CurrentOutput), writingLabel(path),
              [&] { phases.writeDisplayFile(state); });
   }
   // Each file's bytes have been on their way to the disk while the files after it

@@ -15,15 +15,19 @@
 
 namespace arealist {
 
+// Runs a reading phase's own work.
+inline void doReadingPhaseWork(const ReadingPhase& phase, ReadingParts& parts) {
+  phase.work(parts);
+}
+
 // The work of the other rooms that the driver sequences. Each member defaults to the
 // real phase; tests put their own in to drive the screen rows and the failure paths
-// without real files.
+// without real files. The reading phases' rows, texts and contexts are those of
+// kReadingPhases whatever work is put in.
 struct Phases {
   std::function<void(RunState&)> setUpStore = setUpStorePhase;
   std::function<std::string(RunState&, const std::string&)> locateInputFile = locatePhase;
-  std::function<void(RunState&)> readBoardConfiguration = boardConfigurationPhase;
-  std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
-  std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
+  std::function<void(const ReadingPhase&, ReadingParts&)> readInputFile = doReadingPhaseWork;
   std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
   std::function<void(RunState&)> putDisplayFileInPlace = displayInPlacePhase;
   std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;

@@ -36,11 +36,30 @@ struct Platform {
   HostFileSystem& files;
 };
 
+// The three input files.
+enum class InputFile { kConfiguration, kBoard, kDescriptions };
+
 // The names by which the input files are opened, as their location gave them.
 struct InputFilePaths {
   std::string ConfigFilePath;
   std::string BoardFilePath;
   std::string DescriptionFilePath;
+
+  std::string& pathOf(InputFile file) { return this->*memberOf(file); }
+  const std::string& pathOf(InputFile file) const { return this->*memberOf(file); }
+
+ private:
+  static std::string InputFilePaths::*memberOf(InputFile file) {
+    switch (file) {
+      case InputFile::kConfiguration:
+        return &InputFilePaths::ConfigFilePath;
+      case InputFile::kBoard:
+        return &InputFilePaths::BoardFilePath;
+      case InputFile::kDescriptions:
+        break;
+    }
+    return &InputFilePaths::DescriptionFilePath;
+  }
 };
 
 // The ConferenceStore's memory and set-up.

@@ -99,7 +99,7 @@ std::string plainRow(ReaderRun& run, int row) {
 TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Harbour Lights BBS", 250));
-  EXPECT_EQ(run.run(boardConfigurationPhase), std::nullopt);
+  EXPECT_EQ(run.read(InputFile::kBoard), std::nullopt);
   EXPECT_EQ(run.state.BoardName, "Harbour Lights BBS");
   EXPECT_EQ(run.state.MaxConference, 250);
   EXPECT_EQ(run.state.InputAccessMode, 66);  // this host's DOS version is 500
@@ -127,7 +127,7 @@ TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
     BoardConfigFile board(thirtyOne, 5);
     board.nameLength = c.length;
     run.addBoardFile(board);
-    ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.read(InputFile::kBoard), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.state.BoardName, c.expected) << "length " << int{c.length};
     EXPECT_EQ(centredName(run, c.expected.size()), c.expected) << "length " << int{c.length};
     if (c.expected.empty()) {
@@ -139,7 +139,7 @@ TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
 TEST(ReadBoardConfiguration, NameBytesAreTakenUnchanged) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile(std::string("  lower\x01\xB0 ", 10), 1));
-  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
+  ASSERT_EQ(run.read(InputFile::kBoard), std::nullopt);
   EXPECT_EQ(run.state.BoardName, std::string("  lower\x01\xB0 ", 10));
 }
 
@@ -148,7 +148,7 @@ TEST(ReadBoardConfiguration, ShowsTheNameInTheColourInForce) {
   run.addBoardFile(BoardConfigFile("Colours", 1));
   run.terminal.setColour(14, 1);
   run.terminal.moveTo(8, 5);
-  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
+  ASSERT_EQ(run.read(InputFile::kBoard), std::nullopt);
   EXPECT_EQ(centredName(run, 7), "Colours");
   const Cell& first = run.terminal.cell(6, 37);
   EXPECT_EQ(first.foreground, 14);
@@ -166,7 +166,7 @@ TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
   for (const Case& c : cases) {
     ReaderRun run;
     run.addBoardFile(BoardConfigFile("Board", c.stored));
-    std::optional<int> ended = run.run(boardConfigurationPhase);
+    std::optional<int> ended = run.read(InputFile::kBoard);
     if (c.usable) {
       EXPECT_EQ(ended, std::nullopt) << "stored " << c.stored;
       EXPECT_EQ(run.state.MaxConference, static_cast<std::int16_t>(c.stored));
@@ -212,7 +212,7 @@ TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
     board.size = c.size;
     board.filler = '\x07';
     run.addBoardFile(board);
-    std::optional<int> ended = run.run(boardConfigurationPhase);
+    std::optional<int> ended = run.read(InputFile::kBoard);
     EXPECT_EQ(ended, c.highest != 0 ? std::nullopt : std::optional<int>(1)) << c.what;
     EXPECT_EQ(run.state.BoardName, c.name) << c.what;
     EXPECT_EQ(run.state.MaxConference, c.highest) << c.what;
@@ -242,7 +242,7 @@ TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
     if (c.failing) {
       run.faults.failOperation(*c.failing, c.error);
     }
-    EXPECT_EQ(run.run(boardConfigurationPhase), 1) << c.what;
+    EXPECT_EQ(run.read(InputFile::kBoard), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
@@ -250,7 +250,7 @@ TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
 
 TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
   ReaderRun run;
-  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
+  EXPECT_EQ(run.read(InputFile::kBoard), 1);
   EXPECT_EQ(run.state.ECode, 258);
   EXPECT_EQ(run.state.BoardFileHandle, 0);
 }
@@ -259,7 +259,7 @@ TEST(ReadBoardConfiguration, AFailingCloseEndsTheRun) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Board", 5));
   run.faults.failOperation(FileCall::kClose, HostError::kIoError);
-  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
+  EXPECT_EQ(run.read(InputFile::kBoard), 1);
   EXPECT_EQ(run.state.ECode, 287);
   EXPECT_EQ(run.state.MaxConference, 5);
 }

@@ -35,7 +35,7 @@ TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   ConferenceDescFile file;
   file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
   run.addDescriptionFile(file);
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
+  EXPECT_EQ(run.read(InputFile::kDescriptions), std::nullopt);
   EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
   EXPECT_EQ(run.element(1000), "Main Board                - # 000");
   EXPECT_EQ(run.element(1001), "");
@@ -69,7 +69,7 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
     ConferenceDescFile file;
     file.records = {{""}, {c.name, c.length}};
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.read(InputFile::kDescriptions), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
   }
 }
@@ -101,7 +101,7 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
     ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
     file.size = c.size;
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
+    ASSERT_EQ(run.read(InputFile::kDescriptions), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
       if (n > c.maxConference + 1) {
         break;
@@ -123,7 +123,7 @@ TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   prepared(run, 1000);
   ConferenceDescFile file = ConferenceDescFile::numbered(1001);
   run.addDescriptionFile(file);
-  ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
+  ASSERT_EQ(run.read(InputFile::kDescriptions), std::nullopt);
   EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
@@ -161,7 +161,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
           *c.failing,
           *c.failing == FileCall::kOpen ? HostError::kAccessDenied : HostError::kIoError, c.nth);
     }
-    EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
+    EXPECT_EQ(run.read(InputFile::kDescriptions), 1) << c.what;
     EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
     EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
     for (int n = 0; n <= 120; ++n) {
@@ -174,7 +174,7 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
 TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   ReaderRun run;
   prepared(run, 3);
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
+  EXPECT_EQ(run.read(InputFile::kDescriptions), 1);
   EXPECT_EQ(run.state.ECode, 258);
 }
 
@@ -189,7 +189,9 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
   run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
   run.state.MaxConference = 7;
   run.state.InputAccessMode = 66;
-  std::optional<int> ended = testing::runPhaseOn(run.state, conferenceDescriptionsPhase);
+  std::optional<int> ended = testing::runPhaseOn(run.state, [](RunState& s) {
+    runReadingPhase(s, readingPhaseOf(InputFile::kDescriptions));
+  });
   ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
   std::string buffer(40, ' ');
   for (int n = 0; n <= 7; ++n) {
@@ -211,7 +213,7 @@ TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
   ReaderRun run(10400);
   prepared(run, 5);
   run.addDescriptionFile(ConferenceDescFile::numbered(6));
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
+  EXPECT_EQ(run.read(InputFile::kDescriptions), 1);
   EXPECT_EQ(run.state.ECode, 10);
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");

@@ -438,6 +438,10 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
 
 // The reading through the run state: the file is opened by its DOS name, read line by
 // line and closed.
+void readConfiguration(RunState& state) {
+  runReadingPhase(state, readingPhaseOf(InputFile::kConfiguration));
+}
+
 class ConfigurationFileReading : public ::testing::Test {
  protected:
   RunState& stateOn(HostFileSystem& files) {
@@ -483,7 +487,7 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
     SCOPED_TRACE(c.name);
     testing::fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
     RunState& state = stateOn(*host_);
-    configurationFilePhase(state);
+    runReadingPhase(state, readingPhaseOf(InputFile::kConfiguration));
     const Configuration& config = state.Config;
     ASSERT_EQ(config.OutputCount, 1);
     EXPECT_EQ(config.OutputSpecs[1].path, "C:\\A.BBS");
@@ -507,7 +511,7 @@ TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
       "/c/BBS/AREALIST.CFG",
       "OUTFILE=C:\\A.BBS\r\nGROUP=Files /SORT /INCLUDE=1,2000-3\r\nGROUP=B /INCLUDE=4\r\n");
   RunState& state = stateOn(files);
-  ASSERT_NE(testing::runPhaseOn(state, configurationFilePhase), std::nullopt) << "the run went on";
+  ASSERT_NE(testing::runPhaseOn(state, readConfiguration), std::nullopt) << "the run went on";
   EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
   EXPECT_EQ(state.BadLine, "GROUP=Files  ");
   // The report as the screen shows it (its rows are those of the fatal report).
@@ -550,7 +554,7 @@ TEST_F(ConfigurationFileReading, ALineLongerThanTheBoundIsAFormatError) {
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
     RunState& state = stateOn(faults);
-    std::optional<int> ended = testing::runPhaseOn(state, configurationFilePhase);
+    std::optional<int> ended = testing::runPhaseOn(state, readConfiguration);
     EXPECT_EQ(ended.has_value(), !c.badLine.empty());
     EXPECT_EQ(state.BadLine, c.badLine);
     if (!c.badLine.empty()) {

@@ -83,6 +83,11 @@ struct ReaderRun : FakeConsole {
     return runPhaseOn(state, phase);
   }
 
+  // Runs the reading phase of `file` as the driver runs it.
+  std::optional<int> read(InputFile file) {
+    return run([file](RunState& s) { runReadingPhase(s, readingPhaseOf(file)); });
+  }
+
   // The text of element `element` of the ConferenceStore, as long as the store says.
   std::string element(std::int16_t element) {
     std::string buffer(40, ' ');
