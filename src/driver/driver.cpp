@@ -87,6 +87,13 @@ int runProgram(RunState& state, const Phases& phases) {
   return endProgram(state);
 }
 
+void runWritingPhase(RunState& state, const Phases& phases) {
+  const std::string& path = outputPath(state, state.CurrentOutput);
+  state.ErrorContext = writingContext(path);
+  runPhase(state, writingRow(state.CurrentOutput), writingLabel(path),
+           [&] { phases.writeDisplayFile(state); });
+}
+
 void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
   while (state.textFiles.finishedOutputs() > 0) {
     const std::int16_t file = static_cast<std::int16_t>(state.OutputsInPlace + 1);
@@ -151,10 +158,7 @@ void runPhases(RunState& state, const Phases& phases) {
 
   for (state.CurrentOutput = 1; state.CurrentOutput <= state.Config.OutputCount;
        ++state.CurrentOutput) {
-    const std::string& path = outputPath(state, state.CurrentOutput);
-    state.ErrorContext = writingContext(path);
-    runPhase(state, writingRow(state.CurrentOutput), writingLabel(path),
-             [&] { phases.writeDisplayFile(state); });
+    runWritingPhase(state, phases);
   }
   // Each file's bytes have been on their way to the disk while the files after it
   // were written; they are all put in place now, the first first.

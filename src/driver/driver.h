@@ -45,6 +45,11 @@ void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
 
+// Writes display file CurrentOutput as the run writes it: in its context ("ERROR
+// writing " and its path), its "Writing:" row shown while it is written and repainted
+// once it waits, finished, to be put in place.
+void runWritingPhase(RunState& state, const Phases& phases);
+
 // Puts the display files that wait in place, the first written first. Each is put in
 // place in the context of its own name ("ERROR writing " and its path); the context
 // in force is given back afterwards. When one fails, the screen is made to show what

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/driver.h"
 #include "driver/ending.h"
 #include "driver/phases.h"
 #include "driver/run_state.h"
@@ -67,6 +68,13 @@ struct PhaseRun : FakeConsole {
   // Runs the reading phase of `file` as the driver runs it.
   std::optional<int> read(InputFile file) {
     return run([file](RunState& s) { runReadingPhase(s, readingPhaseOf(file)); });
+  }
+
+  // Writes display file `o` and puts it in place, as the run does with its last one.
+  void write(int o) {
+    state.CurrentOutput = static_cast<std::int16_t>(o);
+    runWritingPhase(state, Phases{});
+    displayInPlacePhase(state);
   }
 
   // The text of element `element` of the ConferenceStore, as long as the store says.
