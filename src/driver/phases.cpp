@@ -93,7 +93,7 @@ void displayFilePhase(RunState& state) {
   const OutputSpec& file =
       state.Config.OutputSpecs.at(static_cast<std::size_t>(state.CurrentOutput));
   writeDisplayFile(file, state.Config, state.BoardName, state.MaxConference, state.store,
-                   state.textFiles, state.services, state.displayMemory, state);
+                   state.textFiles, state.services, state.displayMemory);
 }
 
 void displayInPlacePhase(RunState& state) {

@@ -153,10 +153,6 @@ ConfigLineKind configLineKind(std::string_view line) {
   return ConfigLineKind::kPassedOver;
 }
 
-Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) {
-  return includeListFault(text, group, includes) == nullptr ? kFalse : kTrue;
-}
-
 const char* includeListFault(std::string_view text, int group, IncludeTable& includes) {
   // First pass: the list without its blanks, at most one "-" in each item.
   std::string compact;

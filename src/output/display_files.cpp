@@ -247,8 +247,7 @@ int centringIndent(int length) {
 
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
-                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
-                      GroupProgress& progress) {
+                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory) {
   // The new file stays beside the old one until it is put in place, after its last
   // line has been finished.
   TextOutput& out = textFiles.createOutput(file.path);
@@ -275,7 +274,6 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
   GroupSelection selection(store);
   EntryRows rows(out, codes, ripMode);
   for (std::int16_t g = 1; g <= config.GroupCount; ++g) {
-    progress.CurrentGroup = g;
     const GroupSpec& group = config.GroupSpecs[static_cast<std::size_t>(g)];
     out.writeLine(rule);
     out.writeLine(
@@ -292,11 +290,10 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
       }
     }
     if (memory.orders.known(g)) {
-      progress.SelectionCount = memory.orders.count(g);
       writeNotedRows(g, memory.orders, rows);
     } else {
-      progress.SelectionCount = selectGroupLines(config, g, maxConference, selection);
-      writeSelectedRows(g, progress.SelectionCount, selection, memory.orders, rows);
+      const std::int16_t selectionCount = selectGroupLines(config, g, maxConference, selection);
+      writeSelectedRows(g, selectionCount, selection, memory.orders, rows);
     }
     rows.flush();
     out.writeLine("");

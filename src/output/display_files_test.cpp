@@ -241,7 +241,6 @@ TEST(WriteDisplayFile, EntryRowsForZeroOneAndThreeLines) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected)
         << c.rows.size() << " rows";
-    EXPECT_EQ(run.progress.SelectionCount, static_cast<std::int16_t>(c.conferences.size()));
     // Each entry's element is emptied once written; the conference lines stay.
     for (int e : {1, 2, 3, 1000, 1001, 1002}) {
       std::string buffer(40, ' ');

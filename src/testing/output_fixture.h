@@ -89,7 +89,7 @@ struct OutputRun {
   // file.
   void write(int o) {
     writeDisplayFile(config.OutputSpecs.at(static_cast<std::size_t>(o)), config, boardName,
-                     maxConference, store, textFiles, services, displayMemory, progress);
+                     maxConference, store, textFiles, services, displayMemory);
     textFiles.commitFinished();
   }
 
@@ -120,7 +120,6 @@ struct OutputRun {
   std::string boardName;
   std::int16_t maxConference = 1000;
   DisplayFileMemory displayMemory;
-  GroupProgress progress;
   // For the tests' own store calls.
   std::int16_t eCode = 0;
 };
