@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failures.h"
+#include "testing/display_sample.h"
 #include "testing/output_fixture.h"
 
 namespace arealist {
@@ -98,109 +99,29 @@ void sampleBoard(OutputRun& run) {
   run.group("Echo Areas", {5, 7}, true);
 }
 
-const std::vector<std::string> kColourExample = {
-    "@07@" + blanks(33) + "@1F@\xC9" + doubles(14) + "\xBB@07@",
-    "@07@" + blanks(33) + "@1F@\xBA Sample Board \xBA@07@",
-    "@07@" + blanks(33) + "@1F@\xC8" + doubles(14) + "\xBC@07@",
-    " ",
-    "@0C@" + kRule,
-    "@0E@" + blanks(33) + "Local Areas",
-    "@0C@" + kRule,
-    "",
-    "@0B@ Main Board               @0F@ - # 000@0C@ \xB3 "
-    "@0B@ Sysop Chat               @0F@ - # 001       ",
-    "@0B@ Programming              @0F@ - # 002@0C@ \xB3 ",
-    "",
-    "@0C@" + kRule,
-    "@0E@" + blanks(34) + "Echo Areas",
-    "@0C@" + kRule,
-    "",
-    "@0B@ Astronomy                @0F@ - # 007@0C@ \xB3 "
-    "@0B@ Zoology                  @0F@ - # 005       ",
-    "",
-};
-
-const std::vector<std::string> kPlainExample = {
-    blanks(33) + "\xC9" + doubles(14) + "\xBB",
-    blanks(33) + "\xBA Sample Board \xBA",
-    blanks(33) + "\xC8" + doubles(14) + "\xBC",
-    " ",
-    kRule,
-    blanks(33) + "Local Areas",
-    kRule,
-    "",
-    " Main Board                - # 000 \xB3  Sysop Chat                - # 001       ",
-    " Programming               - # 002 \xB3 ",
-    "",
-    kRule,
-    blanks(34) + "Echo Areas",
-    kRule,
-    "",
-    " Astronomy                 - # 007 \xB3  Zoology                   - # 005       ",
-    "",
-};
-
+// The worked example in every layout, byte for byte as tests/expected/worked-example
+// holds it.
 TEST(WriteDisplayFile, WorkedExampleByteForByte) {
   struct Case {
     const char* label;
     const char* file;
     const char* options;
-    const std::vector<std::string>& base;
-    std::map<int, std::string> changed;  // 1-based line number: its content
+    testing::sample::Layout layout;
   } cases[] = {
-      {"colour", "LIST.TXT", "/COLOR", kColourExample, {}},
-      {"plain", "LIST.TXT", "", kPlainExample, {}},
-      {"RIP colour",
-       "LIST.RIP",
-       "/COLOR",
-       kColourExample,
-       {{9,
-         "@0B@ \x12"
-         "3000Main Board               @0F@ - # 000\x12@0C@ \xB3 @0B@\x12"
-         "3001Sysop Chat               @0F@ - # 001       \x12"},
-        {10,
-         "@0B@ \x12"
-         "3002Programming              @0F@ - # 002\x12@0C@ \xB3 "},
-        {16,
-         "@0B@ \x12"
-         "3007Astronomy                @0F@ - # 007\x12@0C@ \xB3 @0B@\x12"
-         "3005Zoology                  @0F@ - # 005       \x12"}}},
-      {"RIP plain",
-       "LIST.RIP",
-       "",
-       kPlainExample,
-       {{9,
-         " \x12"
-         "3000Main Board                - # 000\x12 \xB3 \x12"
-         "3001Sysop Chat                - # 001       \x12"},
-        {10,
-         " \x12"
-         "3002Programming               - # 002\x12 \xB3 "},
-        {16,
-         " \x12"
-         "3007Astronomy                 - # 007\x12 \xB3 \x12"
-         "3005Zoology                   - # 005       \x12"}}},
-      {"/CLS colour",
-       "LIST.TXT",
-       "/COLOR /CLS",
-       kColourExample,
-       {{1, "@CLS@" + kColourExample[0]}}},
-      {"/CLS plain", "LIST.TXT", "/CLS", kPlainExample, {{1, "\x0C" + kPlainExample[0]}}},
+      {"colour", "LIST.TXT", "/COLOR", {true, false, false}},
+      {"plain", "LIST.TXT", "", {false, false, false}},
+      {"RIP colour", "LIST.RIP", "/COLOR", {true, true, false}},
+      {"RIP plain", "LIST.RIP", "", {false, true, false}},
+      {"/CLS colour", "LIST.TXT", "/COLOR /CLS", {true, false, true}},
+      {"/CLS plain", "LIST.TXT", "/CLS", {false, false, true}},
   };
   for (const Case& c : cases) {
     OutputRun run;
     sampleBoard(run);
-    std::vector<std::string> expected = c.base;
-    for (const auto& [line, content] : c.changed) {
-      expected[static_cast<std::size_t>(line - 1)] = content;
-    }
+    const std::string expected = testing::sample::displayBytes(c.layout);
     std::string bytes = run.writeFile(c.file, c.options);
-    EXPECT_EQ(linesOf(bytes), expected) << c.label;
-    std::string joined;
-    for (const std::string& line : expected) {
-      joined += line + "\r\n";
-    }
-    EXPECT_EQ(bytes, joined) << c.label;
+    EXPECT_EQ(linesOf(bytes), linesOf(expected)) << c.label;
+    EXPECT_EQ(bytes, expected) << c.label;
   }
 }
 
