@@ -4,6 +4,9 @@
 #include "host/win32/host_files_win32.h"
 
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "fileio/file_services.h"
 #include "host/forwarding_file_system.h"
 #include "host/host_errors.h"
+#include "host/new_file_names.h"
 #include "testing/board_fixture.h"
 
 namespace arealist {
@@ -184,7 +188,10 @@ TEST_F(Win32FileSystemTest, AReplacementTakesTheOldFilesPlaceOnlyWhenCommitted) 
   HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
   ASSERT_TRUE(begun.ok());
   files.write(begun.value, "today", 5);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFLIST.BBS", "CONFLIST.BBS.arealist-1"}));
+  std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(isNewFileName(during[0])) << during[0];
+  EXPECT_EQ(during[1], "CONFLIST.BBS");
   EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
   EXPECT_EQ(files.close(begun.value).error, HostError::kBadHandle) << "close ends no replacement";
   ASSERT_TRUE(files.commitReplacement(begun.value).ok());
@@ -206,6 +213,137 @@ TEST_F(Win32FileSystemTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse
   EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
   EXPECT_EQ(files.beginReplacement(path("NOWHERE\\CONFLIST.BBS")).error, HostError::kPathNotFound);
   EXPECT_EQ(files.beginReplacement(utf8Of(folder.path())).error, HostError::kIsADirectory);
+}
+
+// The new file of a run is its own while it is written: nobody opens, removes or
+// renames it, and a second run sweeping the folder keeps it.
+TEST_F(Win32FileSystemTest, ANewFileIsHeldSoThatNoOtherRunOrProgramTakesIt) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  const fs::path temp = folder.path() / entries()[0];
+  Holder deleter(temp, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_FALSE(deleter.held()) << "opened for deletion";
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  Holder reader(temp, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_FALSE(reader.held()) << "opened for reading";
+  EXPECT_EQ(::DeleteFileW(temp.c_str()), FALSE);
+  EXPECT_EQ(::MoveFileW(temp.c_str(), (folder.path() / "ELSEWHERE").c_str()), FALSE);
+
+  Win32FileSystem secondRun;
+  replace("ECHOLIST.BBS", "", HostError::kNone);
+  HostValue<FileHandle> second = secondRun.beginReplacement(path("CONFLIST.RIP"));
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(fs::exists(temp)) << "the second run's sweep removed the first run's new file";
+  secondRun.abandonReplacement(second.value);
+
+  files.write(begun.value, "today", 5);
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFLIST.BBS", "ECHOLIST.BBS"}));
+}
+
+// A folder of what killed runs left: every file of a new file's name that nobody holds
+// goes before the first new file is made there, and nothing else does.
+TEST_F(Win32FileSystemTest, TheFirstReplacementInAFolderSweepsTheNewFilesOfKilledRuns) {
+  const char* const kept[] = {
+      "CONFLIST.BBS.arealist-1",  // another name
+      ".arealist-heldbyarun23",   // a live run's, held below
+      ".arealist-readonly2345",   // read-only: not a new file of a run
+  };
+  for (const char* name : kept) {
+    writeFixtureFile(folder.path(), name, "kept");
+  }
+  fs::create_directory(folder.path() / ".arealist-afolder23456");
+  ::SetFileAttributesW((folder.path() / ".arealist-readonly2345").c_str(), FILE_ATTRIBUTE_READONLY);
+  Holder live(folder.path() / ".arealist-heldbyarun23", GENERIC_WRITE | DELETE, 0);
+  ASSERT_TRUE(live.held());
+  // More leftovers than any count of tries: a folder full of them never stops a run.
+  for (int i = 0; i < 150; ++i) {
+    NewFileRandom random{};
+    random.fill(static_cast<unsigned char>(i));
+    random[0] = static_cast<unsigned char>(i / 32);
+    writeFixtureFile(folder.path(), newFileName(random).c_str(), "left by a killed run");
+  }
+  fs::create_directory(folder.path() / "OTHER");
+  writeFixtureFile(folder.path() / "OTHER", ".arealist-elsewhere234", "another folder's");
+
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".arealist-afolder23456", ".arealist-heldbyarun23",
+                                                 ".arealist-readonly2345", "CONFLIST.BBS",
+                                                 "CONFLIST.BBS.arealist-1", "OTHER"}));
+  EXPECT_TRUE(fs::exists(folder.path() / "OTHER" / ".arealist-elsewhere234"));
+  ::SetFileAttributesW((folder.path() / ".arealist-readonly2345").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access rules of `path` as the system shows them (its DACL in SDDL); empty when
+// it shows none.
+std::wstring accessRulesOf(const fs::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring rules;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+    rules = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return rules;
+}
+
+// The display file keeps what the operator gave it: hidden stays hidden.
+TEST_F(Win32FileSystemTest, AReplacedFileKeepsItsAttributes) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  const DWORD attributes = ::GetFileAttributesW(old.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_ARCHIVE, 0u) << "changed, so to be archived";
+}
+
+// Access rules the operator gave the display file itself (everyone may read it, its
+// owner do all, nothing comes from the folder) stay with it.
+TEST_F(Win32FileSystemTest, AReplacedFileKeepsItsOwnAccessRules) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:P(A;;FR;;;WD)(A;;FA;;;OW)", SDDL_REVISION_1, &wanted, nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+  ASSERT_EQ(::SetNamedSecurityInfoW(const_cast<wchar_t*>(old.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ::LocalFree(wanted);
+  const std::wstring before = accessRulesOf(old);
+  writeFixtureFile(folder.path(), "NEW.TXT", "");
+  if (before == accessRulesOf(folder.path() / "NEW.TXT")) {
+    GTEST_SKIP() << "this system shows no access rules of a file's own (wine shows every file "
+                    "those of its permission bits)";
+  }
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(accessRulesOf(old), before);
+}
+
+// The DOS read-only attribute keeps a file from every change, its replacement too.
+TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeverReplaced) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  replace("CONFLIST.BBS", "today", HostError::kAccessDenied);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // A caller on the board reads the display file, which the board opened without delete
