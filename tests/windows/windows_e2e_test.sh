@@ -17,6 +17,9 @@
 #   ctrl-c      Ctrl-C during the 15-second notice of a display file that cannot be
 #               replaced (read-only): the console handed back, the run ended with
 #               STATUS_CONTROL_C_EXIT, the old file whole and no new file left
+#   long-path   the board and its display folder nested more than 300 characters deep
+#               (past MAX_PATH), the run started elsewhere and sent there by -C (wine
+#               cannot start a program in a folder that deep): the same display files
 # RUNNER is wine-run.sh, WINE and PREFIX are its wine and wine prefix.
 #
 # The test waits for events, never for a time: the pane's output, copied by tmux into
@@ -53,11 +56,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A copy of the sample board with its display folder, for a run named $1.
+# A copy of the sample board with its display folder, for a run named $1 (in $2, else
+# in $scratch/$1).
 board() {
-  mkdir -p "$scratch/$1"
-  cp -R "$source_dir/examples/board/WC30" "$scratch/$1/"
-  mkdir -p "$scratch/$1/WC30/DISP"
+  root=${2:-$scratch/$1}
+  mkdir -p "$root"
+  cp -R "$source_dir/examples/board/WC30" "$root/"
+  mkdir -p "$root/WC30/DISP"
 }
 
 # The Windows name of a folder: wine's drive Z is the root of the file system.
@@ -72,21 +77,24 @@ quoted() {
   done
 }
 
-# Runs the shell command $3 in a new tmux window named $1 on the board of run $1, in
-# a pane of 80 x 25, drive C bound to the board's folder by its name on host $2
-# (windows or linux); the exit status goes to $scratch/$1.status and the channel $1
-# is signalled. A Ctrl-C in the pane is the program's alone: the pane's shell traps
-# it.
+# Runs the shell command $3 in a new tmux window named $1 on the board of run $1 (in
+# $4, else in $scratch/$1), in a pane of 80 x 25, drive C bound to the board's folder
+# by its name on host $2 (windows or linux); the exit status goes to
+# $scratch/$1.status and the channel $1 is signalled. A Ctrl-C in the pane is the
+# program's alone: the pane's shell traps it.
 start_pane() {
   name=$1
-  drive=$scratch/$name
+  drive=${4:-$scratch/$name}
+  root=$drive
   if [ "$2" = windows ]; then
     drive=$(windows_name "$drive")
   fi
   cat >"$scratch/$name.sh" <<EOF
 trap : INT
-cd $(quoted "$scratch/$name/WC30")
-AREALIST_DRIVE_C=$(quoted "$drive") $3
+cd $(quoted "$root/WC30")
+AREALIST_DRIVE_C=$(quoted "$drive")
+export AREALIST_DRIVE_C
+$3
 echo \$? > $(quoted "$scratch/$name.status")
 tmux wait-for -S $name
 exec sleep 600
@@ -126,12 +134,15 @@ wait_for_end() {
   timeout 120 tmux -L "$socket" wait-for "$1" || fail "$1: the run did not end"
 }
 
+# The display files of run $1 (in $2, else in $scratch/$1) are the Linux build's, and
+# nothing else is in the folder.
 same_display_files() {
+  root=${2:-$scratch/$1}
   for file in CONFLIST.BBS CONFLIST.TXT CONFLIST.RIP ECHOLIST.BBS; do
-    cmp -s "$scratch/$1/WC30/DISP/$file" "$expected/$file" ||
+    cmp -s "$root/WC30/DISP/$file" "$expected/$file" ||
       fail "$1: $file is not the Linux build's"
   done
-  left=$(ls "$scratch/$1/WC30/DISP" | tr '\n' ' ')
+  left=$(ls -A "$root/WC30/DISP" | tr '\n' ' ')
   [ "$left" = "CONFLIST.BBS CONFLIST.RIP CONFLIST.TXT ECHOLIST.BBS " ] ||
     fail "$1: the display folder holds $left"
 }
@@ -166,6 +177,19 @@ case "$case_name" in
     crlf=$(grep -c "$(printf '\r')\$" "$scratch/out.txt" || true)
     [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$crlf of $lines lines end in CR LF"
     same_display_files redirected
+    ;;
+  long-path)
+    deep=$scratch/long
+    while [ ${#deep} -lt 300 ]; do
+      deep=$deep/folder-of-a-board-nested-deep-below
+    done
+    board long "$deep"
+    start_pane long windows "cd $(quoted "$scratch") && $(quoted "$runner" --terminal "$wine" \
+      "$prefix" "$program" -C "$(windows_name "$deep/WC30")")" "$deep"
+    wait_for_end long
+    [ "$(cat "$scratch/long.status")" = 0 ] || fail "exit status $(cat "$scratch/long.status")"
+    [ ${#deep} -gt 300 ] || fail "the board's folder is ${#deep} characters long"
+    same_display_files long "$deep"
     ;;
   ctrl-c | key)
     board interrupted
