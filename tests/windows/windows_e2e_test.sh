@@ -2,7 +2,7 @@
 # The Windows program end to end, under wine on the machine that builds it: a copy of
 # the sample board, drive C bound to it (AREALIST_DRIVE_C=Z:\...), the program run in
 # a real terminal, a tmux pane of 80 x 25.
-#   windows_e2e_test.sh CASE RUNNER WINE PREFIX PROGRAM LINUX_PROGRAM SOURCE_DIR
+#   windows_e2e_test.sh CASE RUNNER WINE PREFIX PROGRAM LINUX_PROGRAM SOURCE_DIR TOOL
 # CASE:
 #   pane        the screen's text and the cursor as the Linux program leaves them in
 #               the same pane (skipped, 77, when LINUX_PROGRAM is not built), and the
@@ -17,10 +17,19 @@
 #   ctrl-c      Ctrl-C during the 15-second notice of a display file that cannot be
 #               replaced (read-only): the console handed back, the run ended with
 #               STATUS_CONTROL_C_EXIT, the old file whole and no new file left
+#   ctrl-break  the same for a Ctrl-Break, and
+#   close       for the console window closed (CTRL_CLOSE_EVENT), each delivered as
+#               Windows delivers it (TOOL: a thread of the program at kernelbase's
+#               CtrlRoutine; wine's own console sends neither)
+#   leftovers   the display folder holding the new files of killed runs and the new
+#               file of a live run (TOOL holds it open as a run does): the killed runs'
+#               are swept, the live run's is kept, the display files are the Linux
+#               build's
 #   long-path   the board and its display folder nested more than 300 characters deep
 #               (past MAX_PATH), the run started elsewhere and sent there by -C (wine
 #               cannot start a program in a folder that deep): the same display files
-# RUNNER is wine-run.sh, WINE and PREFIX are its wine and wine prefix.
+# RUNNER is wine-run.sh, WINE and PREFIX are its wine and wine prefix; TOOL is
+# windows_test_tool.exe.
 #
 # The test waits for events, never for a time: the pane's output, copied by tmux into
 # a FIFO, wakes it to look at the screen again, and the pane's script signals the end
@@ -33,6 +42,7 @@ prefix=$4
 program=$5
 linux_program=$6
 source_dir=$7
+tool=$8
 expected=$source_dir/tests/expected/sample
 
 if [ "$case_name" = pane ] && [ ! -x "$linux_program" ]; then
@@ -105,8 +115,9 @@ EOF
     mkfifo "$scratch/wake"
     # Opened for reading and writing, so that neither this open nor tmux's blocks.
     exec 3<>"$scratch/wake"
+    # The server keeps none of the test's own descriptors (a holder's input, above 3).
     tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e -n "$name" \
-      "sh $(quoted "$scratch/$name.sh")"
+      "sh $(quoted "$scratch/$name.sh")" 5>&-
   fi
   tmux -L "$socket" pipe-pane -O -t "e2e:$name" "exec cat > $(quoted "$scratch/wake")"
 }
@@ -135,15 +146,16 @@ wait_for_end() {
 }
 
 # The display files of run $1 (in $2, else in $scratch/$1) are the Linux build's, and
-# nothing else is in the folder.
+# nothing else is in the folder but $3.
 same_display_files() {
   root=${2:-$scratch/$1}
+  others=${3-}
   for file in CONFLIST.BBS CONFLIST.TXT CONFLIST.RIP ECHOLIST.BBS; do
     cmp -s "$root/WC30/DISP/$file" "$expected/$file" ||
       fail "$1: $file is not the Linux build's"
   done
   left=$(ls -A "$root/WC30/DISP" | tr '\n' ' ')
-  [ "$left" = "CONFLIST.BBS CONFLIST.RIP CONFLIST.TXT ECHOLIST.BBS " ] ||
+  [ "$left" = "${others}CONFLIST.BBS CONFLIST.RIP CONFLIST.TXT ECHOLIST.BBS " ] ||
     fail "$1: the display folder holds $left"
 }
 
@@ -191,25 +203,62 @@ case "$case_name" in
     [ ${#deep} -gt 300 ] || fail "the board's folder is ${#deep} characters long"
     same_display_files long "$deep"
     ;;
-  ctrl-c | key)
+  leftovers)
+    board leftovers
+    display=$scratch/leftovers/WC30/DISP
+    for random in aaaaaaaaaaaa killedrun234 zzzzzzzz7777 conflistbbs2 q2w3e4r5t6y7; do
+      printf 'left by a killed run\r\n' >"$display/.arealist-$random"
+    done
+    # The new file of a live run, held open as the run holds it.
+    mkfifo "$scratch/hold.in" "$scratch/hold.out"
+    sh "$runner" --terminal "$wine" "$prefix" "$tool" hold \
+      "$(windows_name "$display/.arealist-liverunsfile")" <"$scratch/hold.in" \
+      >"$scratch/hold.out" 2>&1 &
+    holder=$!
+    exec 5>"$scratch/hold.in"
+    held=
+    read -r held <"$scratch/hold.out" || true
+    [ "$(printf '%s' "$held" | tr -d '\r')" = held ] || fail "the live run's file is not held: $held"
+    start_pane leftovers windows "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+    wait_for_end leftovers
+    [ "$(cat "$scratch/leftovers.status")" = 0 ] ||
+      fail "exit status $(cat "$scratch/leftovers.status")"
+    same_display_files leftovers "" ".arealist-liverunsfile "
+    # The live run ends.
+    exec 5>&-
+    wait "$holder" || fail "the holder of the live run's file failed"
+    ;;
+  ctrl-c | key | ctrl-break | close)
     board interrupted
     display=$scratch/interrupted/WC30/DISP
     printf 'the list of yesterday\r\n' >"$display/CONFLIST.TXT"
     chmod a-w "$display/CONFLIST.TXT"
+    launcher=
+    if [ "$case_name" = ctrl-break ] || [ "$case_name" = close ]; then
+      # Launched by the tool, which tells the program's process ID.
+      launcher="$tool launch $(windows_name "$scratch/interrupted.pid")"
+    fi
+    # shellcheck disable=SC2086 # the launcher's words
     start_pane interrupted windows \
-      "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+      "$(quoted "$runner" --terminal "$wine" "$prefix" $launcher "$program")"
     wait_for_text interrupted "Program will terminate in 15 seconds - or strike any key" ||
       fail "no 15-second notice on the screen"
     screen interrupted | grep -qF "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY" ||
       fail "the notice is not that of a refused file"
-    if [ "$case_name" = ctrl-c ]; then
-      tmux -L "$socket" send-keys -t e2e:interrupted C-c
-      # STATUS_CONTROL_C_EXIT (0xC000013A); a shell sees its lowest byte.
-      status=58
-    else
-      tmux -L "$socket" send-keys -t e2e:interrupted x
-      status=1
-    fi
+    # STATUS_CONTROL_C_EXIT (0xC000013A) for a control event; a shell sees its lowest
+    # byte.
+    status=58
+    case "$case_name" in
+      ctrl-c) tmux -L "$socket" send-keys -t e2e:interrupted C-c ;;
+      ctrl-break | close)
+        sh "$runner" "$wine" "$prefix" "$tool" "${case_name#ctrl-}" \
+          "$(tr -d '\r\n' <"$scratch/interrupted.pid")" || fail "the $case_name was not delivered"
+        ;;
+      key)
+        tmux -L "$socket" send-keys -t e2e:interrupted x
+        status=1
+        ;;
+    esac
     wait_for_end interrupted
     [ "$(cat "$scratch/interrupted.status")" = "$status" ] ||
       fail "exit status $(cat "$scratch/interrupted.status"), not $status"

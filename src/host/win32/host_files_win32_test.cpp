@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "host/forwarding_file_system.h"
 #include "host/host_errors.h"
 #include "host/new_file_names.h"
+#include "host/win32/console_control_win32.h"
 #include "testing/board_fixture.h"
 
 namespace arealist {
@@ -520,6 +522,55 @@ TEST(PendingTempFiles, AreRemovedWhenTheProcessIsEnding) {
       ::testing::ExitedWithCode(3), "");
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
+
+// Each control event as the system delivers it (a thread of the process started at
+// kernelbase's CtrlRoutine with the event) while a display file is being written: the
+// console handed back, the new file removed, the process ended with
+// STATUS_CONTROL_C_EXIT.
+class ControlEventWhileWriting : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(ControlEventWhileWriting, RemovesTheNewFileAndEndsTheProcess) {
+  InheritedFolder folder;
+  const DWORD event = GetParam();
+  EXPECT_EXIT(
+      {
+        Win32FileSystem files;
+        ConsoleControl control;
+        control.setCleanup(removePendingTempFiles);
+        const fs::path handedBack = folder.path() / "HANDED-BACK";
+        control.holdConsole(
+            [&handedBack] { writeFixtureFile(handedBack.parent_path(), "HANDED-BACK", ""); });
+        HostValue<FileHandle> begun =
+            files.beginReplacement(utf8Of(folder.path() / "CONFLIST.BBS"));
+        files.write(begun.value, "half", 4);
+        // Through void*: the system's routine is taken for what it is.
+        auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+        if (!begun.ok() || routine == nullptr) {
+          ::ExitProcess(4);
+        }
+        HANDLE thread =
+            ::CreateThread(nullptr, 0, routine,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+        ::WaitForSingleObject(thread, INFINITE);
+        ::ExitProcess(5);
+      },
+      ::testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+    left.push_back(utf8Of(entry.path().filename()));
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"HANDED-BACK"});
+  fs::remove(folder.path() / "HANDED-BACK");
+}
+
+INSTANTIATE_TEST_SUITE_P(PendingTempFiles, ControlEventWhileWriting,
+                         ::testing::Values(CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                           return std::string(info.param == CTRL_C_EVENT       ? "CtrlC"
+                                              : info.param == CTRL_BREAK_EVENT ? "CtrlBreak"
+                                                                               : "Close");
+                         });
 
 }  // namespace
 }  // namespace arealist
