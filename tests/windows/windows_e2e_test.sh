@@ -3,6 +3,7 @@
 # the sample board, drive C bound to it (AREALIST_DRIVE_C=Z:\...), the program run in
 # a real terminal, a tmux pane of 80 x 25.
 #   windows_e2e_test.sh CASE RUNNER WINE PREFIX PROGRAM LINUX_PROGRAM SOURCE_DIR TOOL
+#                       VIEW LINUX_VIEW
 # CASE:
 #   pane        the screen's text and the cursor as the Linux program leaves them in
 #               the same pane (skipped, 77, when LINUX_PROGRAM is not built), and the
@@ -25,6 +26,10 @@
 #               file of a live run (TOOL holds it open as a run does): the killed runs'
 #               are swept, the live run's is kept, the display files are the Linux
 #               build's
+#   view        arealist-view.exe (VIEW) in colour on the sample CONFLIST.BBS (a
+#               clear-screen code, more lines than the pane) and on a list whose first
+#               line fills all 80 columns: the pane's screen, its colours included, and
+#               the cursor as the Linux arealist-view (LINUX_VIEW) leaves them
 #   long-path   the board and its display folder nested more than 300 characters deep
 #               (past MAX_PATH), the run started elsewhere and sent there by -C (wine
 #               cannot start a program in a folder that deep): the same display files
@@ -43,10 +48,17 @@ program=$5
 linux_program=$6
 source_dir=$7
 tool=$8
+view=$9
+shift 9
+linux_view=$1
 expected=$source_dir/tests/expected/sample
 
 if [ "$case_name" = pane ] && [ ! -x "$linux_program" ]; then
   echo "the Linux program $linux_program is not built (make build): nothing to compare with"
+  exit 77
+fi
+if [ "$case_name" = view ] && [ ! -x "$linux_view" ]; then
+  echo "the Linux program $linux_view is not built (make build): nothing to compare with"
   exit 77
 fi
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
@@ -126,6 +138,14 @@ screen() {
   tmux -L "$socket" capture-pane -p -t "e2e:$1"
 }
 
+# The screen with its colours, as tmux writes them, a black background and the
+# terminal's own taken as one: wine's console draws the one as the other.
+coloured_screen() {
+  escape=$(printf '\033')
+  tmux -L "$socket" capture-pane -e -p -t "e2e:$1" |
+    sed -e "s/$escape\[40m//g" -e "s/$escape\[49m//g"
+}
+
 cursor() {
   tmux -L "$socket" display-message -p -t "e2e:$1" '#{cursor_x},#{cursor_y}'
 }
@@ -202,6 +222,38 @@ case "$case_name" in
     [ "$(cat "$scratch/long.status")" = 0 ] || fail "exit status $(cat "$scratch/long.status")"
     [ ${#deep} -gt 300 ] || fail "the board's folder is ${#deep} characters long"
     same_display_files long "$deep"
+    ;;
+  view)
+    lists=$scratch/lists/WC30
+    mkdir -p "$lists"
+    cp "$expected/CONFLIST.BBS" "$lists/"
+    # A first line of all 80 columns, in two colours, then a short one.
+    {
+      printf '@0E@'
+      printf '=%.0s' $(seq 79)
+      printf '@1C@X\r\n@0B@ Next line\r\n'
+    } >"$lists/WIDE.BBS"
+    for list in CONFLIST.BBS WIDE.BBS; do
+      # A window's name without the dot, which tmux takes for a pane's.
+      run=$(printf '%s' "$list" | tr -d . | tr '[:upper:]' '[:lower:]')
+      start_pane "windows-$run" windows \
+        "$(quoted "$runner" --terminal "$wine" "$prefix" "$view" \
+          "$(windows_name "$lists/$list")")" "$scratch/lists"
+      wait_for_end "windows-$run"
+      start_pane "linux-$run" linux "$(quoted "$linux_view" "$lists/$list")" \
+        "$scratch/lists"
+      wait_for_end "linux-$run"
+      [ "$(cat "$scratch/windows-$run.status")" = 0 ] ||
+        fail "$list: exit status $(cat "$scratch/windows-$run.status")"
+      coloured_screen "windows-$run" >"$scratch/windows-$run.screen"
+      coloured_screen "linux-$run" >"$scratch/linux-$run.screen"
+      cmp -s "$scratch/linux-$run.screen" "$scratch/windows-$run.screen" || {
+        diff "$scratch/linux-$run.screen" "$scratch/windows-$run.screen" | cat -v
+        fail "$list: the screen, or its colours, is not the Linux program's (< Linux, > Windows)"
+      }
+      [ "$(cursor "windows-$run")" = "$(cursor "linux-$run")" ] ||
+        fail "$list: the cursor at $(cursor "windows-$run"), the Linux program's at $(cursor "linux-$run")"
+    done
     ;;
   leftovers)
     board leftovers
