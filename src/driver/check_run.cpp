@@ -73,7 +73,10 @@ std::string countOf(int count, const char* one, const char* many) {
 class BoardCheck {
  public:
   BoardCheck(HostFileSystem& files, MemoryPool& memory)
-      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {}
+      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {
+    // The files a display file may not take the place of, as the run keeps them.
+    keepHeaderFilesUnwritten(textFiles_);
+  }
 
   int run(std::ostream& out, const CheckOptions& options) {
     locateInputFiles();
@@ -149,7 +152,7 @@ class BoardCheck {
   }
   void locate(const std::string& name, std::string& path) {
     step(name, 0, "ERROR locating " + name,
-         [&] { path = locateInputFile(services_, files_, name); });
+         [&] { path = locateKeptInputFile(services_, files_, textFiles_, name); });
   }
 
   void readBoard() {

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "host/posix/host_files_posix.h"
 #include "input/config_file.h"
 #include "testing/board_fixture.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
 #include "testing/fault_injecting_file_system.h"
@@ -385,6 +387,109 @@ TEST_P(CheckTable, GivesEachFindingAndTheExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(EachKind, CheckTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// A board for the run and the check alike: its configuration, and how it is spoilt.
+struct AgreementCase {
+  const char* name;
+  bool runFails;
+  std::string configuration;
+  std::function<void(CheckBoard&)> spoil = nullptr;
+};
+
+// Boards of every kind of refusal a run meets before it writes a byte, and clean ones.
+const AgreementCase kAgreementCases[] = {
+    {"a clean board", false, kLists + kGroups},
+    {"a clean board, its top header there", false, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addFile("/bbs/WC30/AREALIST.TOP", "Top\r\n"); }},
+    {"an input by its name", true, "OUTFILE=C:\\WC30\\CONFDESC.DAT\r\n" + kGroups},
+    {"an input by another way", true, "OUTFILE=C:\\WC30\\DISP\\..\\MAKEWILD.DAT\r\n" + kGroups},
+    {"an input through a second name", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.addSecondName("/bbs/WC30/DISP/LIST.TXT", "/bbs/WC30/AREALIST.CFG");
+     }},
+    {"a header by its name", true, "OUTFILE=C:\\WC30\\AREALIST.L\r\n" + kGroups},
+    {"a header through a second name", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.addSecondName("/bbs/WC30/DISP/LIST.BBS", "/bbs/WC30/AREALIST.L");
+     }},
+    {"a header that is not there yet", true, "OUTFILE=C:\\WC30\\AREALIST.TOP\r\n" + kGroups},
+    {"a header name elsewhere", false, "OUTFILE=C:\\WC30\\DISP\\AREALIST.TOP\r\n" + kGroups},
+    {"a read-only display file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addFile("/bbs/WC30/DISP/LIST.TXT", "old", 0444); }},
+    {"a display folder that refuses a new file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addDirectory("/bbs/WC30/DISP", 0555); }},
+    {"a display folder that is not there", true, "OUTFILE=C:\\WC30\\GONE\\LIST.TXT\r\n" + kGroups},
+    {"a display file that is a folder", true, "OUTFILE=C:\\WC30\\DISP\r\n" + kGroups},
+    {"a name DOS refuses", true, "OUTFILE=C:\\WC30\\DISP\\LIST?.TXT\r\n" + kGroups},
+    {"a planted display folder", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/DISP");
+       b.files.addPlantedLink("/bbs/WC30/DISP");
+     }},
+    {"a planted display file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addPlantedLink("/bbs/WC30/DISP/LIST.TXT"); }},
+    {"a planted group header", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.L");
+       b.files.addPlantedLink("/bbs/WC30/AREALIST.L");
+     }},
+    {"a planted top header", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addPlantedLink("/bbs/WC30/AREALIST.TOP"); }},
+    {"a planted configuration", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.CFG");
+       b.files.addPlantedLink("/bbs/WC30/AREALIST.CFG");
+     }},
+    {"a planted MAKEWILD.DAT", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/MAKEWILD.DAT");
+       b.files.addPlantedLink("/bbs/WC30/MAKEWILD.DAT");
+     }},
+    {"a header that has gone", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.L");
+       b.files.addBrokenLink("/bbs/WC30/AREALIST.L");
+     }},
+    {"a format error", true, kLists + "GROUP=Big /INCLUDE=1000,5\r\n"},
+};
+
+class CheckAgreesWithTheRun : public ::testing::TestWithParam<AgreementCase> {};
+
+// The check exits with 1 exactly when a run of the same board fails, and changes no
+// file of it.
+TEST_P(CheckAgreesWithTheRun, OnEveryBoardOfTheTable) {
+  const AgreementCase& c = GetParam();
+  CheckBoard checked(c.configuration);
+  CheckBoard run(c.configuration);
+  if (c.spoil) {
+    c.spoil(checked);
+    c.spoil(run);
+  }
+  const std::vector<std::string> before = checked.files.allPaths();
+  std::map<std::string, std::optional<std::string>> contents;
+  for (const std::string& path : before) {
+    contents[path] = checked.files.contents(path);
+  }
+  const int status = checked.check();
+  EXPECT_EQ(checked.files.allPaths(), before);
+  for (const std::string& path : before) {
+    EXPECT_EQ(checked.files.contents(path), contents[path]) << path;
+  }
+  testing::FakeConsole console;
+  const int ran = runProgram(console.platformOn(run.faults));
+  EXPECT_EQ(status == kCheckFailed, ran == 1) << "check " << status << ", run " << ran << "\n"
+                                              << checked.output;
+  EXPECT_EQ(ran, c.runFails ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBoard, CheckAgreesWithTheRun, ::testing::ValuesIn(kAgreementCases),
+                         [](const ::testing::TestParamInfo<AgreementCase>& info) {
                            std::string name;
                            for (char c : std::string(info.param.name)) {
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

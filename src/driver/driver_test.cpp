@@ -429,6 +429,33 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
   EXPECT_EQ(b.grid.finishes, 1);
 }
 
+// A folder that cannot be flushed ends the run in the report of a display file put in
+// place there, every display file already the new one.
+TEST(BoardRun, AFolderThatCannotBeFlushedIsReportedAsItsOwnFailure) {
+  BoardRun b;
+  b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+  EXPECT_EQ(b.run(), 1);
+  EXPECT_EQ(b.grid.rowText(20, 2, 78), centred("ERROR writing C:\\WC30\\CONFLIST.BBS"));
+  EXPECT_EQ(b.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+  EXPECT_NE(b.files.contents("/bbs/WC30/CONFLIST.TXT"), std::nullopt);
+  EXPECT_EQ(b.files.openHandles(), 0);
+}
+
+// A run that ends in a failure report flushes the folders of the display files it has
+// already put in place before it reports, once; one that put none in place flushes
+// nothing.
+TEST(BoardRun, AFailedRunFlushesTheFoldersOfTheFilesAlreadyInPlace) {
+  BoardRun second;
+  second.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+  EXPECT_EQ(second.run(), 1);
+  EXPECT_EQ(second.files.folderFlushes(), 1);
+  EXPECT_NE(second.files.contents("/bbs/WC30/CONFLIST.BBS"), std::nullopt);
+  BoardRun first;
+  first.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 1);
+  EXPECT_EQ(first.run(), 1);
+  EXPECT_EQ(first.files.folderFlushes(), 0);
+}
+
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
   b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
@@ -532,6 +559,23 @@ TEST(FailureReason, EachFailureNamesItsCause) {
        "is 1001, not one of 1 to 1000"},
       {"memory refused to the store", [](BoardRun& b) { b.memory.refuseAllocation = true; },
        "the conference store refused an operation (ECode 1, Element 2000)"},
+      {"a folder that cannot be flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
+      {"a display file that cannot be written, after one in place whose folder cannot be "
+       "flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot write C:\\WC30\\CONFLIST.TXT (/bbs/WC30/CONFLIST.TXT): permission denied; and "
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

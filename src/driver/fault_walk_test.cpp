@@ -21,9 +21,18 @@
 // has gone: either way the display file is not an input file). A header search whose
 // directory is there but cannot be listed is no such call: it ends in the report.
 //
+// Before a display file is begun, the run makes sure that it is none of the files
+// the run reads or may read (the input files and the header files): the working
+// directory that the header files' names start from may be said to be gone (the
+// header files are then not there), and a folder of them that cannot be listed has
+// its files looked at by name; but a working directory that cannot be had for
+// another reason ends the run, as whether the display file is a header file is then
+// unknown.
+//
 // After the last display file, the folders they were put in place in are flushed,
-// once each. A failure there ends the run through the report in the context of the
-// last display file, with every display file already the new one.
+// once each. A failure there ends the run through the report in the context of a
+// display file put in place in the folder that failed (here the first, since all of
+// them are in one folder), with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
 // is located are no such calls either when their directory cannot be listed, nor is
@@ -508,6 +517,27 @@ bool startsFromTheWorkingDirectory(const std::vector<CallRecord>& log, std::size
          log[index + 1].call == FileCall::kListDirectory;
 }
 
+// Whether call `n` is one of the check that the display file being written, found to
+// be there, is none of the files the run reads: made after the status call of the
+// display file and before its replacement begins (the working directory that the
+// header files' names start from, the listings of the folders of the input and
+// header files, the status calls of their files).
+bool checksTheKeptFiles(const CleanRun& clean, long n) {
+  if (clean.phaseOf(n).kind != PhaseKind::kWrite) {
+    return false;
+  }
+  for (std::size_t index = static_cast<std::size_t>(n - 1); index > 0; --index) {
+    const CallRecord& before = clean.log[index - 1];
+    if (before.call == FileCall::kBeginReplacement || before.call == FileCall::kCommitReplacement) {
+      return false;
+    }
+    if (before.call == FileCall::kLookUp && namesADisplayFile(before.subject)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
 // header), a directory on the way to a file that cannot be listed (it is passed
@@ -521,6 +551,14 @@ bool survivable(const CleanRun& clean, long n, HostError error) {
   const std::size_t index = static_cast<std::size_t>(n - 1);
   if (error == HostError::kNotFound && checksAnIdentity(clean, n)) {
     return true;
+  }
+  if (checksTheKeptFiles(clean, n)) {
+    // A folder of them that cannot be listed has its files looked at by name, and a
+    // file of them that is not there is none to keep; a working directory that cannot
+    // be had leaves unknown which header files there are, and the run ends in the
+    // report.
+    return record.call == FileCall::kListDirectory ||
+           (error == HostError::kNotFound && record.call != FileCall::kWorkingDirectory);
   }
   if (record.call == FileCall::kListDirectory) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound
@@ -636,7 +674,7 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
       // Every display file is in place; a folder that vanished is a missing path.
       e.road = Road::kRuntime;
       e.output = static_cast<int>(kDisplayFiles.size()) + 1;
-      e.context = "ERROR writing " + kDisplayFiles.back().dosPath;
+      e.context = "ERROR writing " + kDisplayFiles.front().dosPath;
       e.errorNumber = expectedErrorNumber(error, false);
       break;
   }

@@ -86,7 +86,10 @@ struct RunState : InputFilePaths,
         screen(platform.terminal, platform.keyboard, platform.clock),
         store(platform.memory),
         services(platform.files),
-        textFiles(platform.files) {}
+        textFiles(platform.files) {
+    // No display file ever takes the place of a header file.
+    keepHeaderFilesUnwritten(textFiles);
+  }
 
   Platform platform;
   Screen screen;

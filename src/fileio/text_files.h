@@ -68,14 +68,18 @@ class TextFiles {
   TextInput& openInput(const std::string& dosName);
   void closeInput(TextInput& input);
 
-  // Names a file the run reads: no output ever replaces it, whatever name leads to it
-  // (another directory, a link, another drive).
+  // Names a file the run reads or may read: no output ever replaces it, whatever name
+  // leads to it (another directory, a link, another drive, another case of its name).
   void keepUnwritten(const std::string& dosName);
+  // Names a file the run may read that need not be there: kept unwritten as
+  // keepUnwritten keeps a file, and no output is ever made under that name in that
+  // file's folder, where a later run would read it.
+  void keepNameUnwritten(const std::string& dosName);
 
   // Creates the display file (an existing one is replaced when the output is
   // committed, not before). Refused before anything is written: a name with a
   // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
-  // a name that leads to a file kept unwritten (access refused, 70).
+  // a name that leads to a file or a name kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
   // Fails as createOutput would fail for `dosName`, but makes nothing: for a check that
   // leaves the disk as it is.
@@ -83,8 +87,10 @@ class TextFiles {
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);
   // Flushes to the disk each folder that an output was put in place in since the last
-  // call, once, so that the renames survive a crash as the files' bytes do. A folder
-  // the process may not read cannot be opened to be flushed and is passed over.
+  // call, once, so that the renames survive a crash as the files' bytes do (a folder
+  // the process may not read too: the host finds another way). A folder that cannot
+  // be flushed is an UnexpectedFailure of that folder, with its host path, named by
+  // a display file put in place in it; every output is then already the new file.
   void flushFolders();
 
   // Closes every open input and abandons every uncommitted output (its new file is

@@ -1,14 +1,17 @@
 // The host's file system in the program's own terms: what the file services and the
 // text files need of a host, and nothing of how one host or another does it. Each
-// host has one implementation (host/posix); tests use a fake of this interface, or a
+// host has one implementation (host/posix, host/win32); tests use a fake of this interface, or a
 // wrapper around a real host that forwards every call (forwarding_file_system.h) and
 // changes only the calls it means to.
 //
 // Paths are host paths, formed by the DOS-name resolution of the file layer with the
-// rules the host gives (paths()). Every call that can fail says how in one
-// vocabulary, HostError, saved at once after the host's own call; host_errors.h turns
-// it into the DOS error code or the ErrorNumber the program reports. Nothing here
-// throws, prompts or prints.
+// rules the host gives (paths()). Every path a call is given goes through the host's
+// one path rule: a symbolic link on any part of it that another user may have
+// planted is never followed, on the reading side (refused as a file that may not be
+// read) and on the writing side (refused as access is). Every call that can fail
+// says how in one vocabulary, HostError, saved at once after the host's own call;
+// host_errors.h turns it into the DOS error code or the ErrorNumber the program
+// reports. Nothing here throws, prompts or prints.
 //
 // Handles belong to the caller. A file opened is closed by the caller. A replacement
 // begun is committed or abandoned by the caller, and both end its handle whatever
@@ -88,6 +91,23 @@ struct EntryInfo {
   FileIdentity identity;
 };
 
+// The outcome of flushing the folders of replacements: on failure, the folder whose
+// flush failed, as a host path, and the target of a replacement put in place there,
+// as the caller named it to beginReplacement.
+struct FolderFlushResult {
+  HostError error = HostError::kNone;
+  std::string folder;
+  std::string target;
+  bool ok() const { return error == HostError::kNone; }
+};
+
+// An entry of a directory listing: its name, and which file it is when the listing
+// tells.
+struct DirectoryEntry {
+  std::string name;
+  FileIdentity identity;
+};
+
 // An open file or a replacement in progress.
 enum class FileHandle : int {};
 
@@ -117,10 +137,19 @@ class HostFileSystem {
   virtual HostValue<std::string> workingDirectory() = 0;
   // The names of a directory's entries, "." and ".." left out, in no set order.
   virtual HostValue<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-  // What `path` names, symbolic links followed; kNotFound when nothing.
+  // The same listing with each entry's identity where the listing itself tells it (a
+  // regular file's, on a host whose listings carry it); unknown elsewhere, where
+  // lookUp tells. A host whose listings tell nothing more gives listDirectory's names.
+  virtual HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path);
+  // What `path` names, symbolic links followed; kNotFound when nothing. A link at the
+  // end of the path that the host does not follow (one that may have been planted) is
+  // kOther, something that is no file to the program.
   virtual HostValue<EntryInfo> lookUp(const std::string& path) = 0;
 
-  // Opens an existing file; one that is a directory is kIsADirectory. The handle is
+  // Opens an existing file; one that is a directory is kIsADirectory, one that is no
+  // regular file of an ordinary file system (a device, a FIFO, a file of the kernel's
+  // own) or that the host may not reach is kAccessDenied. The open never waits for
+  // another program, but for one that must first give the file up. The handle is
   // not inherited by programs the process starts.
   virtual HostValue<FileHandle> open(const std::string& path, FileAccess access,
                                      FileSharing sharing) = 0;
@@ -151,13 +180,24 @@ class HostFileSystem {
   virtual void abandonReplacement(FileHandle handle) noexcept = 0;
   // Makes the replacements committed since the last call survive a crash as their
   // bytes do: each folder a replacement was put in place in is flushed to the disk,
-  // once. A folder the process may not read, which cannot be opened to be flushed,
-  // is passed over. A host whose replacement is durable by itself does nothing.
-  virtual HostResult flushReplacedFolders() = 0;
+  // once, a folder the process may not read included (the host finds another way).
+  // Every folder is flushed even after one has failed; the first failure is given,
+  // with that folder. A host whose replacement is durable by itself does nothing.
+  virtual FolderFlushResult flushReplacedFolders() = 0;
   // Whether a replacement of `target` could begin: the answer beginReplacement would
   // give, found without making or changing anything (for a check that must leave the
   // disk as it is).
   virtual HostResult checkReplacement(const std::string& target) = 0;
 };
+
+inline HostValue<std::vector<DirectoryEntry>> HostFileSystem::listEntries(const std::string& path) {
+  HostValue<std::vector<std::string>> names = listDirectory(path);
+  HostValue<std::vector<DirectoryEntry>> entries;
+  entries.error = names.error;
+  for (std::string& name : names.value) {
+    entries.value.push_back(DirectoryEntry{std::move(name), {}});
+  }
+  return entries;
+}
 
 }  // namespace arealist

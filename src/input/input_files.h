@@ -34,6 +34,11 @@ struct BoardConfiguration {
 // (dosSearchList, whose length sizes the search field). Not found: FatalInputFailure with "<name> not found.  Is
 // it in the DOS PATH?".
 std::string locateInputFile(FileServices& services, HostFileSystem& host, const std::string& name);
+// The same, and the file found is named to `textFiles` as one the run reads: no
+// display file ever takes its place. The run and the check both find their input
+// files so.
+std::string locateKeptInputFile(FileServices& services, HostFileSystem& host, TextFiles& textFiles,
+                                const std::string& name);
 
 // Reads MAKEWILD.DAT at `boardFilePath`: BoardName, MaxConference (0 when the file
 // gives none from 1 to 1000) and InputAccessMode. The file stays open in

@@ -90,4 +90,11 @@ std::string locateInputFile(FileServices& services, HostFileSystem& host, const 
   notFound(name);
 }
 
+std::string locateKeptInputFile(FileServices& services, HostFileSystem& host, TextFiles& textFiles,
+                                const std::string& name) {
+  std::string path = locateInputFile(services, host, name);
+  textFiles.keepUnwritten(path);
+  return path;
+}
+
 }  // namespace arealist

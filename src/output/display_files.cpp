@@ -196,6 +196,14 @@ void writeNotedRows(std::int16_t group, const GroupOrders& orders, EntryRows& ro
 
 }  // namespace
 
+void keepHeaderFilesUnwritten(TextFiles& textFiles) {
+  textFiles.keepNameUnwritten("AREALIST.TOP");
+  textFiles.keepNameUnwritten("AREALIST.RIP");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    textFiles.keepNameUnwritten(std::string("AREALIST.") + letter);
+  }
+}
+
 bool headerFileExists(FileServices& services, const std::string& name) {
   std::int16_t count = 0;
   services.fileMatchCount(name + '\0', count);

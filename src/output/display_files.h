@@ -54,6 +54,12 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
                       GroupProgress& progress);
 
+// Names to `textFiles` every header file a display file may copy (AREALIST.TOP,
+// AREALIST.RIP and AREALIST.A to AREALIST.Z in the current directory): no display file
+// ever takes the place of one, nor is made under one of those names there. The run
+// and the check both keep them so.
+void keepHeaderFilesUnwritten(TextFiles& textFiles);
+
 // Whether the header file `name` is in the current directory (a file service match).
 bool headerFileExists(FileServices& services, const std::string& name);
 // The header file that begins a display file: AREALIST.RIP for the RIP variant when

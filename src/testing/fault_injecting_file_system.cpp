@@ -146,6 +146,14 @@ HostValue<std::vector<std::string>> FaultInjectingFileSystem::listDirectory(
   return target().listDirectory(path);
 }
 
+HostValue<std::vector<DirectoryEntry>> FaultInjectingFileSystem::listEntries(
+    const std::string& path) {
+  if (HostError error = enter(FileCall::kListDirectory, path); error != HostError::kNone) {
+    return HostValue<std::vector<DirectoryEntry>>{{}, error};
+  }
+  return target().listEntries(path);
+}
+
 HostValue<EntryInfo> FaultInjectingFileSystem::lookUp(const std::string& path) {
   if (HostError error = enter(FileCall::kLookUp, path); error != HostError::kNone) {
     return HostValue<EntryInfo>{{}, error};
@@ -209,12 +217,18 @@ HostValue<FileHandle> FaultInjectingFileSystem::beginReplacement(const std::stri
 
 HostResult FaultInjectingFileSystem::commitReplacement(FileHandle handle) {
   HostError error = enter(FileCall::kCommitReplacement, handle);
+  auto it = open_.find(handle);
+  std::string named = it == open_.end() ? std::string() : it->second;
   open_.erase(handle);
   if (error != HostError::kNone) {
     target().abandonReplacement(handle);
     return HostResult{error};
   }
-  return target().commitReplacement(handle);
+  HostResult committed = target().commitReplacement(handle);
+  if (committed.ok()) {
+    committedSinceFlush_.push_back(std::move(named));
+  }
+  return committed;
 }
 
 void FaultInjectingFileSystem::abandonReplacement(FileHandle handle) noexcept {
@@ -223,10 +237,21 @@ void FaultInjectingFileSystem::abandonReplacement(FileHandle handle) noexcept {
   target().abandonReplacement(handle);
 }
 
-HostResult FaultInjectingFileSystem::flushReplacedFolders() {
+FolderFlushResult FaultInjectingFileSystem::flushReplacedFolders() {
+  std::vector<std::string> committed;
+  committed.swap(committedSinceFlush_);
   if (HostError error = enter(FileCall::kFlushReplacedFolders, std::string());
       error != HostError::kNone) {
-    return HostResult{error};
+    // The folder of the first replacement put in place since the last flush fails.
+    FolderFlushResult failed{error, {}, {}};
+    if (!committed.empty()) {
+      failed.target = committed.front();
+      std::size_t slash = failed.target.rfind('/');
+      failed.folder = slash == std::string::npos ? std::string(".")
+                      : slash == 0               ? std::string("/")
+                                                 : failed.target.substr(0, slash);
+    }
+    return failed;
   }
   return target().flushReplacedFolders();
 }

@@ -12,7 +12,8 @@
 // that keep it holding nothing the caller no longer has: a failed close still closes
 // (as a host's close does), and a failed commit abandons the replacement (so nothing
 // is left of it, as a failed commit promises). An abandon cannot fail: it is counted
-// and always forwarded.
+// and always forwarded. A flush that is failed names the folder of the first
+// replacement committed since the last flush.
 #pragma once
 
 #include <array>
@@ -80,6 +81,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
 
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  // Counted as a listing (kListDirectory).
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;
@@ -91,7 +94,7 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
-  HostResult flushReplacedFolders() override;
+  FolderFlushResult flushReplacedFolders() override;
   HostResult checkReplacement(const std::string& target) override;
 
  private:
@@ -119,6 +122,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   std::vector<CallRecord> callLog_;
   std::array<long, kFileCallKinds> callsOf_{};
   std::map<FileHandle, std::string> open_;
+  // The targets of the replacements committed since the last flush of their folders.
+  std::vector<std::string> committedSinceFlush_;
 };
 
 }  // namespace arealist::testing

@@ -89,7 +89,7 @@ class Win32FileSystem : public HostFileSystem {
   void abandonReplacement(FileHandle handle) noexcept override;
   // The replacement is written and put in place through to the disk, so there is
   // nothing more to flush.
-  HostResult flushReplacedFolders() override { return HostResult{}; }
+  FolderFlushResult flushReplacedFolders() override { return FolderFlushResult{}; }
   HostResult checkReplacement(const std::string& path) override;
 
  private:
