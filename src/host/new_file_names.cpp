@@ -3,13 +3,12 @@
 namespace arealist {
 namespace {
 
-constexpr std::string_view kPrefix = ".arealist-";
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz234567";
 
 }  // namespace
 
 std::string newFileName(const NewFileRandom& random) {
-  std::string name(kPrefix);
+  std::string name(kNewFilePrefix);
   for (unsigned char byte : random) {
     name += kAlphabet[byte % kAlphabet.size()];
   }
@@ -17,9 +16,9 @@ std::string newFileName(const NewFileRandom& random) {
 }
 
 bool isNewFileName(std::string_view name) {
-  return name.size() == kPrefix.size() + NewFileRandom{}.size() &&
-         name.substr(0, kPrefix.size()) == kPrefix &&
-         name.substr(kPrefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
+  return name.size() == kNewFilePrefix.size() + NewFileRandom{}.size() &&
+         name.substr(0, kNewFilePrefix.size()) == kNewFilePrefix &&
+         name.substr(kNewFilePrefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
 NewFileRandom stirredRandom(std::uint64_t seed) {

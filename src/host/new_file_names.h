@@ -14,6 +14,9 @@
 
 namespace arealist {
 
+// What every new file's name begins with.
+inline constexpr std::string_view kNewFilePrefix = ".arealist-";
+
 // The bytes a new file's name is made of, one character each.
 using NewFileRandom = std::array<unsigned char, 12>;
 

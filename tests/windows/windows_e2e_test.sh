@@ -30,6 +30,12 @@
 #               clear-screen code, more lines than the pane) and on a list whose first
 #               line fills all 80 columns: the pane's screen, its colours included, and
 #               the cursor as the Linux arealist-view (LINUX_VIEW) leaves them
+#   junction    a link of the running account where the display folder should be:
+#               followed, the display files written where it leads (the Linux build's),
+#               the link left as it is. A junction made by wine's mklink /J where wine
+#               can, else a POSIX symbolic link, which wine shows as a reparse point;
+#               wine shows every file as the running account's, so the refusal of
+#               another account's link is tested on the host's answers alone
 #   long-path   the board and its display folder nested more than 300 characters deep
 #               (past MAX_PATH), the run started elsewhere and sent there by -C (wine
 #               cannot start a program in a folder that deep): the same display files
@@ -254,6 +260,26 @@ case "$case_name" in
       [ "$(cursor "windows-$run")" = "$(cursor "linux-$run")" ] ||
         fail "$list: the cursor at $(cursor "windows-$run"), the Linux program's at $(cursor "linux-$run")"
     done
+    ;;
+  junction)
+    board junction
+    rmdir "$scratch/junction/WC30/DISP"
+    mkdir -p "$scratch/lists/WC30/DISP"
+    sh "$runner" "$wine" "$prefix" cmd /c mklink /J "$(windows_name "$scratch/junction/WC30/DISP")" \
+      "$(windows_name "$scratch/lists/WC30/DISP")" >/dev/null 2>&1 || true
+    if [ -e "$scratch/junction/WC30/DISP" ]; then
+      echo "the display folder is a junction made by mklink /J"
+    else
+      ln -s "$scratch/lists/WC30/DISP" "$scratch/junction/WC30/DISP"
+      echo "wine's mklink /J made no junction: the display folder is a symbolic link"
+    fi
+    start_pane junction windows "$(quoted "$runner" --terminal "$wine" "$prefix" "$program")"
+    wait_for_end junction
+    [ "$(cat "$scratch/junction.status")" = 0 ] ||
+      fail "exit status $(cat "$scratch/junction.status")"
+    same_display_files lists
+    [ -L "$scratch/junction/WC30/DISP" ] || [ -d "$scratch/junction/WC30/DISP" ] ||
+      fail "the link is gone"
     ;;
   leftovers)
     board leftovers

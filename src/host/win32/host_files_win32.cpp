@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 #include <bcrypt.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -360,6 +361,117 @@ DWORD tryPutInPlace(HANDLE handle, const std::wstring& target) {
                                                       : error;
 }
 
+// The path of the file that `path` leads to, every link followed by the system; the
+// path as it stands when it leads nowhere.
+std::wstring finalPathOf(const std::wstring& path) {
+  HANDLE file = openBeside(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) {
+    return path;
+  }
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                               VOLUME_NAME_DOS)) >= final.size()) {
+    final.resize(length);
+  }
+  ::CloseHandle(file);
+  if (length == 0) {
+    return path;
+  }
+  final.resize(length);
+  // The system names it with the \\?\ prefix: a drive's path is given without.
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    return L"\\\\" + final.substr(8);
+  }
+  if (final.rfind(L"\\\\?\\", 0) == 0 && final.size() >= 6 && final[5] == L':') {
+    return final.substr(4);
+  }
+  return final;
+}
+
+// The account running the program.
+const std::vector<unsigned char>& runningAccount() {
+  static const std::vector<unsigned char> account = [] {
+    std::vector<unsigned char> user;
+    HANDLE token = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+      return user;
+    }
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> information(size);
+    if (size != 0 &&
+        ::GetTokenInformation(token, TokenUser, information.data(), size, &size) != 0) {
+      PSID sid = reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid;
+      const auto* bytes = static_cast<const unsigned char*>(sid);
+      user.assign(bytes, bytes + ::GetLengthSid(sid));
+    }
+    ::CloseHandle(token);
+    return user;
+  }();
+  return account;
+}
+
+// Whose the entry open as `entry` is.
+LinkOwner ownerOf(HANDLE entry) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+    return LinkOwner::kOther;
+  }
+  LinkOwner kind = LinkOwner::kOther;
+  std::vector<unsigned char> user = runningAccount();
+  if (owner != nullptr && !user.empty() && ::EqualSid(owner, user.data()) != 0) {
+    kind = LinkOwner::kRunningAccount;
+  } else if (owner != nullptr && (::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0 ||
+                                  ::IsWellKnownSid(owner, WinLocalSystemSid) != 0)) {
+    kind = LinkOwner::kAdministrator;
+  }
+  ::LocalFree(descriptor);
+  return kind;
+}
+
+// The reparse data of a symbolic link or a junction, as the system lays it out.
+struct ReparseHeader {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset;
+  USHORT substituteLength;
+  USHORT printOffset;
+  USHORT printLength;
+};
+
+// Where the link open as `entry` leads, as its reparse data says; nullopt when the
+// system does not tell, or the link is of another kind.
+std::optional<std::wstring> targetOf(HANDLE entry) {
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (::DeviceIoControl(entry, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                        static_cast<DWORD>(data.size()), &got, nullptr) == 0 ||
+      got < sizeof(ReparseHeader)) {
+    return std::nullopt;
+  }
+  ReparseHeader header{};
+  std::memcpy(&header, data.data(), sizeof header);
+  // A symbolic link's names follow its flags; a relative one's target is no absolute
+  // path, and is taken from the link's folder.
+  std::size_t names = sizeof header;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK) {
+    names += sizeof(ULONG);
+  } else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return std::nullopt;
+  }
+  const std::size_t start = names + header.substituteOffset;
+  if (start + header.substituteLength > got) {
+    return std::nullopt;
+  }
+  std::wstring target(header.substituteLength / sizeof(wchar_t), L'\0');
+  std::memcpy(target.data(), data.data() + start, target.size() * sizeof(wchar_t));
+  return target;
+}
+
 }  // namespace
 
 Win32FileSystem::~Win32FileSystem() {
@@ -371,6 +483,34 @@ Win32FileSystem::~Win32FileSystem() {
       close(FileHandle{first->first});
     }
   }
+}
+
+EntryAnswer SystemPathAnswers::entryAt(const std::wstring& path) {
+  EntryAnswer answer;
+  const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return answer;
+  }
+  HANDLE entry = openBeside(path, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (entry == INVALID_HANDLE_VALUE) {
+    // A link that cannot be looked at cannot be trusted.
+    answer.link = true;
+    return answer;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
+      tag.ReparseTag != 0 && !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    // A reparse point that stands for no other name (a file kept in the cloud, one
+    // deduplicated): a file like any other.
+    ::CloseHandle(entry);
+    return answer;
+  }
+  answer.link = true;
+  answer.owner = ownerOf(entry);
+  answer.target = targetOf(entry);
+  ::CloseHandle(entry);
+  return answer;
 }
 
 Win32FileSystem::OpenFile* Win32FileSystem::find(FileHandle handle) {
@@ -428,11 +568,11 @@ HostValue<std::string> Win32FileSystem::workingDirectory() {
 
 HostValue<std::vector<std::string>> Win32FileSystem::listDirectory(const std::string& path) {
   using Listing = std::vector<std::string>;
-  std::optional<std::wstring> directory = nameToWide(path);
-  if (!directory.has_value()) {
-    return failedValue<Listing>(HostError::kInvalidArgument);
+  HostValue<std::wstring> directory = followedPath(path, LinkAtEnd::kAsItStands);
+  if (!directory.ok()) {
+    return failedValue<Listing>(directory.error);
   }
-  std::wstring pattern = *directory;
+  std::wstring pattern = directory.value;
   if (pattern.empty() || !isSeparator(pattern.back())) {
     pattern += L'\\';
   }
@@ -447,7 +587,7 @@ HostValue<std::vector<std::string>> Win32FileSystem::listDirectory(const std::st
       // A directory without a single entry (a drive's empty root).
       return result;
     }
-    DWORD attributes = ::GetFileAttributesW(systemPath(*directory).c_str());
+    DWORD attributes = ::GetFileAttributesW(systemPath(directory.value).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       // A file where a directory is wanted: the systems give different errors.
       return failedValue<Listing>(HostError::kPathNotFound);
@@ -492,10 +632,21 @@ FileIdentity identityOf(const std::wstring& path) {
 }  // namespace
 
 HostValue<EntryInfo> Win32FileSystem::lookUp(const std::string& path) {
-  std::optional<std::wstring> wide = systemPathOf(path);
-  if (!wide.has_value()) {
+  std::optional<std::wstring> asked = nameToWide(path);
+  if (!asked.has_value()) {
     return failedValue<EntryInfo>(HostError::kInvalidArgument);
   }
+  PathJudgement judgement = judged(*asked);
+  if (judgement.error != HostError::kNone) {
+    return failedValue<EntryInfo>(judgement.error);
+  }
+  if (judgement.untrustedEnd) {
+    // A link that may have been planted: something, but no file.
+    HostValue<EntryInfo> planted;
+    planted.value.kind = EntryKind::kOther;
+    return planted;
+  }
+  const std::optional<std::wstring> wide = systemPath(judgement.path);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) == 0) {
     return failedValue<EntryInfo>(lastError());
@@ -514,10 +665,11 @@ HostValue<EntryInfo> Win32FileSystem::lookUp(const std::string& path) {
 
 HostValue<FileHandle> Win32FileSystem::open(const std::string& path, FileAccess access,
                                             FileSharing sharing) {
-  std::optional<std::wstring> wide = systemPathOf(path);
-  if (!wide.has_value()) {
-    return failedValue<FileHandle>(HostError::kInvalidArgument);
+  HostValue<std::wstring> followed = followedPath(path, LinkAtEnd::kAsItStands);
+  if (!followed.ok()) {
+    return failedValue<FileHandle>(followed.error);
   }
+  const std::optional<std::wstring> wide = systemPath(followed.value);
   HANDLE handle = ::CreateFileW(wide->c_str(), accessFlags(access), shareFlags(sharing), nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -608,10 +760,11 @@ HostResult Win32FileSystem::close(FileHandle handle) {
 }
 
 HostResult Win32FileSystem::checkReplacement(const std::string& path) {
-  std::optional<std::wstring> wide = systemPathOf(path);
-  if (!wide.has_value()) {
-    return HostResult{HostError::kInvalidArgument};
+  HostValue<std::wstring> replaced = followedPath(path, LinkAtEnd::kToItsFile);
+  if (!replaced.ok()) {
+    return HostResult{replaced.error};
   }
+  const std::optional<std::wstring> wide = systemPath(replaced.value);
   DWORD attributes = ::GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = ::GetLastError();
@@ -634,6 +787,29 @@ HostResult Win32FileSystem::checkReplacement(const std::string& path) {
     }
   }
   return HostResult{};
+}
+
+PathJudgement Win32FileSystem::judged(const std::wstring& path) {
+  return judgePath(absolutePath(path), *answers_);
+}
+
+HostValue<std::wstring> Win32FileSystem::followedPath(const std::string& path, LinkAtEnd end) {
+  std::optional<std::wstring> asked = nameToWide(path);
+  if (!asked.has_value()) {
+    return failedValue<std::wstring>(HostError::kInvalidArgument);
+  }
+  PathJudgement judgement = judged(*asked);
+  if (judgement.error != HostError::kNone || judgement.untrustedEnd) {
+    // A link that may have been planted, to make the run read or write wherever its
+    // maker chose.
+    return failedValue<std::wstring>(judgement.untrustedEnd ? HostError::kAccessDenied
+                                                            : judgement.error);
+  }
+  HostValue<std::wstring> followed;
+  followed.value = end == LinkAtEnd::kToItsFile && judgement.endsInUntoldLink
+                       ? finalPathOf(judgement.path)
+                       : std::move(judgement.path);
+  return followed;
 }
 
 void Win32FileSystem::sweepOnce(const std::wstring& folder) {
@@ -660,10 +836,11 @@ void Win32FileSystem::sweepOnce(const std::wstring& folder) {
 }
 
 HostValue<FileHandle> Win32FileSystem::beginReplacement(const std::string& path) {
-  std::optional<std::wstring> wide = nameToWide(path);
-  if (!wide.has_value()) {
-    return failedValue<FileHandle>(HostError::kInvalidArgument);
+  HostValue<std::wstring> replaced = followedPath(path, LinkAtEnd::kToItsFile);
+  if (!replaced.ok()) {
+    return failedValue<FileHandle>(replaced.error);
   }
+  const std::optional<std::wstring> wide = replaced.value;
   DWORD attributes = ::GetFileAttributesW(systemPath(*wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = ::GetLastError();

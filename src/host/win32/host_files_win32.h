@@ -11,6 +11,14 @@
 // mode), so an open that another program's share mode forbids fails as busy, as on
 // DOS with SHARE loaded.
 //
+// Every path goes through the host's one path rule (link_rule_win32.h) before it is
+// used: a symbolic link or a junction on any part of it that belongs neither to the
+// account running the program nor to an administrator is never followed. Listing,
+// opening, replacing or checking a replacement through such a link is kAccessDenied;
+// looking one up as the last part shows something that is no file (kOther). A
+// trusted link at a replacement's target is replaced through the file it names, in
+// that file's folder; the link stays.
+//
 // Every path is handed to the system in the form systemPath() gives
 // (long_paths_win32.h): as it stands while it is short, absolute and with the
 // prefix \\?\ when it would pass MAX_PATH.
@@ -53,6 +61,7 @@
 
 #include "host/drive_paths.h"
 #include "host/file_system.h"
+#include "host/win32/link_rule_win32.h"
 
 namespace arealist {
 
@@ -64,9 +73,21 @@ struct ReplaceRetry {
   std::function<void(int failedAttempt)> wait = [](int) { ::Sleep(100); };
 };
 
+// What the system tells of the entry at a path for the one path rule: whether it is a
+// link (a reparse point whose tag stands for another name, or one without a tag, as
+// wine shows a POSIX symbolic link), its owner (GetSecurityInfo) and its target
+// (FSCTL_GET_REPARSE_POINT). A link that cannot be looked at is another's.
+class SystemPathAnswers : public PathAnswers {
+ public:
+  EntryAnswer entryAt(const std::wstring& path) override;
+};
+
 class Win32FileSystem : public HostFileSystem {
  public:
-  explicit Win32FileSystem(ReplaceRetry retry = {}) : retry_(std::move(retry)) {}
+  // `answers`, when given, stands in for what the system tells of links (a test's
+  // double); it lives as long as the file system.
+  explicit Win32FileSystem(ReplaceRetry retry = {}, PathAnswers* answers = nullptr)
+      : retry_(std::move(retry)), answers_(answers != nullptr ? answers : &systemAnswers_) {}
   // Closes the files still open and abandons the replacements still in progress.
   ~Win32FileSystem() override;
   Win32FileSystem(const Win32FileSystem&) = delete;
@@ -103,6 +124,16 @@ class Win32FileSystem : public HostFileSystem {
     std::optional<Replacement> replacement;
   };
 
+  // `path` judged by the one path rule.
+  PathJudgement judged(const std::wstring& path);
+  // What a trusted link at the end of a path whose target the system does not tell
+  // stands for: itself, for the system to follow (a listing, an open), or the file it
+  // leads to (a replacement, which would otherwise put the new file in its place).
+  enum class LinkAtEnd { kAsItStands, kToItsFile };
+  // The path that `path` leads to by the rule; kAccessDenied for a link that may not
+  // be followed, on the way or at the end.
+  HostValue<std::wstring> followedPath(const std::string& path, LinkAtEnd end);
+
   // The open file of `handle`; null when it is not open.
   OpenFile* find(FileHandle handle);
   FileHandle add(OpenFile file);
@@ -114,6 +145,8 @@ class Win32FileSystem : public HostFileSystem {
 
   DrivePaths paths_;
   ReplaceRetry retry_;
+  SystemPathAnswers systemAnswers_;
+  PathAnswers* answers_;
   std::map<int, OpenFile> files_;
   int nextHandle_ = 1;
   // The folders swept of the new files of killed runs.

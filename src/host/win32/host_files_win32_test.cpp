@@ -420,6 +420,100 @@ TEST_F(Win32FileSystemTest, NamesOnTheDiskInLowerCaseAreFoundAndKeepTheirCase) {
   EXPECT_EQ(names.resolve(top + "\\WC30\\NOWHERE\\CONFLIST.BBS").error, HostError::kPathNotFound);
 }
 
+// The system's answers, but for one folder, which the test says is a link of an
+// owner it chooses, leading to another folder (wine can neither make a junction nor
+// show another owner).
+class OneLinkAnswers : public PathAnswers {
+ public:
+  OneLinkAnswers(fs::path link, fs::path target)
+      : link_(std::move(link)), target_(std::move(target)) {}
+  LinkOwner owner = LinkOwner::kOther;
+  EntryAnswer entryAt(const std::wstring& path) override {
+    if (::CompareStringOrdinal(path.c_str(), -1, link_.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      return EntryAnswer{true, owner, L"\\??\\" + target_.wstring()};
+    }
+    return system_.entryAt(path);
+  }
+
+ private:
+  fs::path link_;
+  fs::path target_;
+  SystemPathAnswers system_;
+};
+
+// A link on any part of a path is judged alike by every call, on the reading side
+// and on the writing side: one that may have been planted (another account's) is
+// never followed, and nothing is listed, looked at, read or written through it; the
+// running account's and an administrator's are followed, a replacement going to the
+// file the link leads to.
+TEST(LinkRuleOfTheHost, ALinkOnAnyPartOfAPathIsJudged) {
+  ScratchDirectory scratch("arealist-links");
+  const fs::path top = scratch.path();
+  fs::create_directories(top / "BBS" / "DISP");
+  fs::create_directories(top / "PRIVATE");
+  writeFixtureFile(top / "PRIVATE", "secret", "the account's own");
+  writeFixtureFile(top / "PRIVATE", "LIST", "old");
+  OneLinkAnswers answers(top / "BBS" / "DISP", top / "PRIVATE");
+  Win32FileSystem files(ReplaceRetry{}, &answers);
+  const std::string disp = utf8Of(top / "BBS" / "DISP");
+
+  answers.owner = LinkOwner::kOther;
+  EXPECT_EQ(files.listDirectory(disp).error, HostError::kAccessDenied);
+  EXPECT_EQ(files.lookUp(disp + "\\secret").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.open(disp + "\\secret", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(files.beginReplacement(disp + "\\LIST").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.beginReplacement(disp + "\\NEW").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.checkReplacement(disp + "\\LIST").error, HostError::kAccessDenied);
+  EXPECT_EQ(errorNumberOf(HostError::kAccessDenied), 70) << "DOS REFUSES ACCESS TO TARGET FILE";
+  // As the last part: something, but no file, and nothing to open.
+  HostValue<EntryInfo> planted = files.lookUp(disp);
+  ASSERT_TRUE(planted.ok());
+  EXPECT_EQ(planted.value.kind, EntryKind::kOther);
+  EXPECT_EQ(planted.value.size, 0);
+  EXPECT_EQ(files.open(disp, FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(readFixtureFile(top / "PRIVATE" / "LIST"), "old");
+  EXPECT_TRUE(fs::is_empty(top / "BBS" / "DISP"));
+
+  for (LinkOwner trusted : {LinkOwner::kRunningAccount, LinkOwner::kAdministrator}) {
+    answers.owner = trusted;
+    HostValue<std::vector<std::string>> listed = files.listDirectory(disp);
+    ASSERT_TRUE(listed.ok());
+    std::sort(listed.value.begin(), listed.value.end());
+    EXPECT_EQ(listed.value, (std::vector<std::string>{"LIST", "secret"}));
+    EXPECT_EQ(files.lookUp(disp + "\\secret").value.size, 17);
+    HostValue<FileHandle> opened =
+        files.open(disp + "\\secret", FileAccess::kRead, FileSharing::kDenyNone);
+    ASSERT_TRUE(opened.ok());
+    files.close(opened.value);
+    EXPECT_TRUE(files.checkReplacement(disp + "\\LIST").ok());
+    HostValue<FileHandle> begun = files.beginReplacement(disp + "\\LIST");
+    ASSERT_TRUE(begun.ok());
+    files.write(begun.value, "new", 3);
+    ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+    EXPECT_EQ(readFixtureFile(top / "PRIVATE" / "LIST"), "new");
+    EXPECT_TRUE(fs::is_empty(top / "BBS" / "DISP")) << "the link's own folder is left alone";
+    writeFixtureFile(top / "PRIVATE", "LIST", "old");
+  }
+}
+
+// What the system shows of a link as it stands: wine shows a POSIX symbolic link (as
+// Z:\bin is on many systems) as a reparse point, and every file as the running
+// account's.
+TEST(LinkRuleOfTheHost, TheSystemShowsAPosixLinkAsALink) {
+  const std::wstring link = L"Z:\\bin";
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "no link at Z:\\bin on this system";
+  }
+  SystemPathAnswers answers;
+  EntryAnswer answer = answers.entryAt(link);
+  EXPECT_TRUE(answer.link);
+  EXPECT_EQ(answer.owner, LinkOwner::kRunningAccount);
+  EXPECT_FALSE(answers.entryAt(L"C:\\windows").link) << "a folder";
+}
+
 // Binds AREALIST_DRIVE_<letter> to a folder of the test's own.
 class DriveBinding : public ForwardingFileSystem {
  public:

@@ -19,8 +19,8 @@ bool startsWith(std::wstring_view text, std::wstring_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The path made absolute and cleaned as the system makes a short one; the path as
-// it stands when the system cannot.
+}  // namespace
+
 std::wstring absolutePath(const std::wstring& path) {
   std::wstring full(path.size() + MAX_PATH, L'\0');
   for (;;) {
@@ -36,8 +36,6 @@ std::wstring absolutePath(const std::wstring& path) {
     full.resize(length);
   }
 }
-
-}  // namespace
 
 std::wstring extendedForm(const std::wstring& fullPath) {
   if (startsWith(fullPath, kExtendedPrefix) || startsWith(fullPath, kDevicePrefix)) {

@@ -22,6 +22,10 @@ std::wstring systemPath(const std::wstring& path);
 // valid UTF-8 (nameToWide).
 std::optional<std::wstring> systemPathOf(std::string_view utf8);
 
+// `path` made absolute and cleaned of "." and ".." parts and of '/', as the system
+// makes a short path before it uses it; the path as it stands when the system cannot.
+std::wstring absolutePath(const std::wstring& path);
+
 // The absolute form of an absolute, cleaned path (a drive's, a share's or one with the
 // \\?\ prefix) with the prefix: the extended form of a long path.
 std::wstring extendedForm(const std::wstring& fullPath);
