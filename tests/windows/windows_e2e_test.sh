@@ -38,7 +38,8 @@
 #               another account's link is tested on the host's answers alone
 #   long-path   the board and its display folder nested more than 300 characters deep
 #               (past MAX_PATH), the run started elsewhere and sent there by -C (wine
-#               cannot start a program in a folder that deep): the same display files
+#               cannot start a program in a folder that deep): the same display files,
+#               and the manifest that lets Windows give the program long working folders
 # RUNNER is wine-run.sh, WINE and PREFIX are its wine and wine prefix; TOOL is
 # windows_test_tool.exe.
 #
@@ -227,6 +228,9 @@ case "$case_name" in
     wait_for_end long
     [ "$(cat "$scratch/long.status")" = 0 ] || fail "exit status $(cat "$scratch/long.status")"
     [ ${#deep} -gt 300 ] || fail "the board's folder is ${#deep} characters long"
+    # Where Windows has long paths enabled, the working folder may be that long too.
+    grep -q '<ws2:longPathAware>true</ws2:longPathAware>' "$program" ||
+      fail "the program's manifest does not say it takes long paths"
     same_display_files long "$deep"
     ;;
   view)
