@@ -28,11 +28,11 @@ TEST(NewFileNames, OnlyTheirOwnFormIsTakenForOne) {
     bool isNewFile;
   } cases[] = {
       {".arealist-abcdefgh2345", true},
-      {".arealist-abcdefgh234", false},     // one character short
-      {".arealist-abcdefgh23456", false},   // one too many
-      {".arealist-ABCDEFGH2345", false},    // upper case: not a name the program makes
-      {".arealist-abcdefgh2341", false},    // 1 is not in the alphabet
-      {"CONFLIST.BBS.arealist-1", false},   // an older form of new file
+      {".arealist-abcdefgh234", false},    // one character short
+      {".arealist-abcdefgh23456", false},  // one too many
+      {".arealist-ABCDEFGH2345", false},   // upper case: not a name the program makes
+      {".arealist-abcdefgh2341", false},   // 1 is not in the alphabet
+      {"CONFLIST.BBS.arealist-1", false},  // an older form of new file
       {".arealist-0a1b2c3d-1234-abcdefgh2345", false},
       {"CONFLIST.BBS", false},
       {"", false},

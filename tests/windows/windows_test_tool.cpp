@@ -15,8 +15,9 @@
 //       process PID as the system's console delivers each: a thread of the process
 //       started at the system's control routine (CtrlRoutine, exported by
 //       kernelbase) with the event (CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT); waits until
-//       that thread or the process has ended, and says how long the process took. (Wine's GenerateConsoleCtrlEvent sends
-//       a Ctrl-C alone, and wine sends no event when its console is closed.)
+//       that thread or the process has ended, and says how long the process took.
+//       (Wine's GenerateConsoleCtrlEvent sends a Ctrl-C alone, and wine sends no
+//       event when its console is closed.)
 // Exit status 0 on success, 2 for a usage error, 1 with a message for a failure.
 #include <windows.h>
 // After windows.h:

@@ -20,9 +20,9 @@
 #include "host/win32/keyboard_win32.h"
 #include "host/win32/long_paths_win32.h"
 #include "host/win32/speaker_win32.h"
+#include "host/win32/terminal_win32.h"
 #include "host/win32/text_win32.h"
 #include "host/win32/win32_errors.h"
-#include "host/win32/terminal_win32.h"
 
 namespace arealist {
 namespace {
