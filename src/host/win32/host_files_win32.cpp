@@ -165,6 +165,16 @@ std::wstring folderOf(const std::wstring& path) {
   return folder;
 }
 
+// The entry `name` of `folder` (a drive's root ends in its separator already).
+std::wstring entryOf(const std::wstring& folder, std::wstring_view name) {
+  std::wstring entry = folder;
+  if (entry.empty() || !isSeparator(entry.back())) {
+    entry += L'\\';
+  }
+  entry += name;
+  return entry;
+}
+
 // The target as the disk spells it: an existing file's last name in the case it has
 // on the disk, so that replacing it keeps its name.
 std::wstring spelledAsOnDisk(const std::wstring& target) {
@@ -329,7 +339,7 @@ DWORD putInPlaceOfOpenFile(HANDLE handle, const std::wstring& target) {
   if (old == INVALID_HANDLE_VALUE) {
     return ::GetLastError();
   }
-  const std::wstring aside = folderOf(target) + L"\\" + randomTempName();
+  const std::wstring aside = entryOf(folderOf(target), randomTempName());
   DWORD error = renameTo(old, aside, false);
   if (error == 0) {
     error = renameTo(handle, target, false);
@@ -821,15 +831,15 @@ void Win32FileSystem::sweepOnce(const std::wstring& folder) {
     return;
   }
   WIN32_FIND_DATAW found{};
-  HANDLE search = ::FindFirstFileExW(systemPath(folder + L"\\.arealist-*").c_str(), FindExInfoBasic,
-                                     &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = ::FindFirstFileExW(systemPath(entryOf(folder, L".arealist-*")).c_str(),
+                                     FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   // A folder that cannot be listed is not swept: the replacement needs no listing.
   if (search == INVALID_HANDLE_VALUE) {
     return;
   }
   do {
     if (isNewFileName(wideToUtf8(found.cFileName))) {
-      removeIfLeftOver(folder + L"\\" + found.cFileName);
+      removeIfLeftOver(entryOf(folder, found.cFileName));
     }
   } while (::FindNextFileW(search, &found) != 0);
   ::FindClose(search);
@@ -857,7 +867,7 @@ HostValue<FileHandle> Win32FileSystem::beginReplacement(const std::string& path)
   sweepOnce(folder);
   PendingTemps& pending = pendingTemps();
   for (int attempt = 1; attempt <= kTempNames; ++attempt) {
-    std::wstring temp = folder + L"\\" + randomTempName();
+    std::wstring temp = entryOf(folder, randomTempName());
     std::lock_guard<std::mutex> guard(pending.lock);
     if (pending.ending) {
       return failedValue<FileHandle>(HostError::kIoError);

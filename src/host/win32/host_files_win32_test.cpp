@@ -337,6 +337,18 @@ TEST_F(Win32FileSystemTest, AReplacedFileKeepsItsOwnAccessRules) {
   EXPECT_EQ(accessRulesOf(old), before);
 }
 
+// A display file in a drive's root, whose folder's name ends in its separator.
+TEST_F(Win32FileSystemTest, AFileInADrivesRootIsReplacedBesideItself) {
+  const std::string name = "AREALIST-ROOT-" + std::to_string(::GetCurrentProcessId()) + ".TXT";
+  const std::string root = utf8Of(folder.path().root_name()) + "\\";
+  HostValue<FileHandle> begun = files.beginReplacement(root + name);
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "today", 5);
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  EXPECT_EQ(readFixtureFile(fs::path(root + name)), "today");
+  fs::remove(fs::path(root + name));
+}
+
 // The DOS read-only attribute keeps a file from every change, its replacement too.
 TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeverReplaced) {
   writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
