@@ -60,10 +60,10 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
-# The Linux program too: the end-to-end tests compare the Windows program's screen
-# with its own.
+# The Linux programs too: the end-to-end tests compare the Windows programs' screens
+# with their own.
 windows-test: windows configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist
+	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist arealist-view
 	ctest --preset windows -j $(JOBS)
 
 clean:

@@ -54,11 +54,15 @@ tr -d '\r' <"$folder/README.txt" | cmp -s - "$source/README.md" || fail "README.
 
 # Only the system's own libraries: no libstdc++, libgcc or winpthread DLL is needed
 # (advapi32: the stack protector's library takes its guard from the system's random
-# numbers).
+# numbers; bcrypt: the random source of the names of arealist's new files).
 for program in arealist.exe arealist-view.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$folder/$program" | sed -n 's/^\tDLL Name: //p' |
     tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
-  [ "$imports" = "advapi32.dll kernel32.dll msvcrt.dll " ] || fail "$program imports $imports"
+  expected="advapi32.dll kernel32.dll msvcrt.dll "
+  if [ "$program" = arealist.exe ]; then
+    expected="advapi32.dll bcrypt.dll kernel32.dll msvcrt.dll "
+  fi
+  [ "$imports" = "$expected" ] || fail "$program imports $imports, not $expected"
 done
 for page in arealist.txt arealist-view.txt; do
   grep -q "^NAME$(printf '\r')\$" "$folder/$page" || fail "$page is not the manual page as text"

@@ -61,7 +61,11 @@ bool DataFlushes::startThread() {
   pthread_sigmask(SIG_SETMASK, &all, &before);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, std::max<std::size_t>(kThreadStack, PTHREAD_STACK_MIN));
+  // The system's least stack may be a number it is asked for (a long, -1 when unknown).
+  const long least = PTHREAD_STACK_MIN;
+  pthread_attr_setstacksize(
+      &attributes,
+      least > 0 ? std::max(kThreadStack, static_cast<std::size_t>(least)) : kThreadStack);
   threadRunning_ = pthread_create(&thread_, &attributes, &DataFlushes::run, this) == 0;
   pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

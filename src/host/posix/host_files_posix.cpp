@@ -21,6 +21,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "host/new_file_names.h"
 #include "host/posix/posix_errors.h"
 
 namespace arealist {
@@ -35,17 +36,12 @@ using posix::WalkedFolder;
 // New-file names tried beside a replacement's target before giving up: a random name
 // that is taken was made so on purpose.
 constexpr int kTempNames = 8;
-// Opens of a file that was judged, made again when the name has meanwhile been given
-// to another file.
-constexpr int kOpenAttempts = 8;
-
-// The new files' names: the prefix and the random part.
-constexpr std::string_view kTempPrefix = ".arealist-";
-constexpr std::size_t kRandomLength = 12;
-constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz234567";
 // The bits of a new file while it is written: its owner's alone.
 constexpr mode_t kPrivateBits = 0600;
 constexpr mode_t kNewFileBits = 0666;
+// Opens of a file that was judged, made again when the name has meanwhile been given
+// to another file.
+constexpr int kOpenAttempts = 8;
 
 // The pending new files: fixed slots, more than a run has display files (at most
 // 10), every one of which may wait, finished, to be put in place; each the descriptor
@@ -154,38 +150,19 @@ void identifyFiles(int folder, std::vector<DirectoryEntry>& entries) {
   }
 }
 
-// 12 characters that nobody can guess: from the system's random source, or where it
-// has none to give, from the clock and a counter (the exclusive creation keeps even
-// those names safe; only guessing them gets easier).
-std::string randomPart() {
-  unsigned char bytes[kRandomLength] = {};
-  if (::getentropy(bytes, sizeof bytes) != 0) {
+// A new file's name that nobody can guess: from the system's random source, or where
+// it has none to give, from the clock, a counter and the process.
+std::string randomTempName() {
+  NewFileRandom random{};
+  if (::getentropy(random.data(), random.size()) != 0) {
     static std::uint64_t counter = 0;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ (++counter << 52) ^
-                          static_cast<std::uint64_t>(::getpid());
-    for (unsigned char& byte : bytes) {
-      mixed = mixed * 6364136223846793005u + 1442695040888963407u;
-      byte = static_cast<unsigned char>(mixed >> 56);
-    }
+    random = stirredRandom(static_cast<std::uint64_t>(now.tv_nsec) ^
+                           (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ (++counter << 52) ^
+                           static_cast<std::uint64_t>(::getpid()));
   }
-  std::string part(kRandomLength, ' ');
-  for (std::size_t i = 0; i < kRandomLength; ++i) {
-    part[i] = kRandomAlphabet[bytes[i] % kRandomAlphabet.size()];
-  }
-  return part;
-}
-
-// Whether `name` has the form of this program's new files.
-bool isNewFileName(std::string_view name) {
-  if (name.size() != kTempPrefix.size() + kRandomLength ||
-      name.substr(0, kTempPrefix.size()) != kTempPrefix) {
-    return false;
-  }
-  return name.substr(kTempPrefix.size()).find_first_not_of(kRandomAlphabet) ==
-         std::string_view::npos;
+  return newFileName(random);
 }
 
 // The bits the process gives new files.
@@ -617,7 +594,7 @@ HostValue<FileHandle> PosixFileSystem::beginReplacement(const std::string& targe
   const int folder = plan.value.folder.fd.get();
   sweepOnce(plan.value.folder);
   for (int attempt = 1; attempt <= kTempNames; ++attempt) {
-    std::string temp = temporaryFileName(randomPart());
+    std::string temp = randomTempName();
     int fd = openAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateBits);
     if (fd < 0) {
       if (errno == EEXIST) {
@@ -793,7 +770,7 @@ void removePendingTempFiles() noexcept {
 }
 
 std::string temporaryFileName(const std::string& random) {
-  return std::string(kTempPrefix) + random;
+  return std::string(kNewFilePrefix) + random;
 }
 
 }  // namespace arealist

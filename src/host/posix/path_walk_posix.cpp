@@ -194,10 +194,11 @@ HostValue<PathEnd> walkPath(const std::string& path) {
   while (!pending.empty()) {
     std::string part = std::move(pending.back());
     pending.pop_back();
-    if (part == ".") {
+    const std::string_view name = part;
+    if (name == ".") {
       continue;
     }
-    if (part == "..") {
+    if (name == "..") {
       // ".." is never a link: the folder above the one held.
       Descriptor above(openPart(folder.fd.get(), "..", O_DIRECTORY));
       if (!above.valid() || ::fstat(above.get(), &folder.status) != 0) {

@@ -18,10 +18,11 @@
 #include "host/win32/error_mode_win32.h"
 #include "host/win32/host_files_win32.h"
 #include "host/win32/keyboard_win32.h"
+#include "host/win32/long_paths_win32.h"
 #include "host/win32/speaker_win32.h"
+#include "host/win32/terminal_win32.h"
 #include "host/win32/text_win32.h"
 #include "host/win32/win32_errors.h"
-#include "host/win32/terminal_win32.h"
 
 namespace arealist {
 namespace {
@@ -119,7 +120,7 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 HostResult enterWorkingDirectory(const std::string& path) {
-  std::optional<std::wstring> wide = nameToWide(path);
+  std::optional<std::wstring> wide = systemPathOf(path);
   if (!wide.has_value()) {
     return {HostError::kInvalidArgument};
   }
