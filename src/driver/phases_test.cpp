@@ -53,18 +53,7 @@ TEST(ReadingPhases, EachRunsInItsOwnContext) {
 
 TEST(BoardConfigurationPhase, ShowsNamesUpToThirtyCentredOnRow6) {
   const std::string thirtyOne = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
-  struct Case {
-    std::uint8_t length;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {0, ""},
-      {25, thirtyOne.substr(0, 25)},
-      {26, thirtyOne.substr(0, 26)},
-      {30, thirtyOne.substr(0, 30)},
-      {31, ""},
-  };
-  for (const Case& c : cases) {
+  for (const testing::BoardNameLength& c : testing::boardNameLengths(thirtyOne)) {
     PhaseRun run;
     BoardConfigFile board(thirtyOne, 5);
     board.nameLength = c.length;
@@ -173,15 +162,8 @@ const char* const kOldList = "the old list\r\n";
 // The board of the worked example with the operator's top header beside the old
 // display file C:\WC30\LIST.TXT; returns the display file's index.
 int prepareHeaderBoard(PhaseRun& run) {
-  run.state.BoardName = "Sample Board";
-  run.state.MaxConference = 10;
-  testing::nameConference(run.state.store, 0, "Main Board");
-  testing::nameConference(run.state.store, 1, "Sysop Chat");
-  testing::nameConference(run.state.store, 2, "Programming");
-  testing::nameConference(run.state.store, 5, "Zoology");
-  testing::nameConference(run.state.store, 7, "Astronomy");
-  testing::addGroup(run.state.Config, "Local Areas", {0, 1, 2});
-  testing::addGroup(run.state.Config, "Echo Areas", {5, 7}, true);
+  testing::workedExampleBoard(run.state.Config, run.state.store, run.state.BoardName,
+                              run.state.MaxConference);
   run.files.addFile("/bbs/WC30/AREALIST.TOP", "Our own header\r\n");
   run.files.addFile("/bbs/WC30/LIST.TXT", kOldList, 0640);
   return testing::addOutput(run.state.Config, "C:\\WC30\\LIST.TXT", "");
@@ -193,20 +175,7 @@ long topHeaderSearchListing() {
   PhaseRun clean;
   clean.write(prepareHeaderBoard(clean));
   EXPECT_NE(clean.files.contents("/bbs/WC30/LIST.TXT")->find("Our own header"), std::string::npos);
-  long listings = 0;
-  bool opened = false;
-  for (const testing::FaultInjectingFileSystem::CallRecord& record : clean.faults.callLog()) {
-    opened = opened || record.call == FileCall::kBeginReplacement;
-    if (record.call == FileCall::kListDirectory) {
-      ++listings;
-      if (opened) {
-        EXPECT_EQ(record.subject, "/bbs/WC30");
-        return listings;
-      }
-    }
-  }
-  ADD_FAILURE() << "no header search";
-  return 0;
+  return testing::headerSearchListing(clean.faults, PhaseRun::kBoardDirectory);
 }
 
 // A directory that cannot be listed while a header file is looked for: whether the

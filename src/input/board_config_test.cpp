@@ -94,18 +94,7 @@ TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
 
 TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
   const std::string thirtyOne = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
-  struct Case {
-    std::uint8_t length;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {0, ""},
-      {25, thirtyOne.substr(0, 25)},
-      {26, thirtyOne.substr(0, 26)},
-      {30, thirtyOne.substr(0, 30)},
-      {31, ""},
-  };
-  for (const Case& c : cases) {
+  for (const testing::BoardNameLength& c : testing::boardNameLengths(thirtyOne)) {
     ReaderRun run;
     BoardConfigFile board(thirtyOne, 5);
     board.nameLength = c.length;

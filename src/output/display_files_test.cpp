@@ -88,15 +88,7 @@ TEST(CentringIndent, HalvesTheSpaceLeftAndKeepsOneBlank) {
 
 // The board of the worked example: two groups, the second sorted.
 void sampleBoard(OutputRun& run) {
-  run.boardName = "Sample Board";
-  run.maxConference = 10;
-  run.name(0, "Main Board");
-  run.name(1, "Sysop Chat");
-  run.name(2, "Programming");
-  run.name(5, "Zoology");
-  run.name(7, "Astronomy");
-  run.group("Local Areas", {0, 1, 2});
-  run.group("Echo Areas", {5, 7}, true);
+  testing::workedExampleBoard(run.config, run.store, run.boardName, run.maxConference);
 }
 
 // The worked example in every layout, byte for byte as tests/expected/worked-example
@@ -758,20 +750,7 @@ long topHeaderSearchListing() {
   OutputRun clean;
   clean.write(prepareHeaderBoard(clean));
   EXPECT_NE(clean.disk("LIST.TXT").find("Our own header"), std::string::npos);
-  long listings = 0;
-  bool opened = false;
-  for (const testing::FaultInjectingFileSystem::CallRecord& record : clean.faults.callLog()) {
-    opened = opened || record.call == FileCall::kBeginReplacement;
-    if (record.call == FileCall::kListDirectory) {
-      ++listings;
-      if (opened) {
-        EXPECT_EQ(record.subject, "/BBS");
-        return listings;
-      }
-    }
-  }
-  ADD_FAILURE() << "no header search";
-  return 0;
+  return testing::headerSearchListing(clean.faults, testing::kOutputBoardDirectory);
 }
 
 // A header search whose directory has gone finds no header file: the frame is written.

@@ -58,6 +58,40 @@ inline int addOutput(Configuration& config, const std::string& path, const std::
   return o;
 }
 
+// The board of the worked example: "Sample Board", its highest conference 10, groups
+// "Local Areas" (0 Main Board, 1 Sysop Chat, 2 Programming) and "Echo Areas" (5
+// Zoology, 7 Astronomy, sorted).
+inline void workedExampleBoard(Configuration& config, RecordStore& store, std::string& boardName,
+                               std::int16_t& maxConference) {
+  boardName = "Sample Board";
+  maxConference = 10;
+  nameConference(store, 0, "Main Board");
+  nameConference(store, 1, "Sysop Chat");
+  nameConference(store, 2, "Programming");
+  nameConference(store, 5, "Zoology");
+  nameConference(store, 7, "Astronomy");
+  addGroup(config, "Local Areas", {0, 1, 2});
+  addGroup(config, "Echo Areas", {5, 7}, true);
+}
+
+// Which directory listing of a display file's writing, in the call log of `faults`,
+// is the search for its top header: the first after the new file is begun, in
+// `folder`. 0 when there is none.
+inline long headerSearchListing(const FaultInjectingFileSystem& faults, const std::string& folder) {
+  long listings = 0;
+  bool begun = false;
+  for (const FaultInjectingFileSystem::CallRecord& record : faults.callLog()) {
+    begun = begun || record.call == FileCall::kBeginReplacement;
+    if (record.call == FileCall::kListDirectory) {
+      ++listings;
+      if (begun) {
+        return record.subject == folder ? listings : 0;
+      }
+    }
+  }
+  return 0;
+}
+
 struct OutputRun {
   OutputRun() {
     files.addDirectory(kOutputBoardDirectory);

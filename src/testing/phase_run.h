@@ -16,6 +16,7 @@
 #include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fault_injecting_file_system.h"
+#include "testing/reader_harness.h"
 
 namespace arealist::testing {
 
@@ -51,13 +52,11 @@ struct PhaseRun : FakeConsole {
   }
 
   void addBoardFile(const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT", fixture::boardConfigBytes(board),
-                  mode);
+    testing::addBoardFile(files, kBoardDirectory, board, mode);
   }
   void addDescriptionFile(const fixture::ConferenceDescFile& descriptions,
                           std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(descriptions), mode);
+    testing::addDescriptionFile(files, kBoardDirectory, descriptions, mode);
   }
 
   // Runs `phase` as the driver runs it: nullopt when it returned, else the exit

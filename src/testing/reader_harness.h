@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/failures.h"
 #include "fileio/file_services.h"
@@ -26,6 +27,33 @@
 namespace arealist::testing {
 
 inline constexpr const char* kBoardDirectory = "/bbs/WC30";
+
+// MAKEWILD.DAT and CONFDESC.DAT of the board fixture, put into `directory` of `files`.
+inline void addBoardFile(FakeFileSystem& files, const std::string& directory,
+                         const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
+  files.addFile(directory + "/MAKEWILD.DAT", fixture::boardConfigBytes(board), mode);
+}
+inline void addDescriptionFile(FakeFileSystem& files, const std::string& directory,
+                               const fixture::ConferenceDescFile& descriptions,
+                               std::uint32_t mode = 0644) {
+  files.addFile(directory + "/CONFDESC.DAT", fixture::conferenceDescBytes(descriptions), mode);
+}
+
+// The lengths of the board's name that the reader takes, and the name it takes of a
+// name of 31 characters with each of them in its length byte.
+struct BoardNameLength {
+  std::uint8_t length;
+  std::string expected;
+};
+inline std::vector<BoardNameLength> boardNameLengths(const std::string& thirtyOne) {
+  return {
+      {0, ""},
+      {25, thirtyOne.substr(0, 25)},
+      {26, thirtyOne.substr(0, 26)},
+      {30, thirtyOne.substr(0, 30)},
+      {31, ""},
+  };
+}
 
 // What the run's report takes from a reader's failure: the ECode of a failing file or
 // store operation, the FailureText and BadLine of rejected input, the ErrorNumber of
@@ -91,13 +119,11 @@ struct ReaderRun {
   }
 
   void addBoardFile(const fixture::BoardConfigFile& board, std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/MAKEWILD.DAT", fixture::boardConfigBytes(board),
-                  mode);
+    testing::addBoardFile(files, kBoardDirectory, board, mode);
   }
   void addDescriptionFile(const fixture::ConferenceDescFile& descriptions,
                           std::uint32_t mode = 0644) {
-    files.addFile(std::string(kBoardDirectory) + "/CONFDESC.DAT",
-                  fixture::conferenceDescBytes(descriptions), mode);
+    testing::addDescriptionFile(files, kBoardDirectory, descriptions, mode);
   }
 
   // MAKEWILD.DAT read into `board` and closed again, as the board reader's two steps
