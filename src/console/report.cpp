@@ -43,14 +43,14 @@ void reportDiskError(Screen& screen, std::int16_t errorNumber) {
     default:
       break;
   }
-  screen.blankRows(22, 23);
-  screen.terminal().moveToRow(22);
+  screen.blankRows(kMessageRow, kLastReportRow);
+  screen.terminal().moveToRow(kMessageRow);
   screen.printCentred();
   if (errorNumber < kErrorPermissionDenied || errorNumber > kErrorMediaError) {
     return;
   }
-  screen.terminal().setColour(7, 0);
-  showCentred(screen, 23, "Program will terminate in 15 seconds - or strike any key");
+  screen.terminal().setColour(kPlainPair.foreground, kPlainPair.background);
+  showCentred(screen, kNoticeRow, "Program will terminate in 15 seconds - or strike any key");
   screen.pauseSeconds(15);
 }
 
@@ -58,27 +58,28 @@ void reportDiskError(Screen& screen, std::int16_t errorNumber) {
 
 void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& errorContext,
                         std::int16_t errorNumber) {
-  screen.blankRows(20, 23);
-  screen.terminal().moveToRow(20);
+  screen.blankRows(kContextRow, kLastReportRow);
+  screen.terminal().moveToRow(kContextRow);
   playAlarm(speaker);
   if (!errorContext.empty()) {
-    showCentred(screen, 20, errorContext);
+    showCentred(screen, kContextRow, errorContext);
     screen.StatusLine.clear();
   }
-  if (errorNumber > 69) {
+  // 70 and above: the disk failure display.
+  if (errorNumber >= kErrorPermissionDenied) {
     reportDiskError(screen, errorNumber);
     return;
   }
-  showCentred(screen, 21, " ++ TRACEBACK:" + messageNumber(errorNumber));
-  screen.blankRows(22, 23);
-  showCentred(screen, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
-  showCentred(screen, 23, " Program will terminate in 5 seconds - or strike any key ");
+  showCentred(screen, kTracebackRow, " ++ TRACEBACK:" + messageNumber(errorNumber));
+  screen.blankRows(kMessageRow, kLastReportRow);
+  showCentred(screen, kMessageRow, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
+  showCentred(screen, kNoticeRow, " Program will terminate in 5 seconds - or strike any key ");
   screen.pauseSeconds(5);
 }
 
 void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element) {
-  screen.blankRows(21, 23);
-  showCentred(screen, 22, eCodeMessage(eCode, element));
+  screen.blankRows(kServiceFirstRow, kLastReportRow);
+  showCentred(screen, kMessageRow, eCodeMessage(eCode, element));
 }
 
 std::string eCodeMessage(std::int16_t eCode, std::int16_t element) {
@@ -88,15 +89,15 @@ std::string eCodeMessage(std::int16_t eCode, std::int16_t element) {
 void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,
                  const std::string& badLine) {
   Terminal& terminal = screen.terminal();
-  screen.blankRows(11, 23);
+  screen.blankRows(kFatalFirstRow, kLastReportRow);
   playAlarm(speaker);
-  terminal.moveTo(12, 3);
-  screen.applyColour(31, 0);
+  terminal.moveTo(kFatalErrorRow, kFatalColumn);
+  screen.applyColour(kErrorPair.foreground, kErrorPair.background);
   terminal.writeText("ERROR! ");
-  screen.applyColour(15, 0);
+  screen.applyColour(kActivePair.foreground, kActivePair.background);
   terminal.writeText(failureText);
   // The offending line is written whole; a long one runs on over the rows below.
-  terminal.moveTo(14, 3);
+  terminal.moveTo(kFatalBadLineRow, kFatalColumn);
   terminal.writeText("BAD LINE: ");
   terminal.writeText(badLine);
 }

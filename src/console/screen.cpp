@@ -10,12 +10,11 @@ namespace arealist {
 namespace {
 
 // The frame spans columns 1 to 79; inside it, columns 2 to 78.
-constexpr int kFrameRight = kScreenColumns - 1;
+constexpr int kFrameRight = kFrameRightColumn;
 constexpr int kFrameInside = kFrameRight - 2;
 // A centred text never reaches the frame's sides.
 constexpr std::size_t kCentredMax = kFrameInside - 1;
 constexpr int kCentreColumn = kScreenColumns / 2;
-constexpr std::int16_t kFallbackRows = 24;
 
 // The time of day in tenths of a second, rounded and reduced to 0-999: only its
 // changes matter.
@@ -49,7 +48,7 @@ DisplayProbe Screen::probeDisplay() {
 }
 
 void Screen::setupScreen() {
-  applyColour(7, 0);
+  applyColour(kFramePair.foreground, kFramePair.background);
   DisplayProbe probe = probeDisplay();
   ScreenRows = probe.rows < 2 ? kFallbackRows : probe.rows;
 

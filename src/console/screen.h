@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/screen_layout.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/terminal.h"

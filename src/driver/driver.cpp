@@ -13,20 +13,10 @@ namespace arealist {
 
 namespace {
 
-constexpr std::int16_t kFirstOutputRow = 11;  // + CurrentOutput
-constexpr std::int16_t kCompletionRow = 13;   // + OutputCount
-
-// The colour pairs of a running phase and of a finished one.
-constexpr std::int16_t kActiveForeground = 15;
-constexpr std::int16_t kDoneForeground = 11;
-// The colour the screen is cleared in.
-constexpr std::int16_t kBlankForeground = 7;
-
-void showPhaseRow(RunState& state, std::int16_t row, std::int16_t foreground,
-                  const std::string& text) {
+void showPhaseRow(RunState& state, std::int16_t row, ColourPair pair, const std::string& text) {
   Screen& screen = state.screen;
   screen.terminal().moveToRow(row);
-  screen.applyColour(foreground, 0);
+  screen.applyColour(pair.foreground, pair.background);
   screen.StatusLine = text;
   screen.printCentred();
 }
@@ -36,7 +26,7 @@ const std::string& outputPath(const RunState& state, std::int16_t file) {
 }
 
 std::int16_t writingRow(std::int16_t file) {
-  return static_cast<std::int16_t>(kFirstOutputRow + file);
+  return static_cast<std::int16_t>(kFirstWritingRow + file);
 }
 
 // Shows the "Writing:" rows as they stood when the writing of display file `file`
@@ -46,11 +36,11 @@ std::int16_t writingRow(std::int16_t file) {
 void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
   try {
     if (state.CurrentOutput > file) {
-      state.screen.applyColour(kBlankForeground, 0);
+      state.screen.applyColour(kFramePair.foreground, kFramePair.background);
       state.screen.blankRows(writingRow(static_cast<std::int16_t>(file + 1)),
                              writingRow(std::min(state.CurrentOutput, state.Config.OutputCount)));
     }
-    showPhaseRow(state, writingRow(file), kActiveForeground, writingLabel(outputPath(state, file)));
+    showPhaseRow(state, writingRow(file), kActivePair, writingLabel(outputPath(state, file)));
   } catch (const std::exception&) {
   }
 }
@@ -58,9 +48,9 @@ void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
 // Shows the phase's row, runs it, and repaints the row once it is done.
 template <class Work>
 void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&& work) {
-  showPhaseRow(state, row, kActiveForeground, text);
+  showPhaseRow(state, row, kActivePair, text);
   work();
-  showPhaseRow(state, row, kDoneForeground, text);
+  showPhaseRow(state, row, kDonePair, text);
 }
 
 // Shows the start-up memory failure's line; the run then goes to the ending.
@@ -68,7 +58,7 @@ void setmemFailure(RunState& state) {
   Terminal& terminal = state.platform.terminal;
   state.FailureReported = true;
   state.FailureReason = "the memory pool did not give the conference store's memory back as asked";
-  terminal.moveTo(22, 30);
+  terminal.moveTo(kSetmemRow, kSetmemColumn);
   terminal.writeText("Unable to use Setmem");
   terminal.writeLineBreak();
 }
@@ -168,8 +158,7 @@ void runPhases(RunState& state, const Phases& phases) {
   phases.flushDisplayFolders(state);
 
   showPhaseRow(
-      state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),
-      kActiveForeground,
+      state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount), kActivePair,
       state.Config.OutputCount == 1 ? "Output file is complete" : "Output files are complete");
 }
 

@@ -8,13 +8,6 @@
 
 namespace arealist {
 
-namespace {
-
-// The row of the frame that shows the board's name.
-constexpr int kBoardNameRow = 6;
-
-}  // namespace
-
 std::string locatingContext(const std::string& name) {
   return "ERROR locating " + name;
 }
