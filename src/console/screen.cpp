@@ -75,9 +75,7 @@ void Screen::setupScreen() {
     if (text.empty()) {
       continue;
     }
-    StatusLine = text;
-    terminal_.moveToRow(line + 1);
-    printCentred();
+    printCentred(static_cast<std::int16_t>(line + 1), text);
     separatorRow = line + 2;
   }
   if (separatorRow != 0) {
@@ -86,13 +84,12 @@ void Screen::setupScreen() {
   }
 }
 
-void Screen::printCentred() {
-  if (StatusLine.size() > kCentredMax) {
-    StatusLine.resize(kCentredMax);
-  }
-  const int length = static_cast<int>(StatusLine.size());
+void Screen::printCentred(std::int16_t row, std::string_view text) {
+  text = text.substr(0, kCentredMax);
+  const int length = static_cast<int>(text.size());
+  terminal_.moveToRow(row);
   terminal_.moveToColumn(kCentreColumn - length / 2);
-  terminal_.writeText(StatusLine);
+  terminal_.writeText(text);
 }
 
 void Screen::applyColour(std::int16_t foreground, std::int16_t background) {

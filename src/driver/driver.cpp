@@ -15,10 +15,8 @@ namespace {
 
 void showPhaseRow(RunState& state, std::int16_t row, ColourPair pair, const std::string& text) {
   Screen& screen = state.screen;
-  screen.terminal().moveToRow(row);
   screen.applyColour(pair.foreground, pair.background);
-  screen.StatusLine = text;
-  screen.printCentred();
+  screen.printCentred(row, text);
 }
 
 const std::string& outputPath(const RunState& state, std::int16_t file) {

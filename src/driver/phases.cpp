@@ -59,9 +59,7 @@ ReadingParts readingPartsOf(RunState& state) {
       nullptr,
       [&state](const std::string& boardName) {
         // In the colour in force: the active pair of the phase.
-        state.screen.terminal().moveToRow(kBoardNameRow);
-        state.screen.StatusLine = boardName;
-        state.screen.printCentred();
+        state.screen.printCentred(kBoardNameRow, boardName);
       },
   };
 }
