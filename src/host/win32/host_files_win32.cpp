@@ -484,13 +484,15 @@ std::optional<std::wstring> targetOf(HANDLE entry) {
 
 }  // namespace
 
+// Every file still open is closed and every replacement given up, as close and
+// abandonReplacement would, without calling either: no virtual function from here.
 Win32FileSystem::~Win32FileSystem() {
-  while (!files_.empty()) {
-    auto first = files_.begin();
-    if (first->second.replacement.has_value()) {
-      abandonReplacement(FileHandle{first->first});
+  for (auto& entry : files_) {
+    const OpenFile& file = entry.second;
+    if (file.replacement.has_value()) {
+      removeTemp(file.handle);
     } else {
-      close(FileHandle{first->first});
+      ::CloseHandle(file.handle);
     }
   }
 }
