@@ -3,11 +3,55 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/file_system_contract.h"
+
 namespace arealist::testing {
 namespace {
+
+// The fake's disk for the cases every file system answers alike: the folder /disk of
+// the in-memory tree.
+class FakeDisk : public ContractDisk {
+ public:
+  FakeDisk() { files_.addDirectory(kRoot); }
+  HostFileSystem& host() override { return files_; }
+  std::string path(const std::string& name) const override {
+    return name.empty() ? kRoot : std::string(kRoot) + "/" + name;
+  }
+  void addFile(const std::string& name, const std::string& contents) override {
+    files_.addFile(path(name), contents);
+  }
+  void addDirectory(const std::string& name) override { files_.addDirectory(path(name)); }
+  void makeReadOnly(const std::string& name) override {
+    files_.addFile(path(name), files_.contents(path(name)).value_or(""), 0444);
+  }
+  std::optional<std::string> contents(const std::string& name) const override {
+    return files_.contents(path(name));
+  }
+  std::vector<std::string> namesIn(const std::string& name) const override {
+    const std::string folder = path(name) + "/";
+    std::vector<std::string> names;
+    for (const std::string& entry : files_.allPaths()) {
+      if (entry.starts_with(folder) && entry.find('/', folder.size()) == std::string::npos) {
+        names.push_back(entry.substr(folder.size()));
+      }
+    }
+    return names;
+  }
+
+ private:
+  static constexpr const char* kRoot = "/disk";
+  FakeFileSystem files_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Fake, FileSystemContract,
+                         ::testing::Values(ContractDiskMaker{
+                             "Fake", [] { return std::make_unique<FakeDisk>(); }}),
+                         contractDiskName);
 
 std::string readAll(HostFileSystem& host, FileHandle handle) {
   std::string text;
