@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -12,5 +13,7 @@ namespace arealist::fuzz {
 
 // Aborts with `what` on standard error unless `holds`.
 void require(bool holds, const char* what);
+// The same, with a line that tells the case (a file, a call) after `what`.
+void require(bool holds, const char* what, const std::string& detail);
 
 }  // namespace arealist::fuzz
