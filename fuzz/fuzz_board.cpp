@@ -247,6 +247,17 @@ void runBoard(const BoardFiles& board) {
   require(files.openHandles() == 0, "every handle is closed and no replacement is left begun");
 }
 
+std::filesystem::path scratchBase() {
+  if (const char* chosen = std::getenv("AREALIST_FUZZ_SCRATCH"); chosen != nullptr && *chosen) {
+    return chosen;
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 TreeState treeState(const testing::FakeFileSystem& files) {
   TreeState tree;
   for (const std::string& path : files.allPaths()) {

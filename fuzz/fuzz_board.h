@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +110,11 @@ RunOutcome runProgramOn(HostFileSystem& files);
 // Runs the program on `board` in the in-memory host, as runProgramOn, and aborts
 // unless every handle is closed and no replacement left begun.
 void runBoard(const BoardFiles& board);
+
+// Where the targets that work on real files make their scratch folders: the folder
+// AREALIST_FUZZ_SCRATCH names, else /dev/shm where it is a folder (memory: millions of
+// runs wear no disk), else the system's temporary folder.
+std::filesystem::path scratchBase();
 
 // What an entry of the in-memory host holds: its bytes (a file), its mode and kind.
 struct EntryState {

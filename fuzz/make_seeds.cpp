@@ -283,6 +283,46 @@ Seeds checkAgreeSeeds() {
   return seeds;
 }
 
+// The display files a run writes on everyKindBoard, as a caller's terminal shows them
+// (bit 4), as plain text, as pages, and RIP files without their marks; then files of
+// the codes, line ends and bytes that mean something.
+Seeds viewSeeds() {
+  arealist::testing::FakeFileSystem files;
+  arealist::fuzz::addBoard(files, everyKindBoard());
+  arealist::fuzz::runProgramOn(files);
+  auto shown = [&](unsigned control, const std::string& path) {
+    return std::string(1, static_cast<char>(control)) + files.contents(path).value();
+  };
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) {
+    everyByte += static_cast<char>(b);
+  }
+  const char kOrdinary = '\x10';  // an ordinary file on a terminal
+  const char kRip = '\x11';       // a RIP file on a terminal
+  return {
+      {"colour-list", shown(0x90, "/bbs/WC30/CONFLIST.BBS")},
+      {"plain-list", shown(0x82, "/bbs/WC30/DISP/CONFLIST.TXT")},
+      {"colour-rip-page", shown(0x05, "/bbs/WC30/DISP/CONFLIST.RIP")},
+      {"plain-rip", shown(0x31, "/bbs/WC30/DISP/PLAIN.RIP")},
+      {"codes", kOrdinary + std::string("@0B@blue @F0@blink @0b@lower @0G@ @@0E@@ @CLS@cleared "
+                                        "@07@\r\n@1F@@CLS@\fafter a form feed\r\n")},
+      {"line-ends", kOrdinary + std::string("lone LF\nlone CR\rCR LF\r\n\r\n\f\f@CLS@\r\n")},
+      {"rip-marks", kRip + std::string("\x12"
+                                       "3007Seven - # 007\x12 \x12"
+                                       "31000Thousand - #1000"
+                                       "\x12\r\n\x12"
+                                       "3100"
+                                       "0 starts - # 100\x12\x12"
+                                       "3x\r\n")},
+      {"markup", std::string(1, '\x04') + "<script>&amp;\"quoted\" 'single' </pre>\r\n"},
+      {"every-byte", std::string(1, '\x04') + everyByte},
+      {"nul", std::string(1, '\x90') + std::string("before\0after", 12)},
+      {"usage-error", std::string(1, '\x06') + "text"},
+      {"second-file-unreadable", std::string(1, '\x50') + "text"},
+      {"empty", std::string(1, kOrdinary)},
+  };
+}
+
 void writeSeeds(const std::filesystem::path& corpus, const std::string& target,
                 const Seeds& seeds) {
   const std::filesystem::path directory = corpus / target;
@@ -308,6 +348,7 @@ int main(int argc, char** argv) {
     writeSeeds(corpus, "board_run", boardRunSeeds());
     writeSeeds(corpus, "whole_run", wholeRunSeeds());
     writeSeeds(corpus, "check_agree", checkAgreeSeeds());
+    writeSeeds(corpus, "view", viewSeeds());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "make_seeds: %s\n", failure.what());
     return 1;

@@ -13,10 +13,14 @@
 // - a second run on the same board ends as the first and writes the same bytes, and
 //   changes nothing else;
 // - a run with a fault leaves every file as it was or as the run without the fault
-//   left it, whole, and no file that run did not leave; one whose fault never came
+//   put it in place (the last time, or an earlier time when two OUTFILE= lines name
+//   it), whole, and no file that run did not leave; one whose fault never came
 //   is the run without it; one that is complete in spite of its fault wrote what the
 //   run without it wrote, unless the error said that a file or folder is not there
 //   (a header file that is not found is left out of the display file, as it should).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,6 +28,7 @@
 #include "fileio/dos_names.h"
 #include "fuzz_board.h"
 #include "fuzz_target.h"
+#include "host/forwarding_file_system.h"
 #include "testing/fault_injecting_file_system.h"
 
 namespace {
@@ -54,6 +59,33 @@ Fault faultFrom(const std::uint8_t* control) {
   fault.andLater = (control[3] & 1) != 0;
   return fault;
 }
+
+// Each file a run puts in place, as it was then: a run that names one file twice
+// writes it twice, and a fault between the two leaves the first.
+class CommitRecorder : public arealist::ForwardingFileSystem {
+ public:
+  explicit CommitRecorder(FakeFileSystem& files) : ForwardingFileSystem(files), files_(files) {}
+  arealist::HostValue<arealist::FileHandle> beginReplacement(const std::string& path) override {
+    arealist::HostValue<arealist::FileHandle> begun = target().beginReplacement(path);
+    if (begun.ok()) {
+      targets_[begun.value] = path;
+    }
+    return begun;
+  }
+  arealist::HostResult commitReplacement(arealist::FileHandle handle) override {
+    arealist::HostResult committed = target().commitReplacement(handle);
+    auto found = targets_.find(handle);
+    if (committed.ok() && found != targets_.end()) {
+      written[found->second].push_back(files_.contents(found->second).value_or(""));
+    }
+    return committed;
+  }
+  std::map<std::string, std::vector<std::string>> written;
+
+ private:
+  FakeFileSystem& files_;
+  std::map<arealist::FileHandle, std::string> targets_;
+};
 
 // A display file as the last OUTFILE= line that names its host file asks for it.
 struct DisplayFile {
@@ -181,10 +213,44 @@ void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& af
   }
 }
 
+// Where a file differs from what it was and what the run without a fault left.
+std::string differences(const arealist::fuzz::EntryState& entry, TreeState::const_iterator old,
+                        const TreeState& before, TreeState::const_iterator made,
+                        const TreeState& after) {
+  auto against = [&](const char* what, TreeState::const_iterator other, const TreeState& tree) {
+    if (other == tree.end()) {
+      return std::string("; not there ") + what;
+    }
+    const std::string& a = entry.bytes;
+    const std::string& b = other->second.bytes;
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+      ++at;
+    }
+    return std::string("; ") + std::to_string(a.size()) + " bytes against " +
+           std::to_string(b.size()) + " " + what + ", first difference at " + std::to_string(at);
+  };
+  return against("before", old, before) + against("without the fault", made, after);
+}
+
+// With AREALIST_FUZZ_TRACE set, each call of a run with a fault on standard error, to
+// tell what a broken rule met.
+void traceCalls(const FaultInjectingFileSystem& faulty, const RunOutcome& run) {
+  long n = 0;
+  for (const FaultInjectingFileSystem::CallRecord& record : faulty.callLog()) {
+    std::fprintf(
+        stderr, "%4ld %s %s%s%s\n", ++n, arealist::testing::fileCallName(record.call),
+        record.subject.c_str(), record.error == HostError::kNone ? "" : ": ",
+        record.error == HostError::kNone ? "" : arealist::testing::hostErrorName(record.error));
+  }
+  std::fprintf(stderr, "exit status %d: %s\n", run.status, run.failureReason.c_str());
+}
+
 // The run again, on a fresh copy of the board, with `fault`.
 void checkFaultedRun(const BoardFiles& board, const Fault& fault, long callsWithoutFault,
                      const RunOutcome& withoutFault, const TreeState& before,
-                     const TreeState& after) {
+                     const TreeState& after,
+                     const std::map<std::string, std::vector<std::string>>& written) {
   FakeFileSystem files;
   arealist::fuzz::addBoard(files, board);
   FaultInjectingFileSystem faulty(files);
@@ -199,6 +265,9 @@ void checkFaultedRun(const BoardFiles& board, const Fault& fault, long callsWith
           "a run with a fault closes every handle and leaves no replacement begun");
   const TreeState faulted = arealist::fuzz::treeState(files);
 
+  if (std::getenv("AREALIST_FUZZ_TRACE") != nullptr) {
+    traceCalls(faulty, run);
+  }
   const bool came = faulty.calls() >= n;
   if (!came) {
     require(run.status == withoutFault.status && faulted == after,
@@ -221,12 +290,16 @@ void checkFaultedRun(const BoardFiles& board, const Fault& fault, long callsWith
     auto old = before.find(path);
     auto made = after.find(path);
     const bool asBefore = old != before.end() && old->second == entry;
-    const bool asAfter = made != after.end() && made->second == entry;
+    auto versions = written.find(path);
+    const bool asAfter = made != after.end() && entry.kind == made->second.kind &&
+                         entry.mode == made->second.mode && versions != written.end() &&
+                         std::find(versions->second.begin(), versions->second.end(), entry.bytes) !=
+                             versions->second.end();
     require(asBefore || made != after.end(), "a run with a fault leaves no file of its own",
             path + " after a fault at " + faultText);
     require(asBefore || asAfter || notThere,
             "a run with a fault leaves each file as it was or as the run without it left it",
-            path + " after a fault at " + faultText);
+            path + " after a fault at " + faultText + differences(entry, old, before, made, after));
   }
   for (const auto& [path, entry] : before) {
     require(faulted.count(path) == 1, "a run with a fault removes no file");
@@ -250,7 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeFileSystem files;
   arealist::fuzz::addBoard(files, board);
   const TreeState before = arealist::fuzz::treeState(files);
-  FaultInjectingFileSystem counted(files);
+  CommitRecorder recorder(files);
+  FaultInjectingFileSystem counted(recorder);
   const RunOutcome first = arealist::fuzz::runProgramOn(counted);
   require(files.openHandles() == 0, "every handle is closed and no replacement is left begun");
   const TreeState after = arealist::fuzz::treeState(files);
@@ -266,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a second run on the same board ends as the first and writes the same bytes");
   }
   if (fault.call != kNoFault) {
-    checkFaultedRun(board, fault, counted.calls(), first, before, after);
+    checkFaultedRun(board, fault, counted.calls(), first, before, after, recorder.written);
   }
   return 0;
 }
