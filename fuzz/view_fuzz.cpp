@@ -9,16 +9,18 @@
 // The rules:
 // - the loader gives back the file's bytes exactly when the refusal rule lets them be
 //   shown, and refuses a folder and a file that is not there;
-// - the terminal text without colours is well-formed UTF-8 that holds no control
-//   character but the line feeds, one per line of the screens; the coloured text is
-//   the same with nothing but SGR sequences and the clear-screen sequence added;
+// - the terminal text without colours is one glyph of the code page (none a control
+//   character) for each cell and a line feed for each line; the coloured text is the
+//   same with nothing but SGR sequences and the clear-screen sequence added;
 // - the page holds no markup but its own: every "<" opens one of its own tags, and
 //   the text of its screens, its entities decoded, is the terminal text;
 // - a file without DC2 reads the same as a RIP file and as an ordinary one, and one
 //   without any byte that means something else is one line of exactly its bytes;
 // - the command shows what the renderers give, with the exit status its words say.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -38,71 +40,54 @@ namespace {
 
 using arealist::fuzz::require;
 
-// Decodes well-formed UTF-8 into code points; false at the first ill-formed sequence.
-bool decodeUtf8(std::string_view text, std::u32string& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t value = lead;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      value = lead & 0x1Fu;
-      least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      value = lead & 0x0Fu;
-      least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      value = lead & 0x07u;
-      least = 0x10000;
-    } else if (lead >= 0x80) {
-      return false;
+// The UTF-8 forms of the 256 glyphs, checked once to hold no control character.
+const std::set<std::string, std::less<>>& glyphs() {
+  static const std::set<std::string, std::less<>> forms = [] {
+    std::set<std::string, std::less<>> made;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t c = arealist::cp437ToCodePoint(static_cast<unsigned char>(byte));
+      require(c >= 0x20 && (c < 0x7F || c >= 0xA0), "no glyph is a control character");
+      std::string form;
+      arealist::appendUtf8(form, c);
+      made.insert(form);
     }
-    if (text.size() - i <= extra) {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0u) != 0x80u) {
-        return false;
-      }
-      value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return false;
-    }
-    out += value;
-    i += extra + 1;
-  }
-  return true;
+    return made;
+  }();
+  return forms;
 }
 
-bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
-std::size_t lineCount(const arealist::DisplayScreen& screen) {
-  std::size_t lines = 0;
-  for (const arealist::Screen& shown : screen.screens) {
-    lines += shown.lines.size();
+// The number of glyphs in `text`, which must be nothing but glyphs and line feeds
+// (counted apart). A glyph's length is what its first byte says in UTF-8.
+std::size_t glyphCount(std::string_view text, std::size_t& lineFeeds) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead == '\n') {
+      ++lineFeeds;
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    require(glyphs().contains(text.substr(0, length)),
+            "the terminal text is glyphs of the code page and line feeds");
+    text.remove_prefix(std::min(length, text.size()));
+    ++count;
   }
-  return lines;
+  return count;
 }
 
 void checkPlainText(const arealist::DisplayScreen& screen, const std::string& plain) {
-  std::u32string decoded;
-  require(decodeUtf8(plain, decoded), "the terminal text is well-formed UTF-8");
-  std::size_t lineFeeds = 0;
-  for (char32_t c : decoded) {
-    if (c == '\n') {
-      ++lineFeeds;
-      continue;
+  std::size_t lines = 0;
+  std::size_t cells = 0;
+  for (const arealist::Screen& shown : screen.screens) {
+    lines += shown.lines.size();
+    for (const arealist::ScreenLine& line : shown.lines) {
+      cells += line.size();
     }
-    require(!isControl(c), "no byte of a display file reaches the terminal as a control character");
   }
-  require(lineFeeds == lineCount(screen), "the terminal text ends each line with a line feed");
+  std::size_t lineFeeds = 0;
+  require(glyphCount(plain, lineFeeds) == cells, "the terminal text shows one glyph a cell");
+  require(lineFeeds == lines, "the terminal text ends each line with a line feed");
 }
 
 // The coloured text without its SGR and clear-screen sequences, which must be all the
