@@ -22,9 +22,9 @@
 #include <string_view>
 
 #include "driver/check_run.h"
-#include "fileio/dos_names.h"
 #include "fuzz_board.h"
 #include "fuzz_target.h"
+#include "run_rules.h"
 #include "testing/fault_injecting_file_system.h"
 
 namespace {
@@ -94,22 +94,6 @@ void addPathFault(arealist::testing::FaultInjectingFileSystem& host, const FakeF
   }
 }
 
-// A display file that names an input file: the run refuses to write it, the check
-// does not yet (a known disagreement, to be mended by the check calling the run's
-// own refusals; then this exception goes).
-bool namesAnInputFile(const arealist::fuzz::RunOutcome& run, FakeFileSystem& files) {
-  arealist::DosNames names(files);
-  const std::string board = arealist::fuzz::kBoardDirectory;
-  for (const arealist::OutputSpec& spec : run.outputs) {
-    const std::string path = names.resolve(spec.path).path;
-    if (path == board + "/AREALIST.CFG" || path == board + "/MAKEWILD.DAT" ||
-        path == board + "/CONFDESC.DAT") {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,11 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const arealist::fuzz::RunOutcome run = arealist::fuzz::runProgramOn(host);
   require(files.openHandles() == 0, "every handle is closed and no replacement is left begun");
-  if (!namesAnInputFile(run, files)) {
+  if (!arealist::fuzz::namesAnInputFile(arealist::fuzz::displayFilesOf(run, files),
+                                        arealist::fuzz::kBoardDirectory)) {
     require((check == arealist::kCheckFailed) == (run.status == 1),
-            "the check reports an error exactly when the run fails",
-            "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
-                "the run (exit status " + std::to_string(run.status) + "): " + run.failureReason);
+            "the check reports an error exactly when the run fails", [&] {
+              return "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
+                     "the run (exit status " + std::to_string(run.status) +
+                     "): " + run.failureReason;
+            });
   }
   return 0;
 }

@@ -117,10 +117,14 @@ void require(bool holds, const char* what) {
   }
 }
 
+void fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "fuzz check failed: %s\n  %s\n", what, detail.c_str());
+  std::abort();
+}
+
 void require(bool holds, const char* what, const std::string& detail) {
   if (!holds) {
-    std::fprintf(stderr, "fuzz check failed: %s\n  %s\n", what, detail.c_str());
-    std::abort();
+    fail(what, detail);
   }
 }
 

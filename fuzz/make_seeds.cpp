@@ -323,6 +323,32 @@ Seeds viewSeeds() {
   };
 }
 
+// A run on the disk: the fault control with the target's conditions in the fourth
+// byte (posix_run_fuzz.cpp): bit 1 listings kept, bit 2 a killed run's new file in
+// the display folder, bit 3 the older list read-only.
+Seeds posixRunSeeds() {
+  using arealist::fuzz::wholeBoardInput;
+  const std::string input = wholeBoardInput(everyKindBoard());
+  arealist::fuzz::BoardFiles failing = everyKindBoard();
+  failing.config =
+      "OUTFILE=C:\\WC30\\DISP\\ONE.BBS /COLOR\r\n"
+      "OUTFILE=D:\\OTHER\\TWO.BBS\r\n"
+      "GROUP=All /HEADER=A /INCLUDE=0-30\r\n";
+  auto control = [](unsigned call, unsigned error, unsigned bits) {
+    return std::string{static_cast<char>(call & 0xFF), static_cast<char>(call >> 8),
+                       static_cast<char>(error), static_cast<char>(bits)};
+  };
+  return {
+      {"every-header", control(0xFFFF, 0, 0) + input},
+      {"listings-kept", control(0xFFFF, 0, 2) + input},
+      {"killed-run-left-a-file", control(0xFFFF, 0, 4) + input},
+      {"read-only-list", control(0xFFFF, 0, 8) + input},
+      {"other-drive", control(0xFFFF, 0, 0) + wholeBoardInput(failing)},
+      {"fault-one-call", control(60, 14, 4) + input},
+      {"fault-from-call", control(90, 13, 1) + input},
+  };
+}
+
 void writeSeeds(const std::filesystem::path& corpus, const std::string& target,
                 const Seeds& seeds) {
   const std::filesystem::path directory = corpus / target;
@@ -349,6 +375,7 @@ int main(int argc, char** argv) {
     writeSeeds(corpus, "whole_run", wholeRunSeeds());
     writeSeeds(corpus, "check_agree", checkAgreeSeeds());
     writeSeeds(corpus, "view", viewSeeds());
+    writeSeeds(corpus, "posix_run", posixRunSeeds());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "make_seeds: %s\n", failure.what());
     return 1;
