@@ -59,6 +59,11 @@ bool namesOneOf(const std::vector<DisplayFile>& displayFiles, const std::string&
 
 }  // namespace
 
+bool passesOverKnownFault(bool meets) {
+  static const bool strict = std::getenv("AREALIST_FUZZ_STRICT") != nullptr;
+  return meets && !strict;
+}
+
 Fault faultFrom(const std::uint8_t* control) {
   Fault fault;
   fault.call = static_cast<std::uint16_t>(control[0] | control[1] << 8);
@@ -165,7 +170,8 @@ void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
   // A working directory that cannot be had is taken as one without header files as
   // yet: the run is complete without them. (A known fault, to be mended: then it is a
   // failure, and this exception goes.)
-  const bool workingDirectoryLost = record.call == testing::FileCall::kWorkingDirectory;
+  const bool workingDirectoryLost =
+      passesOverKnownFault(record.call == testing::FileCall::kWorkingDirectory);
   const bool notThere = run.fault.error == HostError::kNotFound ||
                         run.fault.error == HostError::kPathNotFound || workingDirectoryLost;
   for (const auto& left : run.left) {
