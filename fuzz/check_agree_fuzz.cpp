@@ -24,6 +24,7 @@
 #include "driver/check_run.h"
 #include "fuzz_board.h"
 #include "fuzz_target.h"
+#include "host/simulated_memory_pool.h"
 #include "run_rules.h"
 #include "testing/fault_injecting_file_system.h"
 
@@ -112,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   int check = 0;
   {
-    // The memory of a process of its own, which gives it back when it ends.
-    arealist::fuzz::KeptMemoryPool memory;
+    // The memory of a process of its own, as the program's --check has it.
+    arealist::SimulatedMemoryPool memory;
     check = arealist::runCheck(host, memory, out);
   }
   require(check == arealist::kCheckClean || check == arealist::kCheckFailed ||

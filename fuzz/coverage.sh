@@ -19,8 +19,6 @@ corpus=$2
 shift 2
 top=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=($(sed -n '/^set(AREALIST_FUZZ_TARGETS/,/)/p' \
-  "$top/fuzz/CMakeLists.txt" | sed 's/set(AREALIST_FUZZ_TARGETS//; s/)//'))
 clangxx=${CLANGXX:-clang++}
 profdata=${LLVM_PROFDATA:-llvm-profdata}
 llvm_cov=${LLVM_COV:-llvm-cov}
@@ -30,6 +28,8 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DBUILD_TESTING=ON \
   -DAREALIST_BENCHMARKS=OFF >/dev/null
+# Every target of the build (its fuzz/targets.txt) unless some are named.
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <"$build/fuzz/targets.txt"
 cmake --build "$build" -j "$jobs" --target arealist arealist-view \
   $(printf 'fuzz_replay_%s ' "${targets[@]}") >/dev/null
 

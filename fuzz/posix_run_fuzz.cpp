@@ -31,6 +31,7 @@
 #include "fuzz_target.h"
 #include "host/forwarding_file_system.h"
 #include "host/posix/host_files_posix.h"
+#include "host/simulated_memory_pool.h"
 #include "run_rules.h"
 #include "testing/board_fixture.h"
 #include "testing/fault_injecting_file_system.h"
@@ -229,7 +230,8 @@ DiskRun runOnDisk(const BoardFiles& board, std::uint8_t conditions) {
   std::ostringstream out;
   int check = 0;
   {
-    arealist::fuzz::KeptMemoryPool memory;
+    // The memory of a process of its own, as the program's --check has it.
+    arealist::SimulatedMemoryPool memory;
     check = arealist::runCheck(jailed, memory, out);
   }
   require(disk.state() == run.before, "the check changes no file");
