@@ -3,7 +3,8 @@
 # builds and runs the tests, `make asan` builds and tests with the sanitizers,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
 # `make coverage` measures how much of the product code the fuzz corpora reach
-# (FUZZ_CORPUS, by default the kept corpus fuzz/corpus) in build-coverage,
+# (FUZZ_CORPUS, folders parted by ":", by default the kept corpus fuzz/corpus) in
+# build-coverage,
 # `make package` builds a Release of the programs alone in build-release and packs it
 # (and, with the mingw-w64 cross compiler, the Windows programs in build-windows-release
 # as a .zip), `make windows` cross-builds the Windows programs and their tests (mingw-w64) in

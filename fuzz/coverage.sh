@@ -2,12 +2,12 @@
 # How much of the product code the fuzz targets' corpora reach, by clang's
 # source-based coverage:
 #
-#   coverage.sh BUILD-DIR CORPUS-DIR [TARGET...]
+#   coverage.sh BUILD-DIR CORPUS-DIR[:CORPUS-DIR...] [TARGET...]
 #
 # Builds the corpus replays of the fuzz targets (fuzz_replay_<target>) and the two
 # programs with -fprofile-instr-generate -fcoverage-mapping in BUILD-DIR (clang++,
 # llvm-profdata and llvm-cov of the same version on PATH, or CLANGXX, LLVM_PROFDATA
-# and LLVM_COV naming them), runs every file of CORPUS-DIR/<target> through its
+# and LLVM_COV naming them), runs every file of each CORPUS-DIR/<target> through its
 # target, and prints the lines, functions and regions reached per folder of src/
 # (tests and src/testing left out; src/host/win32 is not built on this host) and in
 # all. The programs are measured without being run, so that the code no target
@@ -40,10 +40,12 @@ objects=(-object "$build/arealist" -object "$build/arealist-view")
 for target in "${targets[@]}"; do
   replay="$build/fuzz/fuzz_replay_$target"
   objects+=(-object "$replay")
-  [ -d "$corpus/$target" ] || { echo "no corpus $corpus/$target" >&2; continue; }
+  IFS=: read -ra folders <<<"$corpus"
   # In batches, each process writing a profile of its own; a replay's test results
   # are not the point here (the ordinary build's tests are), its reach is.
-  find "$corpus/$target" -maxdepth 1 -type f -print0 |
+  for folder in "${folders[@]}"; do
+    [ -d "$folder/$target" ] && find "$folder/$target" -maxdepth 1 -type f -print0
+  done |
     LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" \
       xargs -0 -r -n 500 -P "$jobs" "$replay" --gtest_brief=1 >/dev/null 2>&1 || true
 done
