@@ -7,16 +7,16 @@
 //      attribute)
 //   1  the display folder DISP takes no new file
 //   2  there is no display folder DISP
-//   3  a folder stands where DISP\CONFLIST.TXT would be
+//   3  a folder stands where DISP\CONFLIST.TXT would be (when there is a DISP)
 //   4  the board's folder takes no new file
 //   5  the header files may not be read
 //   6  MAKEWILD.DAT may not be read
 //   7  CONFDESC.DAT may not be read
 // The other three choose a file or folder of the board (0: none; n: the n-th of the
-// board's paths in byte order, modulo their number), a kind of call on it (looking it up, listing
-// it, opening it, reading it, replacing it) and an error (modulo the 15 host errors) that every
-// such call on it meets, as a disk does that has gone bad there or a file system that refuses to
-// change a file.
+// board's paths in byte order, modulo their number), a kind of call on it (looking
+// it up, listing it, opening it, reading it, replacing it) and an error (modulo the
+// 15 host errors) that every such call on it meets, as a disk does that has gone bad
+// there or a file system that refuses to change a file.
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -46,7 +46,7 @@ void applyConditions(FakeFileSystem& files, std::uint8_t bits) {
   } else if ((bits & 2) != 0) {
     files.addDirectory(board + "/DISP", 0555);
   }
-  if ((bits & 8) != 0) {
+  if ((bits & 8) != 0 && (bits & 4) == 0) {
     files.addDirectory(board + "/DISP/CONFLIST.TXT");
   }
   if ((bits & 16) != 0) {
