@@ -170,8 +170,11 @@ void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
   // A working directory that cannot be had is taken as one without header files as
   // yet: the run is complete without them. (A known fault, to be mended: then it is a
   // failure, and this exception goes.)
-  const bool workingDirectoryLost =
-      passesOverKnownFault(record.call == testing::FileCall::kWorkingDirectory);
+  const bool workingDirectoryLost = passesOverKnownFault(std::any_of(
+      run.faulty.callLog().begin(), run.faulty.callLog().end(),
+      [](const FaultInjectingFileSystem::CallRecord& call) {
+        return call.call == testing::FileCall::kWorkingDirectory && call.error != HostError::kNone;
+      }));
   const bool notThere = run.fault.error == HostError::kNotFound ||
                         run.fault.error == HostError::kPathNotFound || workingDirectoryLost;
   for (const auto& left : run.left) {
