@@ -5,10 +5,11 @@
 # `make coverage` measures how much of the product code the fuzz corpora reach
 # (FUZZ_CORPUS, folders parted by ":", by default the kept corpus fuzz/corpus) in
 # build-coverage,
-# `make package` builds a Release of the programs alone in build-release and packs it
-# (and, with the mingw-w64 cross compiler, the Windows programs in build-windows-release
-# as a .zip), `make windows` cross-builds the Windows programs and their tests (mingw-w64) in
-# build-windows and `make windows-test` runs those tests under wine.
+# `make package` builds a hardened Release of the programs alone in build-release and
+# packs it (and, with the mingw-w64 cross compiler, the Windows programs in
+# build-windows-release as a .zip; Info-ZIP's zip writes it), the same bytes for the
+# same commit, `make windows` cross-builds the Windows programs and their tests
+# (mingw-w64) in build-windows and `make windows-test` runs those tests under wine.
 # PRESET is the configure preset of build (dev; CI uses ci, which needs every test tool).
 JOBS ?= $(shell nproc)
 PRESET ?= dev
@@ -66,10 +67,10 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
-# The Linux program too: the end-to-end tests compare the Windows program's screen
-# with its own.
+# The Linux programs too: the end-to-end tests compare the Windows programs' screens
+# with their own.
 windows-test: windows configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist
+	cmake --build --preset $(PRESET) -j $(JOBS) --target arealist arealist-view
 	ctest --preset windows -j $(JOBS)
 
 clean:

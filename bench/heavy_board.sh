@@ -8,7 +8,7 @@
 #          display files of the largest board (bench/lib/make_board.py heavy).
 #
 # Prints the medians of PAIRS pairs (program, floor) and the median ratio (target at
-# most 1.25) and the peak resident memory (target at most 4 MiB, 4096 KiB).
+# most 1.1) and the peak resident memory (target at most 4 MiB, 4096 KiB).
 #
 #   bash bench/heavy_board.sh [build-dir] [pairs]
 . "$(dirname "$0")/lib/board_timing.sh" "$@"
@@ -21,4 +21,4 @@ sleep 3
 
 export AREALIST_DRIVE_C="$work/C"
 time_board "heavy board" "$pairs" "$program" "$work/C/BBS" "$work/C/BBS/DISP"
-echo "  targets: ratio at most 1.25, peak resident memory at most 4096 KiB"
+echo "  targets: ratio at most 1.1, peak resident memory at most 4096 KiB"

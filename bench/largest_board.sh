@@ -10,7 +10,7 @@
 #          rename (bench/lib/make_board.py largest).
 #
 # Prints the medians of PAIRS pairs (program, floor) and the median ratio (target at
-# most 1.25), the peak resident memory (target at most 4 MiB, 4096 KiB), then the
+# most 1.1), the peak resident memory (target at most 4 MiB, 4096 KiB), then the
 # program's time on the quarter, half and whole board.
 #
 #   bash bench/largest_board.sh [build-dir] [pairs]
@@ -27,7 +27,7 @@ sleep 3
 
 export AREALIST_DRIVE_C="$work/1000/C"
 time_board "largest board" "$pairs" "$program" "$work/1000/C/BBS" "$work/1000/C/BBS/DISP"
-echo "  targets: ratio at most 1.25, peak resident memory at most 4096 KiB"
+echo "  targets: ratio at most 1.1, peak resident memory at most 4096 KiB"
 
 declare -A scaled
 for highest in 250 500 1000; do

@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # The programs are linked statically (libgcc, libstdc++, winpthread), so an .exe needs
-# no DLL beside it. Tests run under wine through wine-run.sh, with a wine prefix of the
+# no DLL beside it; packaging/windows_notices.cmake gives the notices that their
+# licences ask for. Tests run under wine through wine-run.sh, with a wine prefix of the
 # build folder's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -18,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# --no-insert-timestamp: no link time in the PE header, so that the same sources link
+# to the same bytes (the strip of cpack then dates it SOURCE_DATE_EPOCH).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # The loader of 64-bit programs; Debian keeps it out of PATH.
 find_program(AREALIST_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)

@@ -125,14 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const arealist::fuzz::RunOutcome run = arealist::fuzz::runProgramOn(host);
   require(files.openHandles() == 0, "every handle is closed and no replacement is left begun");
-  if (!arealist::fuzz::passesOverKnownFault(arealist::fuzz::namesAnInputFile(
-          arealist::fuzz::displayFilesOf(run, files), arealist::fuzz::kBoardDirectory))) {
-    require((check == arealist::kCheckFailed) == (run.status == 1),
-            "the check reports an error exactly when the run fails", [&] {
-              return "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
-                     "the run (exit status " + std::to_string(run.status) +
-                     "): " + run.failureReason;
-            });
-  }
+  require((check == arealist::kCheckFailed) == (run.status == 1),
+          "the check reports an error exactly when the run fails", [&] {
+            return "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
+                   "the run (exit status " + std::to_string(run.status) + "): " + run.failureReason;
+          });
   return 0;
 }

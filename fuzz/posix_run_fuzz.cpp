@@ -30,6 +30,7 @@
 #include "fuzz_board.h"
 #include "fuzz_target.h"
 #include "host/forwarding_file_system.h"
+#include "host/new_file_names.h"
 #include "host/posix/host_files_posix.h"
 #include "host/simulated_memory_pool.h"
 #include "run_rules.h"
@@ -51,7 +52,6 @@ using arealist::testing::FaultInjectingFileSystem;
 constexpr std::uint8_t kKeepListings = 2;
 constexpr std::uint8_t kLeftover = 4;
 constexpr std::uint8_t kReadOnlyList = 8;
-constexpr std::string_view kTempPrefix = ".arealist-";
 
 const fs::path& scratch() {
   static const arealist::testing::fixture::ScratchDirectory directory(
@@ -75,9 +75,8 @@ class DiskBoard {
       add("AREALIST." + header.extension, header.bytes, 0644);
     }
     if ((conditions & kLeftover) != 0) {
-      // Made by a process that cannot exist: beyond the largest process ID.
-      leftover_ =
-          root_ + "/bbs/WC30/DISP/" + arealist::temporaryFileName(999999999L, "aaaaaaaaaaaa");
+      // Left by a killed run: no process holds its lock.
+      leftover_ = root_ + "/bbs/WC30/DISP/" + arealist::newFileName(arealist::NewFileRandom{});
       std::ofstream(leftover_) << "half a list";
     }
   }
@@ -100,7 +99,7 @@ class DiskBoard {
       if (path == leftover_) {
         continue;
       }
-      require(!entry.path().filename().string().starts_with(kTempPrefix),
+      require(!entry.path().filename().string().starts_with(arealist::kNewFilePrefix),
               "no new file of a replacement is left", path);
       struct stat st {};
       require(::lstat(path.c_str(), &st) == 0, "an entry of the board can be looked at", path);
@@ -248,16 +247,12 @@ DiskRun runOnDisk(const BoardFiles& board, std::uint8_t conditions) {
   run.displayFiles = arealist::fuzz::displayFilesOf(run.outcome, jailed);
   run.leftoverGone = !disk.leftover().empty() && !fs::exists(disk.leftover());
 
-  const std::string boardFolder = disk.root() + arealist::fuzz::kBoardDirectory;
-  if (!arealist::fuzz::passesOverKnownFault(
-          arealist::fuzz::namesAnInputFile(run.displayFiles, boardFolder))) {
-    require((check == arealist::kCheckFailed) == (run.outcome.status == 1),
-            "the check reports an error exactly when the run fails", [&] {
-              return "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
-                     "the run (exit status " + std::to_string(run.outcome.status) +
-                     "): " + run.outcome.failureReason;
-            });
-  }
+  require((check == arealist::kCheckFailed) == (run.outcome.status == 1),
+          "the check reports an error exactly when the run fails", [&] {
+            return "the check (exit status " + std::to_string(check) + "):\n" + out.str() +
+                   "the run (exit status " + std::to_string(run.outcome.status) +
+                   "): " + run.outcome.failureReason;
+          });
   arealist::fuzz::requireOnlyDisplayFilesChanged(run.before, run.after, run.displayFiles);
   if (!disk.leftover().empty()) {
     const std::string folder = fs::path(disk.leftover()).parent_path().string();

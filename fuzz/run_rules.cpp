@@ -45,24 +45,7 @@ void traceCalls(const FaultInjectingFileSystem& faulty, const RunOutcome& run) {
   std::fprintf(stderr, "exit status %d: %s\n", run.status, run.failureReason.c_str());
 }
 
-bool namesOneOf(const std::vector<DisplayFile>& displayFiles, const std::string& boardFolder,
-                const std::function<bool(const std::string&)>& isNamed) {
-  const std::string prefix = upperAscii(boardFolder) + "/";
-  for (const DisplayFile& file : displayFiles) {
-    const std::string path = upperAscii(file.hostPath);
-    if (path.starts_with(prefix) && isNamed(path.substr(prefix.size()))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
-
-bool passesOverKnownFault(bool meets) {
-  static const bool strict = std::getenv("AREALIST_FUZZ_STRICT") != nullptr;
-  return meets && !strict;
-}
 
 Fault faultFrom(const std::uint8_t* control) {
   Fault fault;
@@ -121,21 +104,6 @@ bool isDisplayFile(const std::vector<DisplayFile>& displayFiles, const std::stri
                      [&](const DisplayFile& file) { return file.hostPath == path; });
 }
 
-bool writesAHeaderFile(const std::vector<DisplayFile>& displayFiles,
-                       const std::string& boardFolder) {
-  return namesOneOf(displayFiles, boardFolder, [](const std::string& name) {
-    return name == "AREALIST.TOP" || name == "AREALIST.RIP" ||
-           (name.size() == 10 && name.starts_with("AREALIST.") && name[9] >= 'A' && name[9] <= 'Z');
-  });
-}
-
-bool namesAnInputFile(const std::vector<DisplayFile>& displayFiles,
-                      const std::string& boardFolder) {
-  return namesOneOf(displayFiles, boardFolder, [](const std::string& name) {
-    return name == "AREALIST.CFG" || name == "MAKEWILD.DAT" || name == "CONFDESC.DAT";
-  });
-}
-
 void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& after,
                                     const std::vector<DisplayFile>& displayFiles) {
   for (const auto& [path, entry] : after) {
@@ -167,16 +135,8 @@ void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
                                 (run.fault.andLater ? " and later, " : ", ") +
                                 testing::fileCallName(record.call) + " " + record.subject + ": " +
                                 testing::hostErrorName(run.fault.error);
-  // A working directory that cannot be had is taken as one without header files as
-  // yet: the run is complete without them. (A known fault, to be mended: then it is a
-  // failure, and this exception goes.)
-  const bool workingDirectoryLost = passesOverKnownFault(std::any_of(
-      run.faulty.callLog().begin(), run.faulty.callLog().end(),
-      [](const FaultInjectingFileSystem::CallRecord& call) {
-        return call.call == testing::FileCall::kWorkingDirectory && call.error != HostError::kNone;
-      }));
-  const bool notThere = run.fault.error == HostError::kNotFound ||
-                        run.fault.error == HostError::kPathNotFound || workingDirectoryLost;
+  const bool notThere =
+      run.fault.error == HostError::kNotFound || run.fault.error == HostError::kPathNotFound;
   for (const auto& left : run.left) {
     const std::string& path = left.first;
     const EntryState& entry = left.second;

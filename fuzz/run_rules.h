@@ -61,23 +61,6 @@ struct DisplayFile {
 std::vector<DisplayFile> displayFilesOf(const RunOutcome& run, HostFileSystem& files);
 bool isDisplayFile(const std::vector<DisplayFile>& displayFiles, const std::string& path);
 
-// Whether a board meets a known fault that is yet to be mended and the targets pass
-// over: `meets`, unless AREALIST_FUZZ_STRICT is set, which passes over none of them (the
-// reproducers kept in fuzz/findings then fail until each fault is mended).
-bool passesOverKnownFault(bool meets);
-
-// A display file in the board's folder (its host path `boardFolder`) under the name of
-// a header file: the run reads it as a header file once it is there. A run takes it
-// as a display file as yet, and each run then copies the list before into the next.
-// (A known fault, to be mended by the run refusing such a display file: then the
-// targets no longer need to pass such boards over.)
-bool writesAHeaderFile(const std::vector<DisplayFile>& displayFiles,
-                       const std::string& boardFolder);
-// A display file that names one of the three input files of the board's folder: the
-// run refuses to write it, the check does not yet (a known disagreement, to be
-// mended by the check calling the run's own refusals).
-bool namesAnInputFile(const std::vector<DisplayFile>& displayFiles, const std::string& boardFolder);
-
 // A run changes no file but its display files, and removes none.
 void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& after,
                                     const std::vector<DisplayFile>& displayFiles);

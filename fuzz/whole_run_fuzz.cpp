@@ -137,15 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<DisplayFile> displayFiles = arealist::fuzz::displayFilesOf(first, files);
   arealist::fuzz::requireOnlyDisplayFilesChanged(before, after, displayFiles);
 
-  if (!arealist::fuzz::passesOverKnownFault(
-          arealist::fuzz::writesAHeaderFile(displayFiles, arealist::fuzz::kBoardDirectory))) {
-    if (first.status == 0) {
-      checkDisplayBytes(board, displayFiles, after);
-    }
-    const RunOutcome second = arealist::fuzz::runProgramOn(files);
-    require(second.status == first.status && arealist::fuzz::treeState(files) == after,
-            "a second run on the same board ends as the first and writes the same bytes");
+  if (first.status == 0) {
+    checkDisplayBytes(board, displayFiles, after);
   }
+  const RunOutcome second = arealist::fuzz::runProgramOn(files);
+  require(second.status == first.status && arealist::fuzz::treeState(files) == after,
+          "a second run on the same board ends as the first and writes the same bytes");
   if (fault.call != arealist::fuzz::kNoFault) {
     checkFaultedRun(board, fault, counted.calls(), first, before, after, recorder.written);
   }

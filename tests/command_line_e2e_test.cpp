@@ -1,6 +1,7 @@
 // The command line of the built program as a process: --help, -h, /? and --version
 // answer on standard output with exit status 0; every other argument is refused with
-// one line on standard error and exit status 2. Each runs in the folder of the sample
+// one line on standard error and exit status 2; --quiet keeps a sound night silent,
+// -C starts the run or the check in the board's directory. Each runs in the folder of the sample
 // board whose display files an earlier run wrote, and leaves every file and folder of
 // its drive as it was: the same bytes, the same time of change, nothing added. --check
 // reads the board and leaves every file as it was.
@@ -201,6 +202,200 @@ TEST(CommandLineEndToEnd, CheckReadsTheBoardAndChangesNoFile) {
             std::string::npos)
       << verbose.screen;
   EXPECT_EQ(board.changes(), "");
+}
+
+const fs::path kExpectedSample = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
+
+// The four display files of the sample board as they are expected.
+std::map<std::string, std::string> expectedSampleFiles() {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"CONFLIST.BBS", "CONFLIST.RIP", "CONFLIST.TXT", "ECHOLIST.BBS"}) {
+    files[name] = fileBytes(kExpectedSample / name);
+  }
+  return files;
+}
+
+std::map<std::string, std::string> displayFilesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = fileBytes(entry.path());
+  }
+  return files;
+}
+
+// Drive C with the sample board in C:\WC30, its display folder empty.
+class SampleBoard {
+ public:
+  SampleBoard() : driveC_("arealist-nightly") {
+    copyFolder(kSampleBoard, driveC_.path());
+    fs::create_directories(display());
+  }
+  const fs::path& driveC() const { return driveC_.path(); }
+  fs::path board() const { return driveC() / "WC30"; }
+  fs::path display() const { return board() / "DISP"; }
+  // Runs the program in `workingDirectory` (the board's folder unless given).
+  RunResult run(RunMode mode, const std::vector<std::string>& arguments,
+                const fs::path& workingDirectory = {}) const {
+    return runProgram(programPath(), driveC(),
+                      workingDirectory.empty() ? board() : workingDirectory, mode, {}, arguments);
+  }
+
+ private:
+  testing::fixture::ScratchDirectory driveC_;
+};
+
+// --quiet: a run that succeeds with its output to a file writes nothing, and writes
+// its display files as any run does; one that fails writes the plain screen and the
+// reason as a run without --quiet does, byte for byte.
+TEST(QuietEndToEnd, ARunWithoutATerminalSaysNothingUnlessItFails) {
+  SampleBoard sound;
+  RunResult quiet = sound.run(RunMode::kPlain, {"--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.screen, "");
+  EXPECT_EQ(quiet.errors, "");
+  EXPECT_EQ(displayFilesOf(sound.display()), expectedSampleFiles());
+
+  SampleBoard failing;
+  fs::remove(failing.display());
+  RunResult said = failing.run(RunMode::kPlain, {});
+  RunResult quietFailure = failing.run(RunMode::kPlain, {"-q"});
+  EXPECT_EQ(quietFailure.status, 1);
+  ASSERT_NE(said.screen.find("ERROR writing C:\\WC30\\DISP\\CONFLIST.BBS"), std::string::npos)
+      << said.screen;
+  EXPECT_EQ(quietFailure.screen, said.screen);
+  EXPECT_EQ(quietFailure.errors, said.errors);
+  EXPECT_EQ(quietFailure.errors, "arealist: cannot write C:\\WC30\\DISP\\CONFLIST.BBS (" +
+                                     (failing.display() / "CONFLIST.BBS").string() +
+                                     "): no such folder\n");
+}
+
+// On a terminal (here a small one, whose screen is kept and written at the end) the
+// screen is shown as always, whether the run succeeds or fails.
+TEST(QuietEndToEnd, ARunOnATerminalShowsItsScreenAsAlways) {
+  SampleBoard sound;
+  RunResult quiet = sound.run(RunMode::kSmallTerminalWithKey, {"-q"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.screen, sound.run(RunMode::kSmallTerminalWithKey, {}).screen);
+  EXPECT_NE(quiet.screen.find("Output files are complete"), std::string::npos) << quiet.screen;
+
+  SampleBoard failing;
+  fs::remove(failing.display());
+  RunResult quietFailure = failing.run(RunMode::kSmallTerminalWithKey, {"-q"});
+  EXPECT_EQ(quietFailure.status, 1);
+  EXPECT_NE(quietFailure.screen.find("ERROR writing C:\\WC30\\DISP\\CONFLIST.BBS"),
+            std::string::npos)
+      << quietFailure.screen;
+}
+
+// --check --quiet: the findings alone, nothing on a sound board; the exit statuses
+// of the check.
+TEST(QuietEndToEnd, TheCheckGivesItsFindingsOnly) {
+  SampleBoard sound;
+  RunResult clean = sound.run(RunMode::kPlain, {"--check", "--quiet"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.screen, "");
+  EXPECT_EQ(clean.errors, "");
+
+  SampleBoard warned;
+  std::string configuration = fileBytes(warned.board() / "AREALIST.CFG");
+  configuration += "GROUP=Empty /INCLUDE=999\r\n";
+  testing::fixture::writeFixtureFile(warned.board(), "AREALIST.CFG", configuration);
+  RunResult warning = warned.run(RunMode::kPlain, {"-q", "--check"});
+  EXPECT_EQ(warning.status, 3);
+  EXPECT_EQ(warning.screen,
+            "AREALIST.CFG:16: warning: group 7 \"Empty\" includes 999, above the board's highest "
+            "conference (250): not listed\n"
+            "AREALIST.CFG:16: warning: group 7 \"Empty\" will list no conference\n");
+  EXPECT_EQ(warning.errors, "");
+  EXPECT_TRUE(fs::is_empty(warned.display()));
+}
+
+// -C DIR: the run and the check behave as if started in DIR, from anywhere; a DIR
+// that cannot be entered is refused in one line, with nothing read or written.
+TEST(DirectoryEndToEnd, TheRunAndTheCheckBehaveAsIfStartedThere) {
+  SampleBoard inside;
+  const RunResult there = inside.run(RunMode::kPlain, {});
+  const RunResult checkedThere = inside.run(RunMode::kPlain, {"--check"});
+  const auto forms = {std::vector<std::string>{"-C", inside.board().string()},
+                      std::vector<std::string>{"--directory=" + inside.board().string()},
+                      std::vector<std::string>{"-C", inside.driveC().string(), "-C", "WC30"}};
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form.back());
+    SampleBoard board;
+    RunResult run = board.run(RunMode::kPlain, form, "/");
+    EXPECT_EQ(run.status, 0) << run.screen << run.errors;
+    EXPECT_EQ(run.screen, there.screen);
+    EXPECT_EQ(displayFilesOf(board.display()), expectedSampleFiles());
+    std::vector<std::string> check = form;
+    check.push_back("--check");
+    RunResult checked = board.run(RunMode::kPlain, check, board.driveC());
+    EXPECT_EQ(checked.status, 0) << checked.screen;
+    // The same findings and plan, on this board's own paths.
+    std::string expected = checkedThere.screen;
+    for (std::size_t at = 0;
+         (at = expected.find(inside.driveC().string(), at)) != std::string::npos;) {
+      expected.replace(at, inside.driveC().string().size(), board.driveC().string());
+    }
+    EXPECT_EQ(checked.screen, expected);
+  }
+}
+
+TEST(DirectoryEndToEnd, ADirectoryThatCannotBeEnteredIsRefused) {
+  WrittenBoard board;
+  ASSERT_EQ(board.firstRun().status, 0) << board.firstRun().screen;
+  const std::string missing = (board.driveC() / "WC31").string();
+  const std::string file = (board.driveC() / "WC30" / "AREALIST.CFG").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refusal;
+  } cases[] = {
+      {{"-C", missing}, "arealist: cannot enter '" + missing + "' (-C): no such folder\n"},
+      {{"--check", "-C", missing},
+       "arealist: cannot enter '" + missing + "' (-C): no such folder\n"},
+      {{"--directory=" + file, "-q"},
+       "arealist: cannot enter '" + file + "' (-C): no such folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    RunResult run = board.run(RunMode::kPlain, c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.screen, "");
+    EXPECT_EQ(run.errors, c.refusal);
+    EXPECT_EQ(board.changes(), "");
+  }
+}
+
+// The check reads on past a format error: each is reported with its line, the one at
+// which a run stops is marked, and the board's other checks are made.
+TEST(CheckEndToEnd, EveryFormatErrorIsReportedInOneCheck) {
+  SampleBoard board;
+  testing::fixture::writeFixtureFile(board.board(), "AREALIST.CFG",
+                                     "OUTFILE=C:\\WC30\\DISP\\CONFLIST.BBS /COLOR\r\n"
+                                     "OUTFILE=CONFLIST.TXT\r\n"
+                                     "GROUP=Local /HEADER=L /INCLUDE=0-9\r\n"
+                                     "GROUP=Programming /INCLUDE=20-31-40\r\n"
+                                     "GROUP=Echoes /SORT\r\n"
+                                     "GROUP=Files /INCLUDE=200-214 /COLOUR\r\n");
+  RunResult check = board.run(RunMode::kPlain, {"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.screen,
+            "AREALIST.CFG:2: error: format error, the path after OUTFILE= does not begin with a "
+            "drive and \":\\\"; the run shows \"BAD LINE: OUTFILE=CONFLIST.TXT\" for the line "
+            "\"OUTFILE=CONFLIST.TXT\"; a run stops here\n"
+            "AREALIST.CFG:4: error: format error, two \"-\" in one item of the include list; the "
+            "run shows \"BAD LINE: GROUP=Programming \" for the line \"GROUP=Programming "
+            "/INCLUDE=20-31-40\"\n"
+            "AREALIST.CFG:5: error: format error, a GROUP= line without /INCLUDE=; the run shows "
+            "\"BAD LINE: GROUP=Echoes \" for the line \"GROUP=Echoes /SORT\"\n"
+            "AREALIST.CFG:6: warning: \"/COLOUR\" is not an option of the run (/SORT, /HEADER=, "
+            "/INCLUDE=); the group's title is \"Files\"\n");
+  // The run stops at the first of them.
+  RunResult run = board.run(RunMode::kPlain, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "arealist: AREALIST.CFG:2: format error, the path after OUTFILE= does not begin with "
+            "a drive and \":\\\": OUTFILE=CONFLIST.TXT\n");
+  EXPECT_TRUE(fs::is_empty(board.display()));
 }
 
 // The paths a traced run opened (strace's log of open, openat and creat).

@@ -205,10 +205,16 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
   return result;
 }
 
-ProgramLaunch::ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory)
-    : program_(programPath().string()),
+ProgramLaunch::ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory,
+                             const std::vector<std::string>& wrapper)
+    : words_(wrapper),
       directory_(workingDirectory.string()),
       entries_{"PATH=/usr/bin:/bin", "TERM=vt100", "AREALIST_DRIVE_C=" + driveC.string()} {
+  words_.push_back(programPath().string());
+  for (std::string& word : words_) {
+    arguments_.push_back(word.data());
+  }
+  arguments_.push_back(nullptr);
   for (std::string& entry : entries_) {
     environment_.push_back(entry.data());
   }
@@ -217,13 +223,25 @@ ProgramLaunch::ProgramLaunch(const fs::path& driveC, const fs::path& workingDire
 
 void ProgramLaunch::exec() {
   if (chdir(directory_.c_str()) == 0) {
-    execle(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr), environment_.data());
+    execve(arguments_[0], arguments_.data(), environment_.data());
   }
   _exit(126);
 }
 
+namespace {
+
+void onLeaseBreak(int) {}
+
+}  // namespace
+
 FileLease::FileLease(const fs::path& path) {
-  signal(SIGIO, SIG_IGN);
+  // Caught rather than ignored: an ignored signal stays ignored in the programs the
+  // test starts, a caught one is theirs to take as they will.
+  struct sigaction caught {};
+  caught.sa_handler = onLeaseBreak;
+  caught.sa_flags = SA_RESTART;
+  sigemptyset(&caught.sa_mask);
+  sigaction(SIGIO, &caught, nullptr);
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
     close(fd_);
@@ -246,7 +264,8 @@ void FileLease::giveUp() {
 namespace {
 
 // Whether the openat(2) that /proc shows as `call` ("number dirfd path flags ...", in
-// hex) opens an existing file, waiting: no directory, no new file, no O_NONBLOCK. The
+// hex) opens an existing file, waiting: no directory, no new file, no O_NONBLOCK, no
+// open of a path alone (O_PATH, as the program walks a path). The
 // program opens every existing file without waiting first, and waits only in the
 // open made again for a file whose lease must be given up.
 bool waitsForAFile(const std::string& call) {
@@ -257,7 +276,7 @@ bool waitsForAFile(const std::string& call) {
   std::string flags;
   fields >> number >> directory >> path >> flags;
   const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
-  return !flags.empty() && (bits & (O_NONBLOCK | O_DIRECTORY | O_CREAT)) == 0;
+  return !flags.empty() && (bits & (O_NONBLOCK | O_DIRECTORY | O_CREAT | O_PATH)) == 0;
 }
 
 }  // namespace
@@ -284,6 +303,25 @@ bool waitUntilWaitingInOpen(const std::string& pid) {
     nanosleep(&moment, nullptr);
   }
   return false;
+}
+
+std::optional<pid_t> childProcessOf(pid_t parent) {
+  const fs::path children =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::istringstream listed(fileBytes(children));
+    long child = 0;
+    if (listed >> child) {
+      return static_cast<pid_t>(child);
+    }
+    if (!fs::exists("/proc/" + std::to_string(parent) + "/stat")) {
+      return std::nullopt;
+    }
+    const timespec moment{0, 1000000};
+    nanosleep(&moment, nullptr);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> newDisplayFiles(const fs::path& folder) {

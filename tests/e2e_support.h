@@ -6,9 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +74,10 @@ RunResult runProgram(const fs::path& program, const fs::path& driveC,
 // a run with drive C bound to `driveC`, made before the fork.
 class ProgramLaunch {
  public:
-  ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory);
+  // With `wrapper`, the program is started by it: the wrapper's program and its
+  // arguments, then the program's path (as unshare or setpriv start a program).
+  ProgramLaunch(const fs::path& driveC, const fs::path& workingDirectory,
+                const std::vector<std::string>& wrapper = {});
   ProgramLaunch(const ProgramLaunch&) = delete;
   ProgramLaunch& operator=(const ProgramLaunch&) = delete;
   // In the child: enters the working directory and becomes the program; ends the
@@ -80,9 +85,10 @@ class ProgramLaunch {
   [[noreturn]] void exec();
 
  private:
-  std::string program_;
+  std::vector<std::string> words_;
   std::string directory_;
   std::vector<std::string> entries_;
+  std::vector<char*> arguments_;
   std::vector<char*> environment_;
 };
 
@@ -90,7 +96,8 @@ class ProgramLaunch {
 // file by another process waits until the lease is given up, or until the system
 // breaks it after its lease-break time (45 seconds unless set otherwise). It holds a
 // run in the middle of its work for as long as a test needs, on a file that is a
-// regular file to the run. The lease-break signal (SIGIO) is ignored.
+// regular file to the run. The lease-break signal (SIGIO) is caught and passed over,
+// so that the programs the test starts get it with its default action.
 class FileLease {
  public:
   explicit FileLease(const fs::path& path);
@@ -112,6 +119,10 @@ class FileLease {
 // the process: the open follows the event a test waits for (the new display file
 // made) within a moment.
 bool waitUntilWaitingInOpen(const std::string& pid);
+
+// The first child process of process `parent` (as unshare -f starts its program);
+// nullopt when the parent ends first or none comes within a minute.
+std::optional<pid_t> childProcessOf(pid_t parent);
 
 // The names in `folder` that begin as the new files of display files do.
 std::vector<std::string> newDisplayFiles(const fs::path& folder);

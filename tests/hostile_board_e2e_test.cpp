@@ -7,7 +7,9 @@
 // ended after a minute), a crash or memory without bound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,10 +151,10 @@ TEST(PlantedLink, ALinkOfTheOperatorsOwnIsFollowed) {
 
 // --- The new files of killed runs -------------------------------------------------
 
-// Starts the program on `folder`'s board in a process of its own, its screen to
-// /dev/null; returns its process ID.
-pid_t startRun(const BoardFolder& folder) {
-  ProgramLaunch launch(folder.driveC(), folder.board());
+// Starts the program on `folder`'s board in a process of its own (started by
+// `wrapper`, when given), its screen to /dev/null; returns its process ID.
+pid_t startRun(const BoardFolder& folder, const std::vector<std::string>& wrapper = {}) {
+  ProgramLaunch launch(folder.driveC(), folder.board(), wrapper);
   pid_t child = fork();
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -368,10 +370,12 @@ TEST(ProtectedDisplayFile, AReadOnlyDisplayFileIsRefusedToRootToo) {
   }
 }
 
-// An OUTFILE that leads to one of the input files, by its own name or by another
-// (a hard link in the display folder, a symbolic link of the operator's), is
-// refused as access is refused: the board's data stays whole.
-TEST(ProtectedDisplayFile, AnOutfileThatNamesAnInputFileIsRefused) {
+// An OUTFILE that leads to one of the input files or the header files, by its own
+// name or by another (`..`, a hard link in the display folder, a
+// symbolic link of the operator's), or that would make a header file that is not
+// there yet, is refused as access is refused, by the run and by the check: the
+// board's data stays whole, and no run reads a list as its header.
+TEST(ProtectedDisplayFile, AnOutfileThatNamesAnInputOrAHeaderFileIsRefused) {
   const struct {
     const char* what;
     const char* outfile;  // as the configuration writes it, in upper case
@@ -388,14 +392,26 @@ TEST(ProtectedDisplayFile, AnOutfileThatNamesAnInputFileIsRefused) {
          fs::permissions(f.display(), fs::perms(0755));
          fs::create_symlink(f.board() / "CONFDESC.DAT", f.display() / "DESC.TXT");
        }},
+      {"AREALIST.TOP by its name", "C:\\BBS\\AREALIST.TOP", nullptr},
+      {"AREALIST.TOP by another way", "C:\\BBS\\DISP\\..\\AREALIST.TOP", nullptr},
+      {"AREALIST.L through a hard link", "C:\\BBS\\DISP\\L.TXT",
+       [](const BoardFolder& f) {
+         fs::create_hard_link(f.board() / "AREALIST.L", f.display() / "L.TXT");
+       }},
+      {"AREALIST.RIP, not there yet", "C:\\BBS\\AREALIST.RIP", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     BoardFolder folder;
     writeBoard(folder, c.outfile);
+    folder.write("AREALIST.TOP", "Welcome\r\n");
+    folder.write("AREALIST.L", "Our own conferences\r\n");
     if (c.link) {
       c.link(folder);
     }
+    RunResult check = runProgram(programPath(), folder.driveC(), folder.board(), RunMode::kPlain,
+                                 {}, {"--check"});
+    EXPECT_EQ(check.status, 1) << check.screen;
     const std::string board = fileBytes(folder.board() / "MAKEWILD.DAT");
     const std::string descriptions = fileBytes(folder.board() / "CONFDESC.DAT");
     const std::string config = fileBytes(folder.board() / "AREALIST.CFG");
@@ -405,6 +421,9 @@ TEST(ProtectedDisplayFile, AnOutfileThatNamesAnInputFileIsRefused) {
     EXPECT_EQ(fileBytes(folder.board() / "MAKEWILD.DAT"), board);
     EXPECT_EQ(fileBytes(folder.board() / "CONFDESC.DAT"), descriptions);
     EXPECT_EQ(fileBytes(folder.board() / "AREALIST.CFG"), config);
+    EXPECT_EQ(fileBytes(folder.board() / "AREALIST.TOP"), "Welcome\r\n");
+    EXPECT_EQ(fileBytes(folder.board() / "AREALIST.L"), "Our own conferences\r\n");
+    EXPECT_FALSE(fs::exists(folder.board() / "AREALIST.RIP"));
     EXPECT_EQ(newDisplayFiles(folder.board()), std::vector<std::string>{});
     EXPECT_EQ(newDisplayFiles(folder.display()), std::vector<std::string>{});
   }
@@ -465,6 +484,422 @@ TEST(Location, AFolderThatCannotBeSearchedEndsInAReport) {
       .centred(22, kRefused)
       .centred(23, kFifteenSeconds);
   EXPECT_TRUE(sameScreen(screen, run.screen));
+}
+
+// --- One path rule: links on any part of a path ------------------------------------
+
+const gid_t kNogroup = 65534;
+
+// The arguments of setpriv that run a program as a member of the board folder's group
+// (the unprivileged user and its group); nullopt where no second user can be had.
+std::optional<std::vector<std::string>> asGroupMember() {
+  if (!runningAsRoot() || !fs::exists(kSetpriv)) {
+    return std::nullopt;
+  }
+  return std::vector<std::string>{"--reuid=" + std::to_string(kNobody),
+                                  "--regid=" + std::to_string(kNogroup),
+                                  "--groups=" + std::to_string(kNogroup)};
+}
+
+// Makes the board folder writable by its group, as a board whose DOS emulator runs as
+// a user of its own has it, and drive C searchable by that group.
+void shareBoardFolder(const BoardFolder& folder) {
+  fs::permissions(folder.driveC(), fs::perms(0755));
+  ASSERT_EQ(chown(folder.board().c_str(), 0, kNogroup), 0);
+  fs::permissions(folder.board(), fs::perms(0775));
+}
+
+// Plants the link `link` to `target` as the group member `member`.
+void plantLink(const BoardFolder& folder, const std::vector<std::string>& member,
+               const fs::path& target, const fs::path& link) {
+  std::vector<std::string> words = member;
+  words.insert(words.end(), {"ln", "-s", target.string(), link.string()});
+  RunResult planting =
+      runProgram(kSetpriv, folder.driveC(), folder.board(), RunMode::kPlain, {}, words);
+  ASSERT_EQ(planting.status, 0) << planting.errors;
+  struct stat planted {};
+  ASSERT_EQ(lstat(link.c_str(), &planted), 0);
+  ASSERT_EQ(planted.st_uid, kNobody);
+}
+
+// A folder of root's alone, with a list and a key of root's.
+fs::path rootsOwnFolder(const BoardFolder& folder) {
+  const fs::path only = folder.driveC() / "only";
+  fs::create_directories(only);
+  fs::permissions(only, fs::perms::owner_all);
+  testing::fixture::writeFixtureFile(only, "LIST.TXT", "root's own list\r\n");
+  testing::fixture::writeFixtureFile(only, "key", "the secret key\n");
+  fs::permissions(only / "key", fs::perms(0600));
+  return only;
+}
+
+// The check of the board: its exit status and what it printed.
+RunResult checkBoard(const BoardFolder& folder) {
+  return runProgram(programPath(), folder.driveC(), folder.board(), RunMode::kPlain, {},
+                    {"--check"});
+}
+
+const char* const kHeaderConfiguration =
+    "OUTFILE=C:\\BBS\\DISP\\LIST.TXT\r\nGROUP=All Conferences /HEADER=L /INCLUDE=0-20\r\n";
+
+ExpectedScreen refusedReadingTheConfiguration() {
+  return kSpecialFiles[0].report();
+}
+
+// A member of the board folder's group plants a link on some part of a path the run
+// takes: the display folder, the top header, the configuration, a group header that
+// leads to /proc/kmsg (whose reads wait without end). The run follows none of them:
+// it ends at once in the report of a file that may not be written (or read), reads
+// nothing through the link and writes nothing anywhere, and the check says so too.
+TEST(PlantedLink, ALinkPlantedOnAnyPartOfAPathIsNeverFollowed) {
+  std::optional<std::vector<std::string>> member = asGroupMember();
+  if (!member.has_value()) {
+    GTEST_SKIP() << "no second user to plant the links: needs root and setpriv";
+  }
+  const struct {
+    const char* what;
+    const char* link;  // in the board folder
+    std::function<fs::path(const fs::path& only)> target;
+    const char* configuration;
+    std::function<ExpectedScreen()> report;
+  } cases[] = {
+      {"the display folder", "DISP", [](const fs::path& only) { return only; }, nullptr,
+       [] { return refusedWriting(kListPath); }},
+      {"the top header", "AREALIST.TOP", [](const fs::path& only) { return only / "key"; }, nullptr,
+       [] { return refusedWriting(kListPath); }},
+      {"the configuration", "AREALIST.CFG",
+       [](const fs::path& only) { return only / "AREALIST.CFG"; }, nullptr,
+       refusedReadingTheConfiguration},
+      {"a group header that leads to /proc/kmsg", "AREALIST.L",
+       [](const fs::path&) { return fs::path("/proc/kmsg"); }, kHeaderConfiguration,
+       [] { return refusedWriting(kListPath); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardFolder folder;
+    writeBoard(folder);
+    if (c.configuration != nullptr) {
+      folder.write("AREALIST.CFG", c.configuration);
+    }
+    const fs::path only = rootsOwnFolder(folder);
+    testing::fixture::writeFixtureFile(only, "AREALIST.CFG", configuration("C:\\ONLY\\LIST.TXT"));
+    const fs::path link = folder.board() / c.link;
+    fs::remove_all(link);
+    shareBoardFolder(folder);
+    plantLink(folder, *member, c.target(only), link);
+    const std::map<std::string, std::string> before = std::string(c.link) == "DISP"
+                                                          ? std::map<std::string, std::string>{}
+                                                          : folder.displayFiles();
+
+    RunResult check = checkBoard(folder);
+    EXPECT_EQ(check.status, 1) << check.screen;
+    EXPECT_NE(check.screen.find(": error: "), std::string::npos) << check.screen;
+    RunResult run = folder.run(RunMode::kSmallTerminalWithKey);
+    ASSERT_LT(run.status, 124) << "the run hung or crashed";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(sameScreen(c.report(), run.screen));
+    EXPECT_NE(run.errors.find("permission denied"), std::string::npos) << run.errors;
+    EXPECT_EQ(testing::fixture::entryNames(only),
+              (std::vector<std::string>{"AREALIST.CFG", "LIST.TXT", "key"}));
+    EXPECT_EQ(fileBytes(only / "LIST.TXT"), "root's own list\r\n");
+    if (std::string(c.link) != "DISP") {
+      EXPECT_EQ(folder.displayFiles(), before);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
+// A link of root's own to a file of the kernel's is followed, but the file is none to
+// read: the run ends at once in the report of a header that may not be read.
+TEST(KernelFiles, AHeaderThatLeadsToAFileOfTheKernelIsRefused) {
+  BoardFolder folder;
+  writeBoard(folder);
+  folder.write("AREALIST.CFG", kHeaderConfiguration);
+  fs::permissions(folder.board(), fs::perms(0755));
+  fs::remove(folder.board() / "AREALIST.L");
+  fs::create_symlink("/proc/kmsg", folder.board() / "AREALIST.L");
+  RunResult run = folder.run(RunMode::kSmallTerminalWithKey);
+  ASSERT_LT(run.status, 124) << "the run hung or crashed";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(sameScreen(refusedWriting(kListPath), run.screen));
+  expectDisplayFolderAsItWas(folder);
+  EXPECT_EQ(checkBoard(folder).status, 1);
+}
+
+// --- The check agrees with the run ---------------------------------------------------
+
+// The file system's own attributes (chattr) of a file or folder, taken away again
+// when the test is done so that the scratch folder can go.
+class FileAttributes {
+ public:
+  // Adds `flags` (FS_IMMUTABLE_FL, FS_APPEND_FL); false when the file system or the
+  // user cannot.
+  bool add(const fs::path& path, long flags) {
+    if (!change(path, flags, true)) {
+      return false;
+    }
+    set_.push_back({path, flags});
+    return true;
+  }
+  ~FileAttributes() {
+    for (const auto& [path, flags] : set_) {
+      change(path, flags, false);
+    }
+  }
+
+ private:
+  static bool change(const fs::path& path, long flags, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    long now = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    if (done) {
+      now = on ? now | flags : now & ~flags;
+      done = ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    }
+    if (fd >= 0) {
+      close(fd);
+    }
+    return done;
+  }
+  std::vector<std::pair<fs::path, long>> set_;
+};
+
+// On boards of every kind of refusal, the check exits with 1 exactly when the run
+// fails, and leaves the display folder as it was: a clean board, an OUTFILE that is an
+// input or a header file (by name, by another way to it), a read-only or immutable
+// display file, a folder that keeps its names, a folder that is not there, a name DOS
+// refuses, a header that is a FIFO, a display folder that is a planted link.
+TEST(CheckAgreesWithTheRun, TheCheckFailsExactlyWhenTheRunFails) {
+  std::optional<std::vector<std::string>> member = asGroupMember();
+  const struct {
+    const char* what;
+    const char* outfile;
+    // Spoils the board; false when this host cannot (the case is then passed over).
+    std::function<bool(const BoardFolder&, FileAttributes&)> spoil;
+  } cases[] = {
+      {"a clean board", kListPath, nullptr},
+      {"an input as the display file", "C:\\BBS\\CONFDESC.DAT", nullptr},
+      {"a header by another way", "C:\\BBS\\DISP\\..\\AREALIST.TOP", nullptr},
+      {"a header through a hard link", "C:\\BBS\\DISP\\TOP.TXT",
+       [](const BoardFolder& f, FileAttributes&) {
+         fs::create_hard_link(f.board() / "AREALIST.TOP", f.display() / "TOP.TXT");
+         return true;
+       }},
+      {"a header not there yet", "C:\\BBS\\AREALIST.Q", nullptr},
+      {"a read-only display file", kListPath,
+       [](const BoardFolder& f, FileAttributes&) {
+         fs::permissions(f.display() / "LIST.TXT", fs::perms(0444));
+         return true;
+       }},
+      {"an immutable display file", kListPath,
+       [](const BoardFolder& f, FileAttributes& attributes) {
+         return attributes.add(f.display() / "LIST.TXT", FS_IMMUTABLE_FL);
+       }},
+      {"a display folder that keeps its names", kListPath,
+       [](const BoardFolder& f, FileAttributes& attributes) {
+         return attributes.add(f.display(), FS_APPEND_FL);
+       }},
+      {"an immutable display folder", "C:\\BBS\\DISP\\NEW.TXT",
+       [](const BoardFolder& f, FileAttributes& attributes) {
+         return attributes.add(f.display(), FS_IMMUTABLE_FL);
+       }},
+      {"a display folder that is not there", "C:\\BBS\\GONE\\LIST.TXT", nullptr},
+      {"a name DOS refuses", "C:\\BBS\\DISP\\LIST?.TXT", nullptr},
+      {"a header that is a FIFO", kListPath,
+       [](const BoardFolder& f, FileAttributes&) {
+         fs::remove(f.board() / "AREALIST.TOP");
+         return mkfifo((f.board() / "AREALIST.TOP").c_str(), 0644) == 0;
+       }},
+      {"a display folder planted by another user", kListPath,
+       [&member](const BoardFolder& f, FileAttributes&) {
+         if (!member.has_value()) {
+           return false;
+         }
+         const fs::path only = rootsOwnFolder(f);
+         fs::remove_all(f.display());
+         shareBoardFolder(f);
+         plantLink(f, *member, only, f.display());
+         return !::testing::Test::HasFatalFailure();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardFolder folder;
+    writeBoard(folder, c.outfile);
+    folder.write("AREALIST.TOP", "Welcome\r\n");
+    FileAttributes attributes;
+    if (c.spoil && !c.spoil(folder, attributes)) {
+      std::cout << "passed over (this host cannot make it): " << c.what << "\n";
+      continue;
+    }
+    const std::vector<std::string> before = testing::fixture::entryNames(folder.display());
+    RunResult check = checkBoard(folder);
+    EXPECT_EQ(testing::fixture::entryNames(folder.display()), before) << "the check changed it";
+    RunResult run = folder.run();
+    ASSERT_LT(run.status, 124) << "the run hung or crashed";
+    EXPECT_EQ(check.status == 1, run.status == 1)
+        << "check " << check.status << ":\n"
+        << check.screen << "run " << run.status << ": " << run.errors;
+    EXPECT_EQ(run.status, c.spoil == nullptr && std::string(c.outfile) == kListPath ? 0 : 1);
+  }
+}
+
+// --- Liveness by lock ------------------------------------------------------------
+
+const std::vector<std::string> kOwnNamespaces = {"/usr/bin/unshare", "-pf", "--mount-proc"};
+
+// Whether a program can be run in process namespaces of its own here.
+bool namespacesCanBeHad() {
+  return std::system("/usr/bin/unshare -pf --mount-proc true >/dev/null 2>&1") == 0;
+}
+
+// A run held by a lease on its top header once its new display file is made, in this
+// process namespace or (with `ownNamespace`) in one of its own, as in a container on
+// the same host: the process ID of the program as this namespace sees it, and that of
+// the process that started it (the program itself, or unshare).
+struct HeldRun {
+  pid_t starter = -1;
+  pid_t program = -1;
+};
+
+std::optional<HeldRun> startHeldRun(const BoardFolder& folder, bool ownNamespace) {
+  HeldRun held;
+  held.starter = startRun(folder, ownNamespace ? kOwnNamespaces : std::vector<std::string>{});
+  std::optional<pid_t> program = held.starter <= 0 ? std::nullopt
+                                 : ownNamespace    ? childProcessOf(held.starter)
+                                                   : std::optional<pid_t>(held.starter);
+  if (!program.has_value() || !waitUntilWaitingInOpen(std::to_string(*program)) ||
+      newDisplayFiles(folder.display()).size() != 1) {
+    return std::nullopt;
+  }
+  held.program = *program;
+  return held;
+}
+
+int exitStatusOf(pid_t process) {
+  int status = 0;
+  waitpid(process, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A board whose top header holds a run where a test wants it (FileLease), and runs in
+// process namespaces of their own, as in containers on the same host.
+class LivenessByLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!namespacesCanBeHad()) {
+      GTEST_SKIP() << "no process namespace of its own can be had here (unshare -pf)";
+    }
+    writeBoard(folder);
+    folder.write("AREALIST.TOP", "Welcome\r\n");
+  }
+
+  // A run in a process namespace of its own, started in `workingDirectory`.
+  RunResult runInOwnNamespace(const fs::path& workingDirectory) {
+    std::vector<std::string> words(kOwnNamespaces.begin() + 1, kOwnNamespaces.end());
+    words.push_back(programPath().string());
+    return runProgram(kOwnNamespaces[0], folder.driveC(), workingDirectory, RunMode::kPlain, {},
+                      words);
+  }
+
+  // The board's list is the new one, and no new file is left beside it.
+  void expectTheNewList() {
+    EXPECT_EQ(fileBytes(folder.display() / "LIST.TXT").rfind("Welcome\r\n", 0), 0u);
+    EXPECT_EQ(newDisplayFiles(folder.display()), std::vector<std::string>{});
+  }
+
+  BoardFolder folder;
+};
+
+// A run slowed in the middle of its display file keeps its new file while a run in
+// another process namespace (where no process has the slow run's ID) writes a list of
+// another board into the same display folder, and sweeps it; the slow run then
+// completes.
+TEST_F(LivenessByLock, ALiveNewFileIsKeptAcrossProcessNamespaces) {
+  FileLease lease(folder.board() / "AREALIST.TOP");
+  if (!lease.held()) {
+    GTEST_SKIP() << "this file system takes no leases, which hold a run while it writes";
+  }
+  std::optional<HeldRun> slow = startHeldRun(folder, false);
+  ASSERT_TRUE(slow.has_value()) << "the run does not wait for its header file";
+  const std::vector<std::string> live = newDisplayFiles(folder.display());
+
+  const fs::path other = folder.driveC() / "BBS2";
+  fs::create_directories(other);
+  testing::fixture::writeBoardFiles(other, testing::fixture::BoardConfigFile("Other Board", 20),
+                                    testing::fixture::ConferenceDescFile::numbered(21));
+  testing::fixture::writeFixtureFile(other, "AREALIST.CFG",
+                                     configuration("C:\\BBS\\DISP\\OTHER.TXT"));
+  RunResult quick = runInOwnNamespace(other);
+  EXPECT_EQ(quick.status, 0) << quick.screen << quick.errors;
+  EXPECT_NE(fileBytes(folder.display() / "OTHER.TXT").find("Conference 0020"), std::string::npos);
+  EXPECT_EQ(newDisplayFiles(folder.display()), live) << "the live new file was removed";
+
+  lease.giveUp();
+  EXPECT_EQ(exitStatusOf(slow->starter), 0);
+  expectTheNewList();
+}
+
+// The new file of a run killed in a process namespace of its own is removed by the
+// next run, which has the same process ID (1) in a namespace of its own.
+TEST_F(LivenessByLock, TheNewFileOfAKilledRunIsRemovedWhateverProcessIdTheNextRunHas) {
+  {
+    FileLease lease(folder.board() / "AREALIST.TOP");
+    if (!lease.held()) {
+      GTEST_SKIP() << "this file system takes no leases, which hold a run while it writes";
+    }
+    std::optional<HeldRun> killed = startHeldRun(folder, true);
+    ASSERT_TRUE(killed.has_value()) << "the run does not wait for its header file";
+    kill(killed->program, SIGKILL);
+    exitStatusOf(killed->starter);
+  }
+  ASSERT_EQ(newDisplayFiles(folder.display()).size(), 1u);
+  RunResult next = runInOwnNamespace(folder.board());
+  EXPECT_EQ(next.status, 0) << next.screen << next.errors;
+  expectTheNewList();
+}
+
+// --- The folder flush -------------------------------------------------------------
+
+// A display folder its user may write in and search but not read (mode 0333) cannot be
+// opened to be flushed: the run makes it durable all the same, by syncing its file
+// system, and completes.
+TEST(FolderFlush, AFolderThatMayNotBeReadIsFlushedAllTheSame) {
+  std::optional<std::vector<std::string>> nobody = asNobody();
+  if (!nobody.has_value()) {
+    GTEST_SKIP() << "root reads every folder, and no other user can be had";
+  }
+  BoardFolder folder;
+  writeBoard(folder);
+  fs::copy_file(programPath(), folder.driveC() / "arealist");
+  fs::permissions(folder.driveC(), fs::perms(0755));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.board())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(chown(folder.board().c_str(), kNobody, kNobody), 0);
+  fs::permissions(folder.display(), fs::perms(0333));
+  const fs::path trace = folder.driveC() / "trace";
+  const bool traced = fs::exists("/usr/bin/strace");
+  std::vector<std::string> words = *nobody;
+  words.push_back((folder.driveC() / "arealist").string());
+  if (traced) {
+    words.insert(words.begin(), {"-f", "-qq", "-e", "trace=fsync,syncfs", "-o", trace.string(),
+                                 kSetpriv.string()});
+  }
+  std::vector<std::string> environment;
+#ifdef AREALIST_SANITIZED_PROGRAM
+  // The leak checker cannot run under a tracer.
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+  RunResult run = runProgram(traced ? fs::path("/usr/bin/strace") : kSetpriv, folder.driveC(),
+                             folder.board(), RunMode::kPlain, environment, words);
+  EXPECT_EQ(run.status, 0) << run.screen << run.errors;
+  EXPECT_NE(fileBytes(folder.display() / "LIST.TXT").find("Conference 0020"), std::string::npos);
+  if (traced) {
+    EXPECT_NE(fileBytes(trace).find("syncfs("), std::string::npos) << fileBytes(trace);
+  } else {
+    std::cout << "no strace: the sync of the file system is not seen\n";
+  }
 }
 
 }  // namespace

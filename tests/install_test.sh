@@ -1,8 +1,9 @@
 #!/bin/sh
 # `cmake --install` into a fresh prefix P puts the two programs in P/bin, their
-# compressed manual pages in P/share/man/man1 and the documentation in
-# P/share/doc/arealist (the README, the example configuration, the copyright, the
-# sample board); the installed program runs (in an empty folder it reports
+# compressed manual pages in P/share/man/man1, the systemd units in
+# P/lib/systemd/system and the documentation in P/share/doc/arealist (the README, the
+# example configuration, the copyright, the sample board, the example settings of the
+# nightly job); the installed program runs (in an empty folder it reports
 # AREALIST.CFG not found, exit status 1), and man renders the pages without a warning.
 #
 #   install_test.sh BUILD-DIR
@@ -24,9 +25,13 @@ for page in arealist.1.gz arealist-view.1.gz; do
   [ -f "$prefix/share/man/man1/$page" ] || fail "no manual page share/man/man1/$page"
 done
 for file in README.md AREALIST.CFG.example copyright examples/board/WC30/AREALIST.CFG \
-  examples/board/WC30/MAKEWILD.DAT examples/board/WC30/CONFDESC.DAT; do
+  examples/board/WC30/MAKEWILD.DAT examples/board/WC30/CONFDESC.DAT examples/board.conf; do
   [ -f "$prefix/share/doc/arealist/$file" ] || fail "no share/doc/arealist/$file"
 done
+for unit in arealist@.service arealist@.timer; do
+  [ -f "$prefix/lib/systemd/system/$unit" ] || fail "no systemd unit lib/systemd/system/$unit"
+done
+[ ! -e "$prefix/etc" ] || fail "the install writes etc/ under the prefix"
 [ ! -e "$prefix/share/doc/arealist/changelog.Debian.gz" ] ||
   fail "the Debian changelog is installed outside the Debian package"
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -49,12 +50,19 @@ std::string namesOf(const std::map<std::string, std::string>& files) {
 const fs::path kSampleBoard = fs::path(AREALIST_SOURCE_DIR) / "examples" / "board";
 const fs::path kSampleExpected = fs::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "sample";
 
-TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
+// A copy of the sample board, run by `program` with `arguments`; `change` may change
+// the copy first. The display files and the screen must be the expected ones.
+void checkSampleBoardRun(const fs::path& program, const std::vector<std::string>& arguments,
+                         const std::function<void(const fs::path& board)>& change = nullptr) {
   testing::fixture::ScratchDirectory driveC("arealist-sample");
   copyFolder(kSampleBoard, driveC.path());
   fs::create_directories(driveC.path() / "WC30" / "DISP");
+  if (change) {
+    change(driveC.path() / "WC30");
+  }
 
-  RunResult run = runProgram(programPath(), driveC.path(), driveC.path() / "WC30", RunMode::kPlain);
+  RunResult run =
+      runProgram(program, driveC.path(), driveC.path() / "WC30", RunMode::kPlain, {}, arguments);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
 
@@ -83,6 +91,28 @@ TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
   }
   EXPECT_TRUE(
       sameLines("screen", fileBytes(kSampleExpected / "screen.txt"), run.screen, "\n", false));
+}
+
+TEST(SampleBoardRun, WritesTheExpectedDisplayFilesAndScreen) {
+  checkSampleBoardRun(programPath(), {});
+}
+
+// Nothing large stands on the stack: the run needs no more than 64 KiB of it.
+TEST(SampleBoardRun, RunsOnAStackOf64KiB) {
+  checkSampleBoardRun("/bin/sh", {"-c", "ulimit -s 64 && exec \"$0\"", programPath().string()});
+}
+
+// AREALIST.CFG saved by an editor that begins UTF-8 files with a byte-order mark,
+// its first line an OUTFILE= line (the comments before it left out, which the run
+// passes over anyway): the mark is passed over, and the line read as any other.
+TEST(SampleBoardRun, AByteOrderMarkBeforeTheConfigurationChangesNothing) {
+  checkSampleBoardRun(programPath(), {}, [](const fs::path& board) {
+    const std::string configuration = fileBytes(board / "AREALIST.CFG");
+    const std::size_t first = configuration.find("\nOUTFILE=");
+    ASSERT_NE(first, std::string::npos);
+    testing::fixture::writeFixtureFile(board, "AREALIST.CFG",
+                                       "\xEF\xBB\xBF" + configuration.substr(first + 1));
+  });
 }
 
 // --- The worked example of the display files --------------------------------------
@@ -272,7 +302,9 @@ TEST_P(MissingInputFileRun, ShowsTheNotFoundReport) {
   // Where it was looked for, on standard error once the screen is written.
   EXPECT_EQ(run.errors,
             std::string("arealist: ") + GetParam().file + " not found in the working directory (" +
-                board.folder.board().string() + ") nor in a directory of PATH (/usr/bin:/bin)\n");
+                board.folder.board().string() +
+                "); PATH (/usr/bin:/bin) is not a DOS list and is not searched; AREALIST_PATH "
+                "gives the DOS search list, such as C:\\WC30;C:\\UTIL\n");
   EXPECT_TRUE(board.displayFolderUntouched());
 }
 
@@ -392,25 +424,28 @@ INSTANTIATE_TEST_SUITE_P(EachWildcatFile, FailingECodeRun,
                            return std::string(info.param.file).substr(0, 8);
                          });
 
-// The program started in C:\ with the board's files on a DOS-style PATH (run by
-// plain runs only: the PATH of such a run names DOS directories, so the run's
-// commands are given by their full names).
+// The program started in C:\ with the board's files on the DOS search list:
+// AREALIST_PATH, or a PATH that is a DOS list (run by plain runs only: the PATH of
+// such a run names DOS directories, so the run's commands are given by their full
+// names). A PATH that holds neither ";" nor "\\" is the shell's, and is not searched.
 struct PathCase {
   const char* name;
-  const char* path;
+  std::vector<std::string> environment;
   bool found;
 };
 
 void PrintTo(const PathCase& path, std::ostream* out) {
-  *out << path.path;
+  for (const std::string& entry : path.environment) {
+    *out << entry << ' ';
+  }
 }
 
 class PathRun : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
+TEST_P(PathRun, InputFilesAreLookedForAlongTheSearchList) {
   FailingRun board;
   RunResult run = runProgram(programPath(), board.folder.driveC(), board.folder.driveC(),
-                             RunMode::kPlain, {std::string("PATH=") + GetParam().path});
+                             RunMode::kPlain, GetParam().environment);
   ExpectedScreen screen;
   if (!GetParam().found) {
     EXPECT_EQ(run.status, 1);
@@ -433,10 +468,17 @@ TEST_P(PathRun, InputFilesAreLookedForAlongPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPath, PathRun,
-    ::testing::Values(PathCase{"LowerCase", "c:\\bbs", true},
-                      PathCase{"SecondEntryWithTrailingBackslash", "C:\\NOWHERE;C:\\BBS\\", true},
-                      PathCase{"WithoutDrive", "\\BBS", true},
-                      PathCase{"AfterAnEmptyEntry", "C:\\NOWHERE;;C:\\BBS", false}),
+    ::testing::Values(
+        PathCase{"LowerCase", {"PATH=c:\\bbs"}, true},
+        PathCase{"SecondEntryWithTrailingBackslash", {"PATH=C:\\NOWHERE;C:\\BBS\\"}, true},
+        PathCase{"WithoutDrive", {"PATH=\\BBS"}, true},
+        PathCase{"AfterAnEmptyEntry", {"PATH=C:\\NOWHERE;;C:\\BBS"}, false},
+        PathCase{"AreaListPath", {"AREALIST_PATH=C:\\NOWHERE;C:\\BBS"}, true},
+        PathCase{
+            "AreaListPathBeforeTheShellsPath", {"AREALIST_PATH=BBS", "PATH=/usr/bin:/bin"}, true},
+        PathCase{
+            "AreaListPathInThePlaceOfPath", {"AREALIST_PATH=C:\\NOWHERE", "PATH=C:\\BBS"}, false},
+        PathCase{"ShellPathNotSearched", {"PATH=BBS"}, false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 // A disk that fills while the second display file is written; the file system is a
@@ -486,11 +528,24 @@ TEST(FullDiskRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   EXPECT_EQ(diskNames, "LIST.BBS ") << "a temporary file was left behind";
 }
 
+// The screen of a run of a FailingRun board whose first display file failed with
+// run-time error `number`, one of those with the 5-second pause.
+ExpectedScreen firstDisplayFileFailed(int number) {
+  ExpectedScreen screen;
+  screen.reading("Test Board", 3)
+      .writing({"C:\\BBS\\DISP\\LIST.TXT"})
+      .centred(20, "ERROR writing C:\\BBS\\DISP\\LIST.TXT")
+      .centred(21, " ++ TRACEBACK: " + std::to_string(number))
+      .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
+      .centred(23, " Program will terminate in 5 seconds - or strike any key ");
+  return screen;
+}
+
 // A display file that passes the process's file-size limit (a top header larger
 // than the limit): the write fails with EFBIG, never the signal SIGXFSZ, and takes
 // the road of a full disk: the report with 61, the old file whole, no temporary
-// file. The limit binds the run's processes only (the soft limit of this test is
-// lowered for the run and put back).
+// file; the line on standard error names the limit, not a full disk. The limit binds the run's
+// processes only (the soft limit of this test is lowered for the run and put back).
 TEST(FileSizeLimitRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   FailingRun board;
   board.folder.write("AREALIST.TOP", std::string(64 * 1024, 'x') + "\r\n");
@@ -504,18 +559,148 @@ TEST(FileSizeLimitRun, ShowsTheWriteFailureAndKeepsTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
 
   EXPECT_EQ(run.status, 1) << "153 is death by SIGXFSZ";
-  ExpectedScreen screen;
-  screen.reading("Test Board", 3)
-      .writing({"C:\\BBS\\DISP\\LIST.TXT"})
-      .centred(20, "ERROR writing C:\\BBS\\DISP\\LIST.TXT")
-      .centred(21, " ++ TRACEBACK: 61")
-      .centred(22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")
-      .centred(23, " Program will terminate in 5 seconds - or strike any key ");
-  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_TRUE(sameScreen(firstDisplayFileFailed(61), run.screen));
   EXPECT_EQ(run.errors, "arealist: cannot write C:\\BBS\\DISP\\LIST.TXT (" +
                             (board.folder.display() / "LIST.TXT").string() +
-                            "): no space left on the disk\n");
+                            "): file too large for the system's file-size limit\n");
   EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+// --- Failures named as what they are -----------------------------------------------
+
+// Whether strace can trace a program here (it is installed, and ptrace is allowed).
+bool straceWorks() {
+  return fs::exists("/usr/bin/strace") &&
+         std::system("/usr/bin/strace -f -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+}
+
+// Runs the program on `board` in its board folder under strace, with the system calls
+// `calls` failing with `error` each time they are made. (A sanitized program's leak
+// check cannot work under a tracer, and is left out.)
+RunResult runWithFailingSystemCall(const BoardFolder& board, RunMode mode, const std::string& calls,
+                                   const std::string& error) {
+  const std::vector<std::string> arguments = {"-f",
+                                              "-qq",
+                                              "-o",
+                                              "/dev/null",
+                                              "-e",
+                                              "inject=" + calls + ":error=" + error,
+                                              programPath().string()};
+  return runProgram("/usr/bin/strace", board.driveC(), board.board(), mode,
+                    {"ASAN_OPTIONS=detect_leaks=0"}, arguments);
+}
+
+// A working directory that cannot be found leaves unknown whether the input files
+// are in it: the run-time report (76, a missing path) while AREALIST.CFG is located,
+// with the reason on standard error, even where every input file would be found along
+// PATH; never the run of a board without header files, and never "not found".
+struct LostWorkingDirectory {
+  const char* name;
+  bool traced;  // getcwd failing with ENOENT under strace, else a removed folder
+};
+
+void PrintTo(const LostWorkingDirectory& lost, std::ostream* out) {
+  *out << lost.name;
+}
+
+class LostWorkingDirectoryRun : public ::testing::TestWithParam<LostWorkingDirectory> {};
+
+TEST_P(LostWorkingDirectoryRun, IsAFailureReportedAsSuch) {
+  FailingRun board;
+  board.folder.write("AREALIST.TOP", "The top header\r\n");
+  RunResult run;
+  if (GetParam().traced) {
+    if (!straceWorks()) {
+      GTEST_SKIP() << "strace is not installed, or cannot trace here";
+    }
+    run = runWithFailingSystemCall(board.folder, RunMode::kPlain, "getcwd", "ENOENT");
+  } else {
+    // The run starts in a folder that is removed just before; the input files are on
+    // its PATH.
+    const fs::path gone = board.folder.driveC() / "GONE";
+    fs::create_directory(gone);
+    run = runProgram("/bin/sh", board.folder.driveC(), gone, RunMode::kPlain, {"PATH=C:\\BBS"},
+                     {"-c", "/bin/rmdir ../GONE && exec \"$0\"", programPath().string()});
+  }
+  EXPECT_EQ(run.status, 1);
+  ExpectedScreen screen;
+  screen.centred(20, "ERROR locating AREALIST.CFG");
+  EXPECT_TRUE(sameScreen(screen, run.screen));
+  EXPECT_EQ(run.errors,
+            "arealist: cannot look for AREALIST.CFG: the working directory cannot be found: it "
+            "was removed or is out of reach\n");
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, LostWorkingDirectoryRun,
+                         ::testing::Values(LostWorkingDirectory{"Removed", false},
+                                           LostWorkingDirectory{"GetcwdFailsWithENOENT", true}),
+                         [](const ::testing::TestParamInfo<LostWorkingDirectory>& info) {
+                           return info.param.name;
+                         });
+
+// CONFDESC.DAT holds its records at 32-bit offsets: one of 2 GiB or more cannot be
+// read, and the line on standard error says so (the ECode stays that of a general
+// failure). One byte less is read as any other. The files are sparse.
+TEST(LargeInputRun, AConferenceFileOf2GiBIsNamedAsTooLarge) {
+  const struct {
+    std::uintmax_t size;
+    int status;
+  } cases[] = {{(std::uintmax_t{1} << 31) - 1, 0}, {std::uintmax_t{1} << 31, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    FailingRun board;
+    const fs::path descriptions = board.folder.board() / "CONFDESC.DAT";
+    std::error_code error;
+    fs::resize_file(descriptions, c.size, error);
+    if (error) {
+      GTEST_SKIP() << "this file system takes no file of 2 GiB: " << error.message();
+    }
+    RunResult run = board.folder.run();
+    EXPECT_EQ(run.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(run.errors, "");
+      continue;
+    }
+    ExpectedScreen screen;
+    screen.reading("Test Board", 3).centred(22, "ECode error: 287, Element: 2000");
+    EXPECT_TRUE(sameScreen(screen, run.screen));
+    EXPECT_EQ(run.errors, "arealist: cannot read CONFDESC.DAT (" + descriptions.string() +
+                              "): 2 GiB or larger, more than a DOS file can hold (ECode 287)\n");
+    EXPECT_TRUE(board.displayFolderUntouched());
+  }
+}
+
+// A display file whose new file cannot be renamed over it because the two are on
+// different file systems (EXDEV, injected): the report of an input/output error (57)
+// as before, and the reason in its own words.
+TEST(CrossDeviceRun, ARenameAcrossFileSystemsIsNamedAsSuch) {
+  if (!straceWorks()) {
+    GTEST_SKIP() << "strace is not installed, or cannot trace here";
+  }
+  FailingRun board;
+  RunResult run = runWithFailingSystemCall(board.folder, RunMode::kSmallTerminalWithKey,
+                                           "rename,renameat,renameat2", "EXDEV");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(sameScreen(firstDisplayFileFailed(57), run.screen));
+  EXPECT_EQ(run.errors, "arealist: cannot write C:\\BBS\\DISP\\LIST.TXT (" +
+                            (board.folder.display() / "LIST.TXT").string() +
+                            "): the new file and the file it replaces are on different file "
+                            "systems\n");
+  EXPECT_TRUE(board.displayFolderUntouched());
+}
+
+// An empty PATH is said to be empty, not to be missing.
+TEST(EmptyPathRun, AFileNotFoundNamesThePathAsEmpty) {
+  FailingRun board;
+  fs::remove(board.folder.board() / "AREALIST.CFG");
+  RunResult run = runProgram(programPath(), board.folder.driveC(), board.folder.board(),
+                             RunMode::kPlain, {"PATH="});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "arealist: AREALIST.CFG not found in the working directory (" +
+                            board.folder.board().string() +
+                            "), and PATH is empty; AREALIST_PATH gives the DOS search list, "
+                            "such as C:\\WC30;C:\\UTIL\n");
 }
 
 // How a run's standard output cannot be written.

@@ -159,8 +159,10 @@ class TerminalPane {
 class BoardRun {
  public:
   // `launcher`, when given, is a command (shell words) that runs the program as its
-  // arguments' last word, in the same process (it execs).
-  explicit BoardRun(const std::string& configuration, const std::string& launcher = "")
+  // arguments' last word, in the same process (it execs); `options` (shell words) are
+  // the program's arguments.
+  explicit BoardRun(const std::string& configuration, const std::string& launcher = "",
+                    const std::string& options = "")
       : folder_("arealist-e2e") {
     testing::fixture::writeBoardFiles(folder_.path(),
                                       testing::fixture::BoardConfigFile("Test Harbour BBS", 20),
@@ -175,7 +177,8 @@ class BoardRun {
                                            "\n"
                                            "stty -g > stty.before\n"
                                            "sh -c 'echo $$ > run.pid; exec \"$@\"' sh " +
-                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) +
+                                           launcher + " " + shellQuoted(AREALIST_PROGRAM) + " " +
+                                           options +
                                            "\n"
                                            "echo $? > run.status\n"
                                            "stty -g > stty.after\n"
@@ -360,11 +363,36 @@ TEST(TerminalEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
 
-// A terminal that TERM calls "dumb" cannot address its cursor: it receives the
-// screen once at the end as the plain lines that a file gets, and no control
-// sequence at all.
-TEST(TerminalEndToEnd, ADumbTerminalGetsThePlainScreenOnceAtTheEnd) {
-  BoardRun run(kBoardConfiguration, "env TERM=dumb");
+// --quiet keeps a run silent only where no terminal shows it: on a terminal the
+// screen is drawn as always.
+TEST(TerminalEndToEnd, AQuietRunOnATerminalDrawsTheScreenAsAlways) {
+  BoardRun run(kBoardConfiguration, "", "--quiet");
+  TerminalPane pane(run.folder(), run.script());
+  ASSERT_TRUE(pane.waitUntil([&] { return run.ended(); })) << "the run did not end";
+  std::vector<std::u32string> lines = pane.screen();
+  int top = frameTop(lines);
+  ASSERT_GE(top, 0) << "no frame on the screen";
+  EXPECT_TRUE(startsWith(at(lines, top, 14, 29), ascii("Output file is complete")));
+  EXPECT_EQ(run.file("run.status"), "0\n");
+  EXPECT_EQ(run.addedEntries(), std::vector<std::string>{"CONFLIST.TXT"});
+}
+
+// A terminal that TERM calls "dumb", or does not name at all (TERM unset or empty),
+// cannot address its cursor: it receives the screen once at the end as the plain
+// lines that a file gets, and no control sequence at all.
+struct UnnamedTerminal {
+  const char* name;
+  const char* launcher;  // sets TERM for the run
+};
+
+void PrintTo(const UnnamedTerminal& terminal, std::ostream* out) {
+  *out << terminal.name;
+}
+
+class UnaddressableTerminal : public ::testing::TestWithParam<UnnamedTerminal> {};
+
+TEST_P(UnaddressableTerminal, GetsThePlainScreenOnceAtTheEnd) {
+  BoardRun run(kBoardConfiguration, GetParam().launcher);
   const std::string plainRun = "cd " + shellQuoted(run.folder().string()) + " && " +
                                shellQuoted(AREALIST_PROGRAM) + " > screen.txt 2>&1 < /dev/null";
   ASSERT_EQ(std::system(plainRun.c_str()), 0);
@@ -390,6 +418,14 @@ TEST(TerminalEndToEnd, ADumbTerminalGetsThePlainScreenOnceAtTheEnd) {
   EXPECT_EQ(pane.received().find('\x1b'), std::string::npos) << "a control sequence was sent";
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalEndToEnd, UnaddressableTerminal,
+                         ::testing::Values(UnnamedTerminal{"Dumb", "env TERM=dumb"},
+                                           UnnamedTerminal{"Unset", "env -u TERM"},
+                                           UnnamedTerminal{"Empty", "env TERM="}),
+                         [](const ::testing::TestParamInfo<UnnamedTerminal>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(PlainEndToEnd, OutputToAFileIsTheScreenAsPlainLines) {
   BoardRun run(kBoardConfiguration);
@@ -727,6 +763,26 @@ const Interruption kInterruptions[] = {
     {"SigalrmWhileWriting", Moment::kWriting, SIGALRM},
     {"Sigusr1WhileWriting", Moment::kWriting, SIGUSR1},
     {"Sigusr2WhileWriting", Moment::kWriting, SIGUSR2},
+    // The rarer signals whose default action ends the process: each removes the new
+    // file and hands the terminal back, then ends the run by itself.
+    {"SigxcpuWhileWriting", Moment::kWriting, SIGXCPU},
+    {"SigpwrWhileWriting", Moment::kWriting, SIGPWR},
+    {"SigvtalrmWhileWriting", Moment::kWriting, SIGVTALRM},
+    {"SigprofWhileWriting", Moment::kWriting, SIGPROF},
+    {"SigsysWhileWriting", Moment::kWriting, SIGSYS},
+    {"SigtrapWhileWriting", Moment::kWriting, SIGTRAP},
+    {"SigabrtWhileWriting", Moment::kWriting, SIGABRT},
+    {"SigbusWhileWriting", Moment::kWriting, SIGBUS},
+    {"SigsegvWhileWriting", Moment::kWriting, SIGSEGV},
+    {"SigillWhileWriting", Moment::kWriting, SIGILL},
+    {"SigfpeWhileWriting", Moment::kWriting, SIGFPE},
+    {"SigioWhileWriting", Moment::kWriting, SIGIO},
+    {"SigstkfltWhileWriting", Moment::kWriting, SIGSTKFLT},
+    {"SigrtminWhileWriting", Moment::kWriting, SIGRTMIN},
+    {"SigrtmaxWhileWriting", Moment::kWriting, SIGRTMAX},
+    {"SigsegvDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGSEGV},
+    {"SigabrtDuringTheFiveSecondPause", Moment::kFiveSecondPause, SIGABRT},
+    {"SigrtminDuringTheFifteenSecondPause", Moment::kFifteenSecondPause, SIGRTMIN},
     {"AKeyEndsTheFiveSecondPauseOfAHeaderThatVanished", Moment::kFiveSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAReadOnlyFolder", Moment::kFifteenSecondPause, 0},
     {"AKeyEndsTheFifteenSecondPauseOfAFolderTheUserMayNotWrite", Moment::kFifteenSecondPause, 0,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arealist {
 
@@ -44,7 +45,9 @@ struct GroupSpec {
   std::string headerLetter;  // "A" to "Z", or empty
 };
 
-// IncludeTable(conference, group): conference 0..1000 belongs to group 0..25.
+// IncludeTable(conference, group): conference 0..1000 belongs to group 0..25. Its
+// flags (some 52 KB) are kept on the heap, so that a Configuration is small wherever
+// it stands and the program runs on a small stack.
 class IncludeTable {
  public:
   Flag& operator()(int conference, int group) {
@@ -58,7 +61,7 @@ class IncludeTable {
 
  private:
   static constexpr std::size_t kColumns = kMaxGroups + 1;
-  std::array<Flag, (kHighestConference + 1) * kColumns> flags_{};
+  std::vector<Flag> flags_ = std::vector<Flag>((kHighestConference + 1) * kColumns, kFalse);
 };
 
 struct Configuration {

@@ -77,7 +77,10 @@ std::string countOf(int count, const char* one, const char* many) {
 class BoardCheck {
  public:
   BoardCheck(HostFileSystem& files, MemoryPool& memory)
-      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {}
+      : files_(files), services_(files), textFiles_(files), memory_(memory), store_(memory) {
+    // The files a display file may not take the place of, as the run keeps them.
+    keepHeaderFilesUnwritten(textFiles_);
+  }
 
   int run(std::ostream& out, const CheckOptions& options) {
     locateInputFiles();
@@ -88,8 +91,10 @@ class BoardCheck {
     checkDisplayFiles();
     std::vector<std::string> plan = makePlan(options);
     write(out);
-    for (const std::string& line : plan) {
-      out << escapeControlBytes(line) << '\n';
+    if (!options.quiet) {
+      for (const std::string& line : plan) {
+        out << escapeControlBytes(line) << '\n';
+      }
     }
     out << std::flush;
     return exitStatus();
@@ -117,12 +122,14 @@ class BoardCheck {
   }
 
   std::string inputErrorText(const FatalInputFailure& failure, const std::string& errorContext) {
-    const InputPlace& place = failure.place();
-    if (place.lineNumber == 0) {
-      return failureReason(failure, errorContext, files_) + "; " + screenText(failure, {});
-    }
-    return "format error, " + place.cause + "; the run shows \"BAD LINE: " + failure.badLine() +
-           "\" for the line \"" + place.wholeLine + "\"";
+    return failureReason(failure, errorContext, files_) + "; " + screenText(failure, {});
+  }
+
+  // A format error of AREALIST.CFG with the BAD LINE text the run shows for it; the
+  // first is the one at which a run stops.
+  static std::string formatErrorText(const ConfigFormatError& error, bool first) {
+    return "format error, " + error.cause + "; the run shows \"BAD LINE: " + error.badLine +
+           "\" for the line \"" + error.wholeLine + "\"" + (first ? "; a run stops here" : "");
   }
 
   void addError(const std::string& where, int line, std::string text) {
@@ -148,7 +155,8 @@ class BoardCheck {
     locate("CONFDESC.DAT", descriptionPath_);
   }
   void locate(const std::string& name, std::string& path) {
-    step(name, 0, {}, [&] { path = locateInputFile(services_, files_, name); });
+    step(name, 0, "ERROR locating " + name,
+         [&] { path = locateKeptInputFile(services_, files_, textFiles_, name); });
   }
 
   void readBoard() {
@@ -168,17 +176,31 @@ class BoardCheck {
     }
     configRead_ = step(configPath_, 0, "ERROR reading AREALIST.CFG",
                        [&] { readConfigurationFile(textFiles_, configPath_, config_, &trace_); });
+    // Every format error, each where it stands; the checks below pass over the slots
+    // of the malformed lines, and the others are checked as a run would take them.
+    for (const ConfigFormatError& error : trace_.formatErrors) {
+      addError(configPath_, error.lineNumber,
+               formatErrorText(error, &error == &trace_.formatErrors[0]));
+    }
+    configSound_ = configRead_ && trace_.formatErrors.empty();
     addWarnings(checkConfigurationLines(trace_, config_));
     if (configRead_ && config_.OutputCount == 0) {
       addWarning(0, "no OUTFILE= line is read: the run writes no display file");
     }
     for (const ConfigLineRead& line : trace_.linesRead) {
-      std::map<int, int>& lines = line.kind == ConfigLineKind::kOutput ? outputLines_ : groupLines_;
-      if (line.kind != ConfigLineKind::kPassedOver) {
-        lines[line.slot] = line.number;
+      const bool output = line.kind == ConfigLineKind::kOutput;
+      if (line.kind == ConfigLineKind::kPassedOver) {
+        continue;
+      }
+      (output ? outputLines_ : groupLines_)[line.slot] = line.number;
+      if (line.malformed) {
+        (output ? malformedOutputs_ : malformedGroups_).insert(line.slot);
       }
     }
   }
+
+  bool soundOutput(std::int16_t k) const { return malformedOutputs_.count(k) == 0; }
+  bool soundGroup(std::int16_t g) const { return malformedGroups_.count(g) == 0; }
 
   // The store set up as a run sets it up, then CONFDESC.DAT read into it.
   void readDescriptions() {
@@ -244,8 +266,15 @@ class BoardCheck {
     if (!configRead_) {
       return;
     }
+    std::string firstPath;
     for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
+      if (!soundOutput(k)) {
+        continue;
+      }
       const OutputSpec& output = outputOf(k);
+      if (firstPath.empty()) {
+        firstPath = output.path;
+      }
       const std::string context = "ERROR writing " + output.path;
       std::string top;
       step(configWhere(), outputLines_[k], context,
@@ -256,19 +285,19 @@ class BoardCheck {
     }
     for (std::int16_t g = 1; g <= config_.GroupCount; ++g) {
       const std::string& letter = groupOf(g).headerLetter;
-      if (letter.empty()) {
+      if (letter.empty() || !soundGroup(g)) {
         continue;
       }
       const std::string name = "AREALIST." + letter;
       const int line = groupLines_[g];
       // The writer copies it into every display file; the first one meets a failure.
-      const std::string context =
-          config_.OutputCount > 0 ? "ERROR writing " + outputOf(1).path : std::string();
+      const std::string context = firstPath.empty() ? std::string() : "ERROR writing " + firstPath;
       if (!headerThere(name, line, context)) {
+        missingHeaders_.insert(g);
         addWarning(line, "\"/HEADER=" + letter + "\" names " + name +
                              ", which is not in the working directory; the group is listed "
                              "without it");
-      } else if (config_.OutputCount > 0) {
+      } else if (!firstPath.empty()) {
         checkHeaderReads(name, line, context);
       }
     }
@@ -283,6 +312,9 @@ class BoardCheck {
     DosNames names(files_);
     std::map<std::string, int> firstLineOf;
     for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
+      if (!soundOutput(k)) {
+        continue;
+      }
       const OutputSpec& output = outputOf(k);
       const int line = outputLines_[k];
       ResolvedName resolved = names.resolve(output.path);
@@ -300,11 +332,16 @@ class BoardCheck {
     }
   }
 
-  // The plan, when all three files were read; the groups' empty warnings on the way.
+  // The plan, when all three files were read and the configuration is sound; the
+  // groups' empty warnings on the way, also beside format errors.
   std::vector<std::string> makePlan(const CheckOptions& options) {
     std::vector<std::string> plan;
     if (!configRead_ || !descriptionsRead_) {
       return plan;
+    }
+    if (!configSound_) {
+      step("arealist", 0, {}, [&] { planGroups(options, plan); });
+      return {};
     }
     int namedCount = 0;
     for (int n = 0; n <= board_.MaxConference; ++n) {
@@ -322,10 +359,8 @@ class BoardCheck {
 
   std::string displayFilePlan(std::int16_t k) {
     const OutputSpec& output = outputOf(k);
-    std::string line = "display file " + std::to_string(k) + ": " + output.path;
-    if (!hostPaths_[k].empty()) {
-      line += " (" + hostPaths_[k] + ")";
-    }
+    std::string line =
+        "display file " + std::to_string(k) + ": " + namedWithHostPath(output.path, hostPaths_[k]);
     line += asksForColour(output.optionText) ? ": colour" : ": plain";
     if (isRipPath(output.path)) {
       line += ", RIP entries";
@@ -342,13 +377,16 @@ class BoardCheck {
   void planGroups(const CheckOptions& options, std::vector<std::string>& plan) {
     GroupSelection selection(store_);
     for (std::int16_t g = 1; g <= config_.GroupCount; ++g) {
+      if (!soundGroup(g)) {
+        continue;
+      }
       const GroupSpec& group = groupOf(g);
       const std::int16_t count = selectGroupLines(config_, g, board_.MaxConference, selection);
       if (count == 0) {
         addWarning(groupLines_[g], groupName(config_, g) + " will list no conference");
       }
       std::string header = "no header file";
-      if (!group.headerLetter.empty()) {
+      if (!group.headerLetter.empty() && missingHeaders_.count(g) == 0) {
         header = "header AREALIST." + group.headerLetter;
       }
       plan.push_back(groupName(config_, g) + ": " + header + ", " +
@@ -413,13 +451,20 @@ class BoardCheck {
   Configuration config_;
   ConfigurationTrace trace_;
   bool boardRead_ = false;
+  // AREALIST.CFG was read (with or without format errors), and read without one.
   bool configRead_ = false;
+  bool configSound_ = false;
   bool descriptionsRead_ = false;
   // The line of each OUTFILE= and GROUP= slot, and each display file's host path.
   std::map<int, int> outputLines_;
   std::map<int, int> groupLines_;
   std::map<int, std::string> hostPaths_;
   std::set<std::string> checkedHeaders_;
+  // The slots of the malformed OUTFILE= and GROUP= lines, and the groups whose header
+  // file is not there.
+  std::set<int> malformedOutputs_;
+  std::set<int> malformedGroups_;
+  std::set<int> missingHeaders_;
 
   std::vector<Finding> findings_;
 };

@@ -9,15 +9,18 @@
 //   display file 1: C:\WC30\DISP\CONFLIST.BBS (/srv/bbs/WC30/DISP/CONFLIST.BBS), colour, ...
 //   group 1 "Local Conferences": no header file, in number order, 10 conferences
 //
-// Every failure that a run would report is an error: a file not found, an ECode, a
-// format error (with the BAD LINE text of the run's report and the whole line), a file
-// that cannot be read (the inputs and the header files the run copies are read
-// through), a display file that cannot be written (its folder missing, not
-// a folder, or refusing a new file: a new file is begun beside it, as the run begins
-// one, and given up at once, so the display file itself is never touched). The
+// Every failure that a run would report is an error: a file not found, an ECode,
+// every format error of AREALIST.CFG (with the BAD LINE text of the run's report and
+// the whole line; the first, at which a run stops, marked so), a file that cannot be
+// read (the inputs and the header files the run copies are read through), a display
+// file that cannot be written (its folder missing, not a folder, or refusing a new
+// file: a new file is begun beside it, as the run begins one, and given up at once, so
+// the display file itself is never touched). The
 // warnings are those of the configuration's check (input/config_check.h), a header
 // letter whose AREALIST.X is not there, a group that will list no conference and two
-// output lines that name the same file.
+// output lines that name the same file. Beside format errors every check that needs
+// nothing of a bad line is still made, and no plan is given: a run would write
+// nothing. --quiet leaves the plan out.
 //
 // The exit status: 0 when a run would succeed with nothing to say, 3 when it would
 // succeed with warnings, 1 when it would fail.
@@ -38,6 +41,8 @@ struct CheckOptions {
   // The plan lists each group's conferences, number and name, in the order of the
   // display files.
   bool verbose = false;
+  // The findings alone, without the plan: nothing at all on a sound board.
+  bool quiet = false;
 };
 
 // Checks the board that `files` holds (the ConferenceStore's memory from `memory`),

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "host/posix/host_files_posix.h"
+#include "input/config_file.h"
 #include "testing/board_fixture.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
 #include "testing/fault_injecting_file_system.h"
@@ -41,11 +45,11 @@ struct CheckBoard {
   }
 
   // Runs the check; its output comes back in `output`.
-  int check(bool verbose = false) {
+  int check(bool verbose = false, bool quiet = false) {
     // The memory of a process of its own.
     memory = testing::FakeMemoryPool();
     std::ostringstream out;
-    const int status = runCheck(faults, memory, out, CheckOptions{verbose});
+    const int status = runCheck(faults, memory, out, CheckOptions{verbose, quiet});
     output = out.str();
     return status;
   }
@@ -179,6 +183,16 @@ const CheckCase kCases[] = {
       "(/bbs/WC30/DISP/LIST.TXT): it is written twice, and the later one stays"},
      kCheckWarned},
     // What a run would report, and the warnings of the lines before a format error.
+    {"a UTF-8 byte-order mark before the first line",
+     "\xEF\xBB\xBF" + kLists + kGroups,
+     {"AREALIST.CFG:1: warning: the file begins with a UTF-8 byte-order mark (the bytes EF BB "
+      "BF): the run passes over it, but other programs that read the file may not; save it "
+      "without one"},
+     kCheckWarned},
+    {"a byte-order mark after the start, part of its line",
+     kLists + kGroups + "\xEF\xBB\xBFGROUP=Late /INCLUDE=1\r\n",
+     {},
+     kCheckClean},
     {"a format error",
      "OUTFILE = C:\\WC30\\DISP\\NEW.TXT\r\n" + kLists + "GROUP=Big /INCLUDE=1000,5\r\n" + kGroups,
      {"AREALIST.CFG:1: warning: this line is passed over, not read as OUTFILE=: a blank or tab "
@@ -186,13 +200,69 @@ const CheckCase kCases[] = {
       "before the key or before \"=\"",
       "AREALIST.CFG:4: error: format error, a number of more than 3 characters before \",\" in "
       "the include list; the run shows \"BAD LINE: GROUP=Big \" for the line \"GROUP=Big "
+      "/INCLUDE=1000,5\"; a run stops here"},
+     kCheckFailed},
+    // Every format error, and every check that does not need what a bad line would have
+    // given: the warnings of the other lines, the header files, the groups against the
+    // board, the display folders.
+    {"format errors and the checks beside them",
+     "OUTFILE=LIST.BBS\r\n"
+     "OUTFILE=C:\\WC30\\DISP\\LIST.TXT /COLOUR\r\n"
+     "GROUP=Local /HEADER=X /INCLUDE=0-9\r\n"
+     "GROUP=Bad /SORT /INCLUDE=1-5-9\r\n"
+     "GROUP=No List /HEADER=L\r\n"
+     "GROUP=Ghosts /INCLUDE=16-18\r\n"
+     "OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n",
+     {"AREALIST.CFG:1: error: format error, the path after OUTFILE= does not begin with a drive "
+      "and \":\\\"; the run shows \"BAD LINE: OUTFILE=LIST.BBS\" for the line "
+      "\"OUTFILE=LIST.BBS\"; a run stops here",
+      "AREALIST.CFG:2: warning: \"/COLOUR\" is not an option of the run (/COLOR, /CLS) and has "
+      "no effect",
+      "AREALIST.CFG:3: warning: \"/HEADER=X\" names AREALIST.X, which is not in the working "
+      "directory; the group is listed without it",
+      "AREALIST.CFG:4: error: format error, two \"-\" in one item of the include list; the run "
+      "shows \"BAD LINE: GROUP=Bad  \" for the line \"GROUP=Bad /SORT /INCLUDE=1-5-9\"",
+      "AREALIST.CFG:5: error: format error, a GROUP= line without /INCLUDE=; the run shows "
+      "\"BAD LINE: GROUP=No List \" for the line \"GROUP=No List /HEADER=L\"",
+      "AREALIST.CFG:6: warning: group 4 \"Ghosts\" includes 16-18, without a name in "
+      "CONFDESC.DAT: not listed",
+      "AREALIST.CFG:6: warning: group 4 \"Ghosts\" will list no conference",
+      "AREALIST.CFG:7: error: cannot write C:\\WC30\\NOWHERE\\LIST.TXT "
+      "(/bbs/WC30/NOWHERE/LIST.TXT): no such folder; the run reports error 76 with \"ERROR "
+      "writing C:\\WC30\\NOWHERE\\LIST.TXT\""},
+     kCheckFailed},
+    {"output lines past the tenth",
+     [] {
+       std::string lines;
+       for (int k = 1; k <= 12; ++k) {
+         lines += "OUTFILE=C:\\WC30\\DISP\\LIST" + std::to_string(k) + ".TXT\r\n";
+       }
+       return lines;
+     }() +
+         kGroups,
+     {"AREALIST.CFG:11: error: format error, an eleventh OUTFILE= line (10 display files at "
+      "most); the run shows \"BAD LINE: OUTFILE=C:\\WC30\\DISP\\LIST11.TXT\" for the line "
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST11.TXT\"; a run stops here",
+      "AREALIST.CFG:12: error: format error, an eleventh OUTFILE= line (10 display files at "
+      "most); the run shows \"BAD LINE: OUTFILE=C:\\WC30\\DISP\\LIST12.TXT\" for the line "
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST12.TXT\""},
+     kCheckFailed},
+    {"a line past the bound, and a format error after it",
+     kLists + "; " + std::string(kLongestConfigurationLine, 'c') +
+         "\r\nGROUP=Bad /INCLUDE=1000,5\r\n" + kGroups,
+     {"AREALIST.CFG:3: error: format error, a line of more than 8192 bytes; the run shows \"BAD "
+      "LINE: ; " +
+          std::string(kLongestConfigurationLine - 2, 'c') + "\" for the line \"; " +
+          std::string(kLongestConfigurationLine - 2, 'c') + "\"; a run stops here",
+      "AREALIST.CFG:4: error: format error, a number of more than 3 characters before \",\" in "
+      "the include list; the run shows \"BAD LINE: GROUP=Bad \" for the line \"GROUP=Bad "
       "/INCLUDE=1000,5\""},
      kCheckFailed},
     {"no group line",
      kLists,
      {"AREALIST.CFG:2: error: format error, no GROUP= line in the file; the run shows \"BAD "
       "LINE: OUTFILE=C:\\WC30\\DISP\\LIST.TXT\" for the line "
-      "\"OUTFILE=C:\\WC30\\DISP\\LIST.TXT\""},
+      "\"OUTFILE=C:\\WC30\\DISP\\LIST.TXT\"; a run stops here"},
      kCheckFailed},
     {"a display folder that is not there",
      "OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n" + kGroups,
@@ -244,10 +314,39 @@ const CheckCase kCases[] = {
      }},
     {"AREALIST.CFG not found",
      "",
-     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
-      "is not set; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and no "
+      "DOS search list is set; AREALIST_PATH gives the DOS search list, such as "
+      "C:\\WC30;C:\\UTIL; the run shows \"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
      kCheckFailed,
      [](CheckBoard& b) { b.files.removeEntry("/bbs/WC30/AREALIST.CFG"); }},
+    {"AREALIST.CFG not found, PATH empty",
+     "",
+     {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and PATH "
+      "is empty; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL; the run shows "
+      "\"AREALIST.CFG not found.  Is it in the DOS PATH?\""},
+     kCheckFailed,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.CFG");
+       b.files.setEnvironment("PATH", "");
+     }},
+    // Whether a file is in the working directory is unknown when it cannot be found,
+    // whatever the host calls it: never "not found".
+    {"a working directory that cannot be found",
+     kLists + kGroups,
+     {"MAKEWILD.DAT: error: cannot look for MAKEWILD.DAT: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "MAKEWILD.DAT\"",
+      "CONFDESC.DAT: error: cannot look for CONFDESC.DAT: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "CONFDESC.DAT\"",
+      // The configuration's findings come last.
+      "AREALIST.CFG: error: cannot look for AREALIST.CFG: the working directory cannot be found: "
+      "it was removed or is out of reach; the run reports error 76 with \"ERROR locating "
+      "AREALIST.CFG\""},
+     kCheckFailed,
+     [](CheckBoard& b) {
+       b.faults.failOperation(testing::FileCall::kWorkingDirectory, HostError::kNotFound, 1, true);
+     }},
     {"a MAKEWILD.DAT that cannot be opened for reading and writing",
      kLists + kGroups,
      {"MAKEWILD.DAT: error: cannot open MAKEWILD.DAT (/bbs/WC30/MAKEWILD.DAT): permission "
@@ -304,6 +403,109 @@ INSTANTIATE_TEST_SUITE_P(EachKind, CheckTable, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// A board for the run and the check alike: its configuration, and how it is spoilt.
+struct AgreementCase {
+  const char* name;
+  bool runFails;
+  std::string configuration;
+  std::function<void(CheckBoard&)> spoil = nullptr;
+};
+
+// Boards of every kind of refusal a run meets before it writes a byte, and clean ones.
+const AgreementCase kAgreementCases[] = {
+    {"a clean board", false, kLists + kGroups},
+    {"a clean board, its top header there", false, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addFile("/bbs/WC30/AREALIST.TOP", "Top\r\n"); }},
+    {"an input by its name", true, "OUTFILE=C:\\WC30\\CONFDESC.DAT\r\n" + kGroups},
+    {"an input by another way", true, "OUTFILE=C:\\WC30\\DISP\\..\\MAKEWILD.DAT\r\n" + kGroups},
+    {"an input through a second name", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.addSecondName("/bbs/WC30/DISP/LIST.TXT", "/bbs/WC30/AREALIST.CFG");
+     }},
+    {"a header by its name", true, "OUTFILE=C:\\WC30\\AREALIST.L\r\n" + kGroups},
+    {"a header through a second name", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.addSecondName("/bbs/WC30/DISP/LIST.BBS", "/bbs/WC30/AREALIST.L");
+     }},
+    {"a header that is not there yet", true, "OUTFILE=C:\\WC30\\AREALIST.TOP\r\n" + kGroups},
+    {"a header name elsewhere", false, "OUTFILE=C:\\WC30\\DISP\\AREALIST.TOP\r\n" + kGroups},
+    {"a read-only display file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addFile("/bbs/WC30/DISP/LIST.TXT", "old", 0444); }},
+    {"a display folder that refuses a new file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addDirectory("/bbs/WC30/DISP", 0555); }},
+    {"a display folder that is not there", true, "OUTFILE=C:\\WC30\\GONE\\LIST.TXT\r\n" + kGroups},
+    {"a display file that is a folder", true, "OUTFILE=C:\\WC30\\DISP\r\n" + kGroups},
+    {"a name DOS refuses", true, "OUTFILE=C:\\WC30\\DISP\\LIST?.TXT\r\n" + kGroups},
+    {"a planted display folder", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/DISP");
+       b.files.addPlantedLink("/bbs/WC30/DISP");
+     }},
+    {"a planted display file", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addPlantedLink("/bbs/WC30/DISP/LIST.TXT"); }},
+    {"a planted group header", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.L");
+       b.files.addPlantedLink("/bbs/WC30/AREALIST.L");
+     }},
+    {"a planted top header", true, kLists + kGroups,
+     [](CheckBoard& b) { b.files.addPlantedLink("/bbs/WC30/AREALIST.TOP"); }},
+    {"a planted configuration", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.CFG");
+       b.files.addPlantedLink("/bbs/WC30/AREALIST.CFG");
+     }},
+    {"a planted MAKEWILD.DAT", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/MAKEWILD.DAT");
+       b.files.addPlantedLink("/bbs/WC30/MAKEWILD.DAT");
+     }},
+    {"a header that has gone", true, kLists + kGroups,
+     [](CheckBoard& b) {
+       b.files.removeEntry("/bbs/WC30/AREALIST.L");
+       b.files.addBrokenLink("/bbs/WC30/AREALIST.L");
+     }},
+    {"a format error", true, kLists + "GROUP=Big /INCLUDE=1000,5\r\n"},
+};
+
+class CheckAgreesWithTheRun : public ::testing::TestWithParam<AgreementCase> {};
+
+// The check exits with 1 exactly when a run of the same board fails, and changes no
+// file of it.
+TEST_P(CheckAgreesWithTheRun, OnEveryBoardOfTheTable) {
+  const AgreementCase& c = GetParam();
+  CheckBoard checked(c.configuration);
+  CheckBoard run(c.configuration);
+  if (c.spoil) {
+    c.spoil(checked);
+    c.spoil(run);
+  }
+  const std::vector<std::string> before = checked.files.allPaths();
+  std::map<std::string, std::optional<std::string>> contents;
+  for (const std::string& path : before) {
+    contents[path] = checked.files.contents(path);
+  }
+  const int status = checked.check();
+  EXPECT_EQ(checked.files.allPaths(), before);
+  for (const std::string& path : before) {
+    EXPECT_EQ(checked.files.contents(path), contents[path]) << path;
+  }
+  testing::FakeConsole console;
+  const int ran = runProgram(console.platformOn(run.faults));
+  EXPECT_EQ(status == kCheckFailed, ran == 1) << "check " << status << ", run " << ran << "\n"
+                                              << checked.output;
+  EXPECT_EQ(ran, c.runFails ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBoard, CheckAgreesWithTheRun, ::testing::ValuesIn(kAgreementCases),
+                         [](const ::testing::TestParamInfo<AgreementCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
 TEST(CheckPlan, NamesEachDisplayFileAndGroupAndWithVerboseTheirConferences) {
   CheckBoard board(
       "OUTFILE=C:\\WC30\\DISP\\LIST.RIP /COLOR /CLS\r\nOUTFILE=C:\\WC30\\DISP\\LIST.TXT\r\n"
@@ -334,6 +536,43 @@ TEST(CheckPlan, NamesEachDisplayFileAndGroupAndWithVerboseTheirConferences) {
                               "    11  Apple\n"
                               "    12  Mango\n"
                               "    10  Zebra\n");
+}
+
+// A board with format errors gets no plan: the run would write nothing.
+TEST(CheckPlan, NoneBesideAFormatError) {
+  CheckBoard board(kLists + "GROUP=Bad /INCLUDE=1-5-9\r\n" + kGroups);
+  EXPECT_EQ(board.check(), kCheckFailed);
+  EXPECT_EQ(board.output.find("board \""), std::string::npos) << board.output;
+  EXPECT_EQ(board.output.find("display file"), std::string::npos) << board.output;
+}
+
+// A header file that the check found missing is not named in the plan: the group is
+// written without one.
+TEST(CheckPlan, AMissingHeaderFileIsNoHeaderFile) {
+  CheckBoard board(kLists + "GROUP=Local /HEADER=E /INCLUDE=0-9\r\n");
+  EXPECT_EQ(board.check(), kCheckWarned);
+  EXPECT_NE(board.output.find("\ngroup 1 \"Local\": no header file, in number order, 10 "
+                              "conferences\n"),
+            std::string::npos)
+      << board.output;
+  EXPECT_EQ(board.output.find("header AREALIST.E"), std::string::npos) << board.output;
+}
+
+// --quiet: the findings alone; nothing at all on a sound board.
+TEST(CheckQuiet, GivesTheFindingsWithoutThePlan) {
+  CheckBoard sound(kLists + kGroups);
+  EXPECT_EQ(sound.check(false, true), kCheckClean);
+  EXPECT_EQ(sound.output, "");
+
+  CheckBoard warned(kLists + kGroups + "GROUP=Too High /INCLUDE=2000\r\n");
+  EXPECT_EQ(warned.check(false, true), kCheckWarned);
+  EXPECT_EQ(warned.output,
+            "AREALIST.CFG:5: warning: group 3 \"Too High\" will list no conference\n");
+
+  CheckBoard failed("OUTFILE=C:\\WC30\\NOWHERE\\LIST.TXT\r\n" + kGroups);
+  EXPECT_EQ(failed.check(false, true), kCheckFailed);
+  EXPECT_EQ(failed.output.rfind("AREALIST.CFG:1: error: cannot write", 0), 0u) << failed.output;
+  EXPECT_EQ(std::count(failed.output.begin(), failed.output.end(), '\n'), 1) << failed.output;
 }
 
 TEST(CheckPlan, WithoutATopHeaderTheBoardsNameIsFramed) {

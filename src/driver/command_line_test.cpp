@@ -68,6 +68,33 @@ TEST(ReadCommandLine, CheckTakesVerboseBeforeOrAfterIt) {
             "arealist: unknown argument '--verbos' (try 'arealist --help')");
 }
 
+TEST(ReadCommandLine, QuietAndTheDirectoryGoWithARunAndACheck) {
+  struct Case {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    bool quiet;
+    std::vector<std::string> directories;
+  } cases[] = {
+      {{"-q"}, CommandAction::kRun, true, {}},
+      {{"--quiet", "--check"}, CommandAction::kCheck, true, {}},
+      {{"--check", "-q"}, CommandAction::kCheck, true, {}},
+      {{"-C", "/srv/bbs/WC30"}, CommandAction::kRun, false, {"/srv/bbs/WC30"}},
+      {{"-C/srv/bbs/WC30", "-q"}, CommandAction::kRun, true, {"/srv/bbs/WC30"}},
+      {{"--directory=C:\\WC30", "--check"}, CommandAction::kCheck, false, {"C:\\WC30"}},
+      {{"--directory", "/srv/bbs", "-C", "WC30"}, CommandAction::kRun, false, {"/srv/bbs", "WC30"}},
+      // The word after -C is the directory, whatever it looks like.
+      {{"-C", "--check"}, CommandAction::kRun, false, {"--check"}},
+      {{"-C", "-q", "--help"}, CommandAction::kShowHelp, false, {"-q"}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine command = readCommandLine(c.arguments);
+    EXPECT_EQ(command.action, c.action) << shown(c.arguments);
+    EXPECT_EQ(command.quiet, c.quiet) << shown(c.arguments);
+    EXPECT_EQ(command.directories, c.directories) << shown(c.arguments);
+    EXPECT_EQ(command.refusal, "") << shown(c.arguments);
+  }
+}
+
 TEST(ReadCommandLine, RefusesEveryOtherArgumentByName) {
   struct Case {
     std::vector<std::string> arguments;
@@ -99,6 +126,18 @@ TEST(ReadCommandLine, RefusesEveryOtherArgumentByName) {
        "arealist: unknown argument 'C:\\WC30\\AREALIST.CFG' (try 'arealist --help')"},
       {{"\xC3\xA9t\xC3\xA9"},
        "arealist: unknown argument '\xC3\xA9t\xC3\xA9' (try 'arealist --help')"},
+      // A directory option without its directory, or with an empty one.
+      {{"-C"}, "arealist: '-C' names no directory (try 'arealist --help')"},
+      {{"--check", "--directory"},
+       "arealist: '--directory' names no directory (try 'arealist --help')"},
+      {{"--directory="}, "arealist: '--directory=' names no directory (try 'arealist --help')"},
+      {{"-C", ""}, "arealist: '-C' names no directory (try 'arealist --help')"},
+      {{"--directoryX"}, "arealist: unknown argument '--directoryX' (try 'arealist --help')"},
+      {{"-Q"}, "arealist: unknown argument '-Q' (try 'arealist --help')"},
+      {{"--quiet=yes"}, "arealist: unknown argument '--quiet=yes' (try 'arealist --help')"},
+      // The check says all or only its findings, not both.
+      {{"--check", "--verbose", "-q"},
+       "arealist: --verbose and --quiet do not go together (try 'arealist --help')"},
   };
   for (const Case& c : cases) {
     const CommandLine command = readCommandLine(c.arguments);
@@ -149,21 +188,68 @@ TEST(AnswerCommandLine, TheVersionShownIsTheBannersVersion) {
 }
 
 TEST(UsageText, SaysWhatARunReadsWhereItLooksHowItEndsAndWhereTheManualIs) {
-  const std::string usage = usageText();
-  for (const char* named :
-       {"Usage: arealist", "--help", "-h", "/?", "--version", "--check", "--verbose",
-        "AREALIST.CFG", "MAKEWILD.DAT", "CONFDESC.DAT", "working directory", "PATH",
-        "AREALIST_DRIVE_X", "Exit status: 0", "1 the run", "2 an argument", "standard error",
-        "3 it would succeed with warnings", "man arealist"}) {
-    EXPECT_NE(usage.find(named), std::string::npos) << named;
+  const std::vector<const char*> everywhere = {"Usage: arealist",
+                                               "--help",
+                                               "-h",
+                                               "/?",
+                                               "--version",
+                                               "--check",
+                                               "--verbose",
+                                               "-q, --quiet",
+                                               "--directory=",
+                                               "AREALIST.CFG",
+                                               "MAKEWILD.DAT",
+                                               "CONFDESC.DAT",
+                                               "AREALIST_PATH",
+                                               "PATH",
+                                               "AREALIST_DRIVE_X",
+                                               "Examples:",
+                                               "Exit status: 0",
+                                               "1 the run",
+                                               "2 an argument",
+                                               "standard error",
+                                               "3 it would succeed with warnings"};
+  struct Host {
+    UsageHost host;
+    std::vector<const char*> named;
+    std::vector<const char*> notNamed;
+  } hosts[] = {
+      {UsageHost::kPosix,
+       {"-C DIR", "working directory", "AREALIST_DRIVE_C=/srv/bbs", "an unbound drive is /",
+        "arealist -C /srv/bbs/WC30 --check", "man arealist"},
+       {"D:\\", "arealist.txt"}},
+      {UsageHost::kWindows,
+       {"-C FOLDER", "working folder", "AREALIST_DRIVE_C=D:\\BBS", "an unbound drive is that",
+        "cd /d C:\\WC30", "arealist -C C:\\WC30 --check", "2>&1",
+        "arealist.txt, beside the program"},
+       {"/srv/bbs", "is /.", "man arealist", "directory of"}},
+  };
+  for (const Host& h : hosts) {
+    const std::string usage = usageText(h.host);
+    for (const char* named : everywhere) {
+      EXPECT_NE(usage.find(named), std::string::npos) << named;
+    }
+    for (const char* named : h.named) {
+      EXPECT_NE(usage.find(named), std::string::npos) << named;
+    }
+    for (const char* named : h.notNamed) {
+      EXPECT_EQ(usage.find(named), std::string::npos) << named;
+    }
+    // Lines that fit a terminal of 80 columns, each ended.
+    ASSERT_FALSE(usage.empty());
+    EXPECT_EQ(usage.back(), '\n');
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 79u) << line;
+    }
   }
-  // Lines that fit a terminal of 80 columns, each ended.
-  ASSERT_FALSE(usage.empty());
-  EXPECT_EQ(usage.back(), '\n');
-  std::istringstream lines(usage);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_LE(line.size(), 79u) << line;
-  }
+}
+
+TEST(DirectoryRefusal, NamesTheDirectoryAndTheReasonInOneLine) {
+  EXPECT_EQ(directoryRefusal("/srv/bbs/WC3O", "no such folder"),
+            "arealist: cannot enter '/srv/bbs/WC3O' (-C): no such folder");
+  EXPECT_EQ(directoryRefusal("a\nb", "permission denied"),
+            "arealist: cannot enter 'a\\x0Ab' (-C): permission denied");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "driver/driver.h"
 
+#include <algorithm>
+#include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "base/failures.h"
 #include "driver/ending.h"
@@ -23,6 +27,8 @@ constexpr std::int16_t kCompletionRow = 13;   // + OutputCount
 // The colour pairs of a running phase and of a finished one.
 constexpr std::int16_t kActiveForeground = 15;
 constexpr std::int16_t kDoneForeground = 11;
+// The colour the screen is cleared in.
+constexpr std::int16_t kBlankForeground = 7;
 
 void showPhaseRow(RunState& state, std::int16_t row, std::int16_t foreground,
                   const std::string& text) {
@@ -31,6 +37,30 @@ void showPhaseRow(RunState& state, std::int16_t row, std::int16_t foreground,
   screen.applyColour(foreground, 0);
   screen.StatusLine = text;
   screen.printCentred();
+}
+
+const std::string& outputPath(const RunState& state, std::int16_t file) {
+  return state.Config.OutputSpecs.at(static_cast<std::size_t>(file)).path;
+}
+
+std::int16_t writingRow(std::int16_t file) {
+  return static_cast<std::int16_t>(kFirstOutputRow + file);
+}
+
+// Shows the "Writing:" rows as they stood when the writing of display file `file`
+// ended, before it was put in place: the rows of the files written after it blanked
+// (in the colour of the cleared screen), its own row the last, in the active pair. A
+// failure to show them is passed over, as any failure while a failure is shown.
+void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
+  try {
+    if (state.CurrentOutput > file) {
+      state.screen.applyColour(kBlankForeground, 0);
+      state.screen.blankRows(writingRow(static_cast<std::int16_t>(file + 1)),
+                             writingRow(std::min(state.CurrentOutput, state.Config.OutputCount)));
+    }
+    showPhaseRow(state, writingRow(file), kActiveForeground, "Writing: " + outputPath(state, file));
+  } catch (const std::exception&) {
+  }
 }
 
 // Shows the phase's row, runs it, and repaints the row once it is done.
@@ -65,18 +95,42 @@ bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
 }
 
 int runProgram(Platform platform, const Phases& phases) {
-  RunState state(platform);
-  return runProgram(state, phases);
+  // On the heap, as everything large of a run: the stack may be small.
+  auto state = std::make_unique<RunState>(platform);
+  return runProgram(*state, phases);
 }
 
 int runProgram(RunState& state, const Phases& phases) {
-  runReportingFailures(state, [&] { startUp(state, phases); });
+  runReportingFailures(
+      state, [&] { startUp(state, phases); }, [&] { settleDisplayFiles(state, phases); });
   return endProgram(state);
 }
 
+void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
+  while (state.textFiles.finishedOutputs() > 0) {
+    const std::int16_t file = static_cast<std::int16_t>(state.OutputsInPlace + 1);
+    std::string context = std::move(state.ErrorContext);
+    state.ErrorContext = "ERROR writing " + outputPath(state, file);
+    try {
+      phases.putDisplayFileInPlace(state);
+    } catch (const std::exception&) {
+      showWritingEndedAt(state, file);
+      throw;
+    }
+    state.ErrorContext = std::move(context);
+    ++state.OutputsInPlace;
+  }
+}
+
+void settleDisplayFiles(RunState& state, const Phases& phases) {
+  state.textFiles.abandonUnfinished();
+  // The folders of the files put in place are flushed by the report itself, whether or
+  // not the files that wait could be put in place too.
+  putWrittenFilesInPlace(state, phases);
+}
+
 void startUp(RunState& state, const Phases& phases) {
-  // Emptied in place: assigning a fresh Configuration would first build one of some
-  // 54 KB on the stack.
+  // Emptied in place, without a second Configuration beside it.
   std::destroy_at(&state.Config);
   std::construct_at(&state.Config);
 
@@ -122,12 +176,14 @@ void runPhases(RunState& state, const Phases& phases) {
 
   for (state.CurrentOutput = 1; state.CurrentOutput <= state.Config.OutputCount;
        ++state.CurrentOutput) {
-    const std::string& path =
-        state.Config.OutputSpecs.at(static_cast<std::size_t>(state.CurrentOutput)).path;
+    const std::string& path = outputPath(state, state.CurrentOutput);
     state.ErrorContext = "ERROR writing " + path;
-    runPhase(state, static_cast<std::int16_t>(kFirstOutputRow + state.CurrentOutput),
-             "Writing: " + path, [&] { phases.writeDisplayFile(state); });
+    runPhase(state, writingRow(state.CurrentOutput), "Writing: " + path,
+             [&] { phases.writeDisplayFile(state); });
   }
+  // Each file's bytes have been on their way to the disk while the files after it
+  // were written; they are all put in place now, the first first.
+  putWrittenFilesInPlace(state, phases);
   // The renames reach the disk before the run says the files are complete. A failure
   // here is reported in the context of the last display file.
   phases.flushDisplayFolders(state);

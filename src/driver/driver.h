@@ -25,6 +25,7 @@ struct Phases {
   std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
   std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
   std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
+  std::function<void(RunState&)> putDisplayFileInPlace = displayInPlacePhase;
   std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;
 };
 
@@ -39,6 +40,18 @@ int runProgram(RunState& state, const Phases& phases = Phases{});
 void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
+
+// Puts the display files that wait in place, the first written first. Each is put in
+// place in the context of its own name ("ERROR writing " and its path); the context
+// in force is given back afterwards. When one fails, the screen is made to show what
+// it showed when that file's writing ended (its "Writing:" row the last, in the
+// active pair) before the failure goes up.
+void putWrittenFilesInPlace(RunState& state, const Phases& phases);
+// Before a failure is reported: the display file being written is given up, those
+// written before it are put in place (a failure there goes up: it is the failure to
+// report, since it belongs to work done before). The report then flushes the folders
+// of the files put in place before it is drawn (ending.h).
+void settleDisplayFiles(RunState& state, const Phases& phases);
 
 // Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
 // program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.

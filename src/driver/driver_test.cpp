@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failures.h"
+#include "driver/failure_reason.h"
 #include "host/ecma48_terminal.h"
 #include "host/grid_terminal.h"
 #include "testing/board_fixture.h"
@@ -35,7 +38,15 @@ class CountingTerminal : public GridTerminal {
     ++finishes;
     GridTerminal::finish();
   }
+  void writeText(std::string_view text) override {
+    if (onText) {
+      onText(text);
+    }
+    GridTerminal::writeText(text);
+  }
   int finishes = 0;
+  // Called with each text before it is shown.
+  std::function<void(std::string_view)> onText;
 };
 
 // A whole run against fakes: the phases only record what they were given and fill
@@ -428,6 +439,131 @@ TEST(BoardRun, ACompleteRunWritesEveryDisplayFileAndLeavesNothingOpen) {
   EXPECT_EQ(b.grid.finishes, 1);
 }
 
+// Each display file's bytes start for the disk when its writing ends, and all of them
+// are put in place after the last one is written, the first first; the folders are
+// flushed after the last is in place.
+TEST(BoardRun, TheDisplayFilesArePutInPlaceAfterTheLastIsWritten) {
+  BoardRun b;
+  b.files.addFile("/bbs/WC30/AREALIST.CFG",
+                  "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.TXT\r\n"
+                  "OUTFILE=C:\\WC30\\CONFLIST.RIP\r\n"
+                  "GROUP=Local Conferences /INCLUDE=0-9\r\n");
+  EXPECT_EQ(b.run(), 0);
+  std::vector<std::string> order;
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : b.faults.callLog()) {
+    using testing::FileCall;
+    if (record.call == FileCall::kBeginReplacement || record.call == FileCall::kFinishReplacement ||
+        record.call == FileCall::kCommitReplacement ||
+        record.call == FileCall::kFlushReplacedFolders) {
+      order.push_back(std::string(testing::fileCallName(record.call)) + " " + record.subject);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "beginReplacement /bbs/WC30/CONFLIST.BBS",
+                       "finishReplacement /bbs/WC30/CONFLIST.BBS",
+                       "beginReplacement /bbs/WC30/CONFLIST.TXT",
+                       "finishReplacement /bbs/WC30/CONFLIST.TXT",
+                       "beginReplacement /bbs/WC30/CONFLIST.RIP",
+                       "finishReplacement /bbs/WC30/CONFLIST.RIP",
+                       "commitReplacement /bbs/WC30/CONFLIST.BBS",
+                       "commitReplacement /bbs/WC30/CONFLIST.TXT",
+                       "commitReplacement /bbs/WC30/CONFLIST.RIP",
+                       "flushReplacedFolders ",
+                   }));
+}
+
+// A failure that ends the run while a display file waits to be put in place, as it
+// would have ended it had each file been put in place at once: a file that fails as
+// it is put in place is reported, the screen shows its "Writing:" row as the last,
+// in the active pair, and the file written after it keeps its old bytes; a failure
+// of the next file finds the one before it put in place, and its folder flushed,
+// before the report is drawn.
+TEST(BoardRun, AFailureMeetsTheFileWaitingAsIfEachWerePutInPlaceAtOnce) {
+  using testing::FileCall;
+  struct Case {
+    const char* what;
+    FileCall call;
+    long nth;
+    const char* reported;
+    bool firstInPlace;
+  };
+  const Case cases[] = {
+      {"the first file fails as it is put in place", FileCall::kCommitReplacement, 1,
+       "C:\\WC30\\CONFLIST.BBS", false},
+      {"the second file fails as its writing ends", FileCall::kFinishReplacement, 2,
+       "C:\\WC30\\CONFLIST.TXT", true},
+      {"the second file fails as it is put in place", FileCall::kCommitReplacement, 2,
+       "C:\\WC30\\CONFLIST.TXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardRun b;
+    b.files.addFile("/bbs/WC30/CONFLIST.BBS", "old colour list\r\n");
+    b.files.addFile("/bbs/WC30/CONFLIST.TXT", "old plain list\r\n");
+    b.faults.failOperation(c.call, HostError::kIoError, c.nth);
+    std::optional<std::string> firstAtReport;
+    int flushesAtReport = -1;
+    b.grid.onText = [&](std::string_view text) {
+      if (flushesAtReport < 0 && text.find("ERROR writing") != std::string_view::npos) {
+        firstAtReport = b.files.contents("/bbs/WC30/CONFLIST.BBS");
+        flushesAtReport = b.files.folderFlushes();
+      }
+    };
+    EXPECT_EQ(b.run(), 1);
+    EXPECT_EQ(b.grid.rowText(20, 2, 78), centred(std::string("ERROR writing ") + c.reported));
+    EXPECT_EQ(b.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+    const int lastRow = c.firstInPlace ? 13 : 12;
+    EXPECT_EQ(b.grid.rowText(lastRow, 2, 78), centred(std::string("Writing: ") + c.reported));
+    EXPECT_EQ(b.grid.cell(lastRow, 40).foreground, 14);
+    EXPECT_EQ(b.grid.cell(lastRow, 40).background, 1);
+    if (!c.firstInPlace) {
+      EXPECT_EQ(b.grid.rowText(13, 2, 78), kBlank);
+    }
+    EXPECT_EQ(b.files.contents("/bbs/WC30/CONFLIST.TXT"), "old plain list\r\n");
+    if (c.firstInPlace) {
+      EXPECT_NE(firstAtReport, "old colour list\r\n");
+      EXPECT_EQ(flushesAtReport, 1);
+    } else {
+      EXPECT_EQ(firstAtReport, "old colour list\r\n");
+      EXPECT_EQ(flushesAtReport, 0);
+    }
+    EXPECT_EQ(b.files.contents("/bbs/WC30/CONFLIST.BBS"), firstAtReport);
+    EXPECT_EQ(b.files.allPaths(),
+              (std::vector<std::string>{"/", "/bbs", "/bbs/WC30", "/bbs/WC30/AREALIST.CFG",
+                                        "/bbs/WC30/CONFDESC.DAT", "/bbs/WC30/CONFLIST.BBS",
+                                        "/bbs/WC30/CONFLIST.TXT", "/bbs/WC30/MAKEWILD.DAT"}));
+    EXPECT_EQ(b.files.openHandles(), 0);
+  }
+}
+
+// A folder that cannot be flushed ends the run in the report of a display file put in
+// place there, every display file already the new one.
+TEST(BoardRun, AFolderThatCannotBeFlushedIsReportedAsItsOwnFailure) {
+  BoardRun b;
+  b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+  EXPECT_EQ(b.run(), 1);
+  EXPECT_EQ(b.grid.rowText(20, 2, 78), centred("ERROR writing C:\\WC30\\CONFLIST.BBS"));
+  EXPECT_EQ(b.grid.rowText(21, 2, 78), centred(" ++ TRACEBACK: 57"));
+  EXPECT_NE(b.files.contents("/bbs/WC30/CONFLIST.TXT"), std::nullopt);
+  EXPECT_EQ(b.files.openHandles(), 0);
+}
+
+// A run that ends in a failure report flushes the folders of the display files it has
+// already put in place before it reports, once; one that put none in place flushes
+// nothing.
+TEST(BoardRun, AFailedRunFlushesTheFoldersOfTheFilesAlreadyInPlace) {
+  BoardRun second;
+  second.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+  EXPECT_EQ(second.run(), 1);
+  EXPECT_EQ(second.files.folderFlushes(), 1);
+  EXPECT_NE(second.files.contents("/bbs/WC30/CONFLIST.BBS"), std::nullopt);
+  BoardRun first;
+  first.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 1);
+  EXPECT_EQ(first.run(), 1);
+  EXPECT_EQ(first.files.folderFlushes(), 0);
+}
+
 TEST(BoardRun, TheEndingClosesABoardFileLeftOpenByAFailedRead) {
   BoardRun b;
   b.faults.failOperation(testing::FileCall::kRead, HostError::kIoError);
@@ -483,13 +619,44 @@ TEST(FailureReason, EachFailureNamesItsCause) {
       {"a header file that has gone",
        [](BoardRun& b) { b.files.addBrokenLink("/bbs/WC30/AREALIST.TOP"); },
        "cannot read AREALIST.TOP (/bbs/WC30/AREALIST.TOP): no such file"},
-      {"an input file not found",
+      // Where an input file that was not found was looked for.
+      {"an input file not found along AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "C:\\UTIL;d:\\data\\;;C:\\DOS");
+         b.files.setEnvironment("AREALIST_DRIVE_D", "/data");
+         b.files.setEnvironment("PATH", "/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "AREALIST_PATH: C:\\UTIL (/bbs/UTIL), d:\\data\\ (/data/data/) (an empty entry ends the "
+       "list there)"},
+      {"an input file not found along a DOS-style PATH",
        [](BoardRun& b) {
          b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
          b.files.setEnvironment("PATH", "C:\\UTIL");
        },
-       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in a directory of PATH "
-       "(C:\\UTIL)"},
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30) nor in the directories of "
+       "PATH: C:\\UTIL (/bbs/UTIL); AREALIST_PATH gives the DOS search list, such as "
+       "C:\\WC30;C:\\UTIL"},
+      {"an input file not found, the PATH of the shell",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("PATH", "/usr/local/bin:/usr/bin:/bin");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30); PATH "
+       "(/usr/local/bin:/usr/bin:/bin) is not a DOS list and is not searched; AREALIST_PATH "
+       "gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, no search list",
+       [](BoardRun& b) { b.files.removeEntry("/bbs/WC30/CONFDESC.DAT"); },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and no DOS search list is "
+       "set; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL"},
+      {"an input file not found, an empty AREALIST_PATH",
+       [](BoardRun& b) {
+         b.files.removeEntry("/bbs/WC30/CONFDESC.DAT");
+         b.files.setEnvironment("AREALIST_PATH", "");
+         b.files.setEnvironment("PATH", "C:\\UTIL");
+       },
+       "CONFDESC.DAT not found in the working directory (/bbs/WC30), and AREALIST_PATH is empty"},
       {"no usable highest conference",
        [](BoardRun& b) {
          b.files.addFile("/bbs/WC30/MAKEWILD.DAT",
@@ -500,6 +667,23 @@ TEST(FailureReason, EachFailureNamesItsCause) {
        "is 1001, not one of 1 to 1000"},
       {"memory refused to the store", [](BoardRun& b) { b.memory.refuseAllocation = true; },
        "the conference store refused an operation (ECode 1, Element 2000)"},
+      {"a folder that cannot be flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
+      {"a display file that cannot be written, after one in place whose folder cannot be "
+       "flushed",
+       [](BoardRun& b) {
+         b.faults.failOperation(testing::FileCall::kBeginReplacement, HostError::kAccessDenied, 2);
+         b.faults.failOperation(testing::FileCall::kFlushReplacedFolders, HostError::kIoError);
+       },
+       "cannot write C:\\WC30\\CONFLIST.TXT (/bbs/WC30/CONFLIST.TXT): permission denied; and "
+       "cannot flush to the disk the folder of C:\\WC30\\CONFLIST.BBS (/bbs/WC30): input/output "
+       "error; the display files are already the new ones, but a crash before the system writes "
+       "the folder to the disk may bring the old ones back"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,6 +697,26 @@ TEST(FailureReason, EachFailureNamesItsCause) {
   RunState state(complete.platformOn(complete.faults));
   EXPECT_EQ(runProgram(state), 0);
   EXPECT_EQ(state.FailureReason, "");
+}
+
+// On a host whose paths are DOS names (Windows), a file's host path is often its DOS
+// name: it is named once.
+TEST(FailureReason, NamesAPathOnceWhenTheHostPathIsTheDosName) {
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "C:\\WC30\\TEXT\\CONFLIST.TXT"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\TEXT\\CONFLIST.TXT", "c:\\wc30\\Text\\conflist.txt"),
+            "C:\\WC30\\TEXT\\CONFLIST.TXT");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (D:\\DOSBOX\\C\\WC30\\CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("C:\\WC30\\CONFLIST.TXT", "/srv/bbs/WC30/CONFLIST.TXT"),
+            "C:\\WC30\\CONFLIST.TXT (/srv/bbs/WC30/CONFLIST.TXT)");
+  EXPECT_EQ(namedWithHostPath("CONFDESC.DAT", ""), "CONFDESC.DAT");
+  FileFailure file{"write",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "C:\\WC30\\TEXT\\CONFLIST.TXT",
+                   "no such folder",
+                   {}};
+  EXPECT_EQ(fileFailureText(file), "cannot write C:\\WC30\\TEXT\\CONFLIST.TXT: no such folder");
 }
 
 // A run whose screen is kept and written once at the end, on a terminal (someone

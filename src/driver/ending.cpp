@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/cp437.h"
 #include "base/failures.h"
 #include "console/report.h"
 #include "driver/failure_reason.h"
@@ -35,6 +36,18 @@ void showReport(RunState& state, const std::exception& failure) {
   reportRuntimeError(screen, speaker, state.ErrorContext, state.ErrorNumber);
 }
 
+// Flushes the folders of the display files already put in place, so that they stay
+// the new ones after a crash during the report's pause; what kept a folder from being
+// flushed, in the operator's terms, or empty.
+std::string flushFoldersBeforeTheReport(RunState& state) {
+  try {
+    state.textFiles.flushFolders();
+    return {};
+  } catch (const UnexpectedFailure& failure) {
+    return failure.file().has_value() ? fileFailureText(*failure.file()) : failure.what();
+  }
+}
+
 void reportFailure(RunState& state, const std::exception& failure) noexcept {
   const bool reportingAlready = state.Reporting;
   state.FailureReported = true;
@@ -42,6 +55,12 @@ void reportFailure(RunState& state, const std::exception& failure) noexcept {
     return;
   }
   state.Reporting = true;
+  std::string unflushed;
+  try {
+    unflushed = flushFoldersBeforeTheReport(state);
+  } catch (const std::exception&) {
+    // No memory left: the report comes all the same.
+  }
   try {
     showReport(state, failure);
   } catch (const std::exception&) {
@@ -49,6 +68,9 @@ void reportFailure(RunState& state, const std::exception& failure) noexcept {
   }
   try {
     state.FailureReason = failureReason(failure, state.ErrorContext, state.platform.files);
+    if (!unflushed.empty()) {
+      state.FailureReason += "; and " + escapeControlBytes(unflushed);
+    }
   } catch (const std::exception&) {
     // No memory left to say it: the report on the screen has to do.
   }
@@ -66,11 +88,20 @@ void endingStep(Step&& step) noexcept {
 
 }  // namespace
 
-bool runReportingFailures(RunState& state, const std::function<void()>& work) {
+bool runReportingFailures(RunState& state, const std::function<void()>& work,
+                          const std::function<void()>& beforeReport) {
   try {
     work();
     return true;
   } catch (const std::exception& failure) {
+    if (beforeReport) {
+      try {
+        beforeReport();
+      } catch (const std::exception& earlier) {
+        reportFailure(state, earlier);
+        return false;
+      }
+    }
     reportFailure(state, failure);
     return false;
   }
@@ -106,6 +137,9 @@ int endProgram(RunState& state) noexcept {
   endingStep([&] { terminal.moveTo(rows, 79); });
   endingStep([&] { terminal.setColour(7, 0); });
   endingStep([&] { terminal.writeLineBreak(); });
+  if (state.Quiet && !state.FailureReported) {
+    endingStep([&] { terminal.dropUnwatchedScreen(); });
+  }
   endingStep([&] { terminal.finish(); });
   return state.FailureReported ? 1 : 0;
 }

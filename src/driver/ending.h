@@ -16,14 +16,19 @@ namespace arealist {
 // failure report with its ErrorNumber (7 for memory that ran out, 5 for a library
 // call that refused what it was asked); outside that window, or while a report
 // runs, it ends the run unreported. A failure inside
-// a report ends the run without a second report. Returns true when `work` returned,
-// false when a failure is to end the run.
-bool runReportingFailures(RunState& state, const std::function<void()>& work);
+// a report ends the run without a second report. Before a failure is reported,
+// `beforeReport` runs when it is given (the driver settles the display files there);
+// a failure it throws is the one reported, in place of the first: it belongs to work
+// done before. Returns true when `work` returned, false when a failure is to end the
+// run.
+bool runReportingFailures(RunState& state, const std::function<void()>& work,
+                          const std::function<void()>& beforeReport = {});
 
 // The common ending: the run-time handler off, the text files closed (an unfinished
 // display file abandoned), the store released when it is in use, a still-open
 // MAKEWILD.DAT closed, the screen reset (window, cursor below the frame, white on
-// black, a line break) and the terminal finished. A failure inside one of its steps is
+// black, a line break) and the terminal finished (after a quiet run that succeeded,
+// without writing a screen that no terminal shows). A failure inside one of its steps is
 // ignored and the ending goes on. Returns the exit status: 0 after a complete run, 1
 // after a failure.
 int endProgram(RunState& state) noexcept;

@@ -5,7 +5,9 @@
 
 #include "base/cp437.h"
 #include "fileio/dos_names.h"
+#include "fileio/file_services.h"
 #include "host/file_system.h"
+#include "host/host_paths.h"
 
 namespace arealist {
 namespace {
@@ -61,18 +63,58 @@ std::string serviceFailureText(const ServiceFailure& failure) {
          std::to_string(failure.element()) + ")";
 }
 
-// Where a file that was not found was looked for.
+// A DOS directory of the search list with the host directory it stands for.
+std::string searchedDirectory(const std::string& entry, HostFileSystem& host) {
+  return namedWithHostPath(entry, DosNames(host).resolve(entry).path);
+}
+
+// Where the search list sent the search: its directories, or why none was searched.
+std::string searchListText(HostFileSystem& host) {
+  const DosSearchList list = dosSearchList(host);
+  if (list.variable.empty()) {
+    if (list.shellPath.has_value() && list.shellPath->empty()) {
+      return ", and PATH is empty";
+    }
+    if (list.shellPath.has_value()) {
+      return "; PATH (" + *list.shellPath + ") is not a DOS list and is not searched";
+    }
+    return ", and no DOS search list is set";
+  }
+  const std::vector<std::string> entries = searchedEntries(list.entries);
+  if (entries.empty()) {
+    return ", and " + list.variable +
+           (list.entries.empty() ? " is empty" : " begins with an empty entry, which ends it");
+  }
+  std::string text = " nor in the directories of " + list.variable + ":";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += searchedDirectory(entries[i], host);
+  }
+  // Directories after the empty entry that ends the search were not looked in.
+  std::size_t emptyEntry = 0;
+  for (const std::string& entry : entries) {
+    emptyEntry += entry.size() + 1;
+  }
+  if (emptyEntry < list.entries.size() &&
+      list.entries.find_first_not_of(';', emptyEntry) != std::string::npos) {
+    text += " (an empty entry ends the list there)";
+  }
+  return text;
+}
+
+// Where a file that was not found was looked for; on a host whose own PATH is no DOS
+// list, where the DOS search list is to be given.
 std::string notFoundText(const std::string& name, HostFileSystem& host) {
   std::string text = name + " not found in the working directory";
   HostValue<std::string> working = host.workingDirectory();
   if (working.ok()) {
     text += " (" + working.value + ")";
   }
-  std::optional<std::string> path = host.environment("PATH");
-  if (!path.has_value() || path->empty()) {
-    return text + ", and PATH is not set";
+  text += searchListText(host);
+  if (!host.paths().pathsAreDosNames() && dosSearchList(host).variable != "AREALIST_PATH") {
+    text += "; AREALIST_PATH gives the DOS search list, such as C:\\WC30;C:\\UTIL";
   }
-  return text + " nor in a directory of PATH (" + *path + ")";
+  return text;
 }
 
 }  // namespace
@@ -88,11 +130,16 @@ std::int16_t errorNumberOfFailure(const std::exception& failure) {
   return kErrorMisuse;
 }
 
-std::string fileFailureText(const FileFailure& file) {
-  std::string text = "cannot " + file.operation + " " + file.dosName;
-  if (!file.hostPath.empty()) {
-    text += " (" + file.hostPath + ")";
+std::string namedWithHostPath(const std::string& dosName, const std::string& hostPath) {
+  if (hostPath.empty() || equalsIgnoringCase(dosName, hostPath)) {
+    return dosName;
   }
+  return dosName + " (" + hostPath + ")";
+}
+
+std::string fileFailureText(const FileFailure& file) {
+  std::string text =
+      "cannot " + file.operation + " " + namedWithHostPath(file.dosName, file.hostPath);
   text += ": " + file.reason;
   if (!file.note.empty()) {
     text += "; " + file.note;
@@ -112,12 +159,8 @@ std::string inputFailureText(const FatalInputFailure& failure, HostFileSystem& h
   if (place.cause == kNotFoundCause) {
     return notFoundText(place.file, host);
   }
-  std::string text = place.file;
-  ResolvedName resolved = DosNames(host).resolve(place.file);
-  if (!resolved.path.empty()) {
-    text += " (" + resolved.path + ")";
-  }
-  return text + ": " + place.cause;
+  return namedWithHostPath(place.file, DosNames(host).resolve(place.file).path) + ": " +
+         place.cause;
 }
 
 std::string failureReason(const std::exception& failure, const std::string& errorContext,

@@ -26,10 +26,15 @@ class HostFileSystem;
 std::int16_t errorNumberOfFailure(const std::exception& failure);
 
 // The reason of `failure`, thrown while `errorContext` was the work in progress, on
-// the host `host` (asked for the working directory, PATH and the host path of a DOS
-// name). Control bytes of names and lines are written as \xNN.
+// the host `host` (asked for the working directory, the DOS search list and the host
+// path of a DOS name). Control bytes of names and lines are written as \xNN.
 std::string failureReason(const std::exception& failure, const std::string& errorContext,
                           HostFileSystem& host);
+
+// A file's DOS name with the host path it stands for in brackets; the name alone when
+// the host path is the DOS name itself (a host with drives, such as Windows) or when
+// there is none.
+std::string namedWithHostPath(const std::string& dosName, const std::string& hostPath);
 
 // The parts of it, for the check's findings.
 // "cannot <operation> <DOS name> (<host path>): <reason>[; <note>]".

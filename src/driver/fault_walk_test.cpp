@@ -12,7 +12,8 @@
 //
 // A few calls are allowed to fail without ending the run, because the run does not
 // depend on them: a search for a header file in a directory that is not there (no
-// match, so the file is written without that header), the searches of the PATH walk
+// match, so the file is written without that header), the DOS current directory of
+// the location (only its drive is used), the searches of the PATH walk
 // while the input files are located (a failed probe is a probe that found nothing),
 // a directory on the way to a file that cannot be listed (it is passed by its name),
 // and, before a display file is begun, a status call or a directory on the way to it
@@ -20,13 +21,29 @@
 // has gone: either way the display file is not an input file). A header search whose
 // directory is there but cannot be listed is no such call: it ends in the report.
 //
+// Each display file is finished when written (its bytes start for the disk), and all
+// are put in place after the last one is written, the first first. A failure while
+// one is put in place is its own: the report names it, it and the files after it are
+// as they were, the files before it complete. When every call from one on fails, the
+// first display file that waits to be put in place meets that failure too, and it is
+// the one reported, since its writing came first.
+//
+// Before a display file is begun, the run makes sure that it is none of the files
+// the run reads or may read (the input files and the header files): a folder of them
+// that cannot be listed has its files looked at by name, and a file of them that is
+// not there is none to keep; but a working directory that cannot be had ends the
+// run, as whether the display file is a header file is then unknown.
+//
 // After the last display file, the folders they were put in place in are flushed,
-// once each. A failure there ends the run through the report in the context of the
-// last display file, with every display file already the new one.
+// once each. A failure there ends the run through the report in the context of a
+// display file put in place in the folder that failed (here the first, since all of
+// them are in one folder), with every display file already the new one.
 //
 // The probes of the current directory and of the composed name while an input file
-// is located are no such calls either when their directory cannot be listed: the
-// run-time report shows "ERROR locating" and the file's name with the error's number.
+// is located are no such calls either when their directory cannot be listed, nor is
+// any search that starts from a working directory that cannot be had: the run-time
+// report shows "ERROR locating" (or "ERROR writing", for a header file) and the file's
+// name with the error's number (76 for a working directory that is not there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,14 +249,14 @@ std::unique_ptr<BoardDisk> buildBoard(DiskKind kind, const std::vector<std::stri
   return disk;
 }
 
-enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kFlush };
+enum class PhaseKind { kLocate, kBoard, kConfig, kDescriptions, kWrite, kPutInPlace, kFlush };
 
 // A phase of the run and the number of host calls made before it began.
 struct PhaseMark {
   long callsBefore;
   PhaseKind kind;
   std::string inputName;  // the file being located
-  int output = 0;         // the display file being written, from 1
+  int output = 0;         // the display file being written or put in place, from 1
 };
 
 // The real phases, each noting where it begins in the host's call count.
@@ -267,6 +284,10 @@ Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSy
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);
     displayFilePhase(s);
+  };
+  phases.putDisplayFileInPlace = [mark](RunState& s) {
+    mark(PhaseKind::kPutInPlace, {}, s.OutputsInPlace + 1);
+    displayInPlacePhase(s);
   };
   phases.flushDisplayFolders = [mark](RunState& s) {
     mark(PhaseKind::kFlush);
@@ -378,41 +399,7 @@ bool resolvesAName(const std::vector<CallRecord>& log, std::size_t index) {
 
 // The errors a host call can meet on a real system.
 std::vector<HostError> errorsOf(const CallRecord& record) {
-  switch (record.call) {
-    case FileCall::kWorkingDirectory:
-      return {HostError::kAccessDenied, HostError::kNotFound};
-    case FileCall::kListDirectory:
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
-              HostError::kIoError};
-    case FileCall::kLookUp:
-      return {HostError::kAccessDenied, HostError::kNotFound, HostError::kIoError};
-    case FileCall::kOpen:
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
-              HostError::kIoError};
-    case FileCall::kRead:
-    case FileCall::kSize:
-    case FileCall::kSeek:
-    case FileCall::kClose:
-      return {HostError::kIoError};
-    case FileCall::kWrite:
-      return {HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kBeginReplacement:
-      // The folder refused or gone, no handle, no room for the new file.
-      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kPathNotFound,
-              HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kCommitReplacement:
-      // The old file's bits refused, the flush or the rename failing.
-      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
-    case FileCall::kAbandonReplacement:
-      return {};
-    case FileCall::kCheckReplacement:
-      // Made by the check alone, never by a run.
-      return {HostError::kAccessDenied, HostError::kPathNotFound};
-    case FileCall::kFlushReplacedFolders:
-      // A folder that vanished, no handle left for it, the flush failing.
-      return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};
-  }
-  return {HostError::kIoError};
+  return testing::errorsOfRealHosts(record.call);
 }
 
 // The ErrorNumber of an error met by the text files (configuration, header and
@@ -497,23 +484,63 @@ bool checksAnIdentity(const CleanRun& clean, long n) {
          resolvesAName(clean.log, index);
 }
 
+// Whether call `index` (from 0) asks for the working directory to start a search or
+// a name from it: the listing of the current directory follows. The DOS current
+// directory of the location asks for it alone, and the location never looks at it.
+bool startsFromTheWorkingDirectory(const std::vector<CallRecord>& log, std::size_t index) {
+  return log[index].call == FileCall::kWorkingDirectory && index + 1 < log.size() &&
+         log[index + 1].call == FileCall::kListDirectory;
+}
+
+// Whether call `n` is one of the check that the display file being written, found to
+// be there, is none of the files the run reads: made after the status call of the
+// display file and before its replacement begins (the working directory that the
+// header files' names start from, the listings of the folders of the input and
+// header files, the status calls of their files).
+bool checksTheKeptFiles(const CleanRun& clean, long n) {
+  if (clean.phaseOf(n).kind != PhaseKind::kWrite) {
+    return false;
+  }
+  for (std::size_t index = static_cast<std::size_t>(n - 1); index > 0; --index) {
+    const CallRecord& before = clean.log[index - 1];
+    if (before.call == FileCall::kBeginReplacement || before.call == FileCall::kCommitReplacement) {
+      return false;
+    }
+    if (before.call == FileCall::kLookUp && namesADisplayFile(before.subject)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
-// header) or whose working directory cannot be had, a directory on the way to a
-// file that cannot be listed (it is passed through by its name, as written in the
-// configuration), and a check that finds no file where the display file or an input
-// file would be.
+// header), a directory on the way to a file that cannot be listed (it is passed
+// through by its name, as written in the configuration), a check that finds no file
+// where the display file or an input file would be, and a working directory that no
+// search starts from. A working directory that a search starts from and that cannot be
+// had is no such call: whether the file is there is unknown, and the run ends in the
+// report.
 bool survivable(const CleanRun& clean, long n, HostError error) {
   const CallRecord& record = clean.log[static_cast<std::size_t>(n - 1)];
   const std::size_t index = static_cast<std::size_t>(n - 1);
   if (error == HostError::kNotFound && checksAnIdentity(clean, n)) {
     return true;
   }
+  if (checksTheKeptFiles(clean, n)) {
+    // A folder of them that cannot be listed has its files looked at by name, and a
+    // file of them that is not there is none to keep; a working directory that cannot
+    // be had leaves unknown which header files there are, and the run ends in the
+    // report.
+    return record.call == FileCall::kListDirectory ||
+           (error == HostError::kNotFound && record.call != FileCall::kWorkingDirectory);
+  }
   if (record.call == FileCall::kListDirectory) {
     return resolvesAName(clean.log, index) ? error != HostError::kNotFound
                                            : error == HostError::kNotFound;
   }
-  return record.call == FileCall::kWorkingDirectory && !resolvesAName(clean.log, index);
+  return record.call == FileCall::kWorkingDirectory &&
+         !startsFromTheWorkingDirectory(clean.log, index);
 }
 
 // The last host call of the phase that call `n` belongs to.
@@ -554,6 +581,18 @@ bool isLocationProbe(const CleanRun& clean, long n) {
   return n == lastListing;
 }
 
+// Whether a probe of the current directory asks for the working directory at call `n`
+// or later while the same input file is located.
+bool probeOfTheWorkingDirectoryFrom(const CleanRun& clean, long n) {
+  for (long k = n; k < phaseEnd(clean, n); ++k) {
+    if (clean.log[static_cast<std::size_t>(k - 1)].call == FileCall::kWorkingDirectory &&
+        isLocationProbe(clean, k + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What a sound run does when host call `n` fails with `error`; with `andLater`
 // every call from `n` on fails as well.
 Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool andLater) {
@@ -580,7 +619,14 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
         e.road = Road::kRuntime;
         e.mayComplete = false;
       }
-      e.mayEndInRuntime = error != HostError::kNotFound && andLater;
+      // The working directory of a probe of the current directory: whatever keeps it
+      // from being had leaves unknown whether the file is there.
+      if (record.call == FileCall::kWorkingDirectory && isLocationProbe(clean, n + 1)) {
+        e.road = Road::kRuntime;
+        e.mayComplete = false;
+      }
+      e.mayEndInRuntime =
+          andLater && (error != HostError::kNotFound || probeOfTheWorkingDirectoryFrom(clean, n));
       break;
     case PhaseKind::kBoard:
     case PhaseKind::kDescriptions:
@@ -599,11 +645,19 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
           "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
       e.errorNumber = anyNumber ? 0 : expectedErrorNumber(error, directoryPart);
       break;
+    case PhaseKind::kPutInPlace:
+      // The display file written before: its failure is its own.
+      e.road = Road::kRuntime;
+      e.output = phase.output;
+      e.context =
+          "ERROR writing " + kDisplayFiles[static_cast<std::size_t>(phase.output - 1)].dosPath;
+      e.errorNumber = expectedErrorNumber(error, false);
+      break;
     case PhaseKind::kFlush:
       // Every display file is in place; a folder that vanished is a missing path.
       e.road = Road::kRuntime;
       e.output = static_cast<int>(kDisplayFiles.size()) + 1;
-      e.context = "ERROR writing " + kDisplayFiles.back().dosPath;
+      e.context = "ERROR writing " + kDisplayFiles.front().dosPath;
       e.errorNumber = expectedErrorNumber(error, false);
       break;
   }
@@ -611,6 +665,16 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
     e.road = Road::kComplete;
   }
   e.failedError = error;
+  if (andLater) {
+    // A display file written before the one that failed, still waiting to be put in
+    // place, fails as it is put in place; its failure is the one reported.
+    for (const PhaseMark& m : clean.marks) {
+      if (m.kind == PhaseKind::kPutInPlace && m.callsBefore >= n && e.output != 0 &&
+          m.output < e.output) {
+        return expectedOutcome(clean, m.callsBefore + 1, error, false);
+      }
+    }
+  }
   return e;
 }
 

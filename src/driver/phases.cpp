@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/failures.h"
 #include "input/input_files.h"
 #include "output/display_files.h"
 
@@ -20,10 +21,8 @@ void setUpStorePhase(RunState& state) {
 }
 
 std::string locatePhase(RunState& state, const std::string& name) {
-  std::string path = locateInputFile(state.services, state.platform.files, name);
   // No display file ever takes the place of an input file.
-  state.textFiles.keepUnwritten(path);
-  return path;
+  return locateKeptInputFile(state.services, state.platform.files, state.textFiles, name);
 }
 
 void boardConfigurationPhase(RunState& state) {
@@ -54,8 +53,21 @@ void displayFilePhase(RunState& state) {
                    state.textFiles, state.services, state.displayMemory, state);
 }
 
+void displayInPlacePhase(RunState& state) {
+  state.textFiles.commitFinished();
+}
+
 void displayFoldersPhase(RunState& state) {
-  state.textFiles.flushFolders();
+  try {
+    state.textFiles.flushFolders();
+  } catch (const UnexpectedFailure& failure) {
+    // A folder that cannot be flushed is reported in the context of a display file
+    // put in place in it.
+    if (failure.file().has_value()) {
+      state.ErrorContext = "ERROR writing " + failure.file()->dosName;
+    }
+    throw;
+  }
 }
 
 }  // namespace arealist

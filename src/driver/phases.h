@@ -21,8 +21,12 @@ void configurationFilePhase(RunState& state);
 // CONFDESC.DAT into the ConferenceStore, with ErrorContext "ERROR reading
 // CONFDESC.DAT" from its start.
 void conferenceDescriptionsPhase(RunState& state);
-// The display file of OutputSpec CurrentOutput.
+// The display file of OutputSpec CurrentOutput, written and finished: it waits to be
+// put in place.
 void displayFilePhase(RunState& state);
+// The display file written first of those that wait, number OutputsInPlace + 1, put
+// in place of its old file, its bytes on the disk.
+void displayInPlacePhase(RunState& state);
 // The folders of the display files written, each flushed once, so that the files put
 // in place are still in place after a crash that follows the completion line.
 void displayFoldersPhase(RunState& state);

@@ -68,6 +68,8 @@ struct EndingState {
   bool Reporting = false;
   // A failure report was shown: the exit status is 1.
   bool FailureReported = false;
+  // --quiet: a run that succeeds says nothing where no terminal shows its screen.
+  bool Quiet = false;
   // What failed in the operator's terms, for standard error once the screen is handed
   // back (failure_reason.h); empty after a complete run.
   std::string FailureReason;
@@ -84,7 +86,10 @@ struct RunState : InputFilePaths,
         screen(platform.terminal, platform.keyboard, platform.clock),
         store(platform.memory),
         services(platform.files),
-        textFiles(platform.files) {}
+        textFiles(platform.files) {
+    // No display file ever takes the place of a header file.
+    keepHeaderFilesUnwritten(textFiles);
+  }
 
   Platform platform;
   Screen screen;
@@ -101,6 +106,9 @@ struct RunState : InputFilePaths,
   std::int16_t BoardFileHandle = 0;
   // The display file being written.
   std::int16_t CurrentOutput = 0;
+  // The display files put in place so far: the first OutputsInPlace of them. Those
+  // written after them wait, finished, until they are put in place.
+  std::int16_t OutputsInPlace = 0;
 };
 
 }  // namespace arealist

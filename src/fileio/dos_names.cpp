@@ -123,12 +123,14 @@ struct Start {
 };
 
 // The working directory as a start on drive C: below C's directory when inside it,
-// else the working directory itself is the top a name can reach.
+// else the working directory itself is the top a name can reach. A working directory
+// that cannot be had is the start's failure (kNoWorkingDirectory where the host said
+// it is not there), never the absence of what the name leads to.
 Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
   Start start;
   HostValue<std::string> cwd = host.workingDirectory();
   if (!cwd.ok()) {
-    start.error = cwd.error;
+    start.error = isAbsence(cwd.error) ? HostError::kNoWorkingDirectory : cwd.error;
     return start;
   }
   std::optional<std::vector<std::string>> below = host.paths().namesBelow(driveRoot, cwd.value);
@@ -264,8 +266,7 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
   } else if (letter == current) {
     start = workingStart(host_, driveRoot);
     if (start.error != HostError::kNone) {
-      // Whatever keeps the start from being known is a failure of the directory part.
-      result.error = isAbsence(start.error) ? HostError::kPathNotFound : start.error;
+      result.error = start.error;
       return result;
     }
   } else {

@@ -51,7 +51,8 @@ bool holdsRefusedCharacter(std::string_view dosName);
 // A resolved name: `path` is the host path when `error` is kNone. Otherwise `error`
 // is what was met on the way: kPathNotFound when a directory of the name is missing
 // or is a file (the directory part), kInvalidArgument for a name with a NUL byte
-// inside, or the error of the host call that failed. With kPathNotFound, `path` is
+// inside, kNoWorkingDirectory for a name relative to a working directory that cannot
+// be found, or the error of the host call that failed. With kPathNotFound, `path` is
 // the host path the name would have, the part from the missing directory on as
 // written, so that a failure can say where the file was looked for.
 struct ResolvedName {

@@ -1,5 +1,6 @@
 #include "fileio/file_services.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -32,11 +33,14 @@ constexpr std::int16_t kFirstHandle = 5;
 constexpr unsigned kAttributeDirectory = 0x10;
 
 // The outcome of a directory search: the number of matching entries, and the error
-// of the directory listing when it could not be made (kNone when it was).
+// that kept the search from being made (kNone when it was): the directory's listing
+// failed, or the directory itself could not be found for a reason other than its
+// absence (a working directory that has gone).
 struct MatchSearch {
   int matches = 0;
   HostError listingError = HostError::kNone;
   std::string directory;
+  const char* note = "";
 };
 
 // A directory that is not there (or is a file) holds no match; any other failure to
@@ -70,6 +74,34 @@ FileSharing sharingOf(std::int16_t accessMode) {
 
 }  // namespace
 
+DosSearchList dosSearchList(HostFileSystem& host) {
+  if (std::optional<std::string> own = host.environment("AREALIST_PATH")) {
+    return {"AREALIST_PATH", std::move(*own), std::nullopt};
+  }
+  std::optional<std::string> path = host.environment("PATH");
+  if (!path.has_value()) {
+    return {};
+  }
+  if (host.paths().pathsAreDosNames() || path->find_first_of(";\\") != std::string::npos) {
+    return {"PATH", std::move(*path), std::nullopt};
+  }
+  return {{}, {}, std::move(path)};
+}
+
+std::vector<std::string> searchedEntries(std::string_view list) {
+  std::vector<std::string> entries;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    std::size_t end = std::min(list.find(';', begin), list.size());
+    if (end == begin) {
+      break;
+    }
+    entries.emplace_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return entries;
+}
+
 struct FileServices::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
@@ -79,6 +111,12 @@ struct FileServices::Impl {
   MatchSearch countMatches(std::string_view pattern, bool directoriesToo) {
     MatchSearch search;
     ResolvedParent parent = names.resolveParent(pattern);
+    if (parent.error != HostError::kNone && !isAbsence(parent.error) &&
+        parent.error != HostError::kInvalidArgument) {
+      // Where the name starts is unknown, so whether it matches anything is too.
+      search.listingError = parent.error;
+      return search;
+    }
     if (parent.error != HostError::kNone || parent.lastComponent.empty()) {
       return search;
     }
@@ -86,6 +124,7 @@ struct FileServices::Impl {
     if (!listed.ok()) {
       search.listingError = listed.error;
       search.directory = parent.directory;
+      search.note = "its folder cannot be listed";
       return search;
     }
     for (const std::string& name : listed.value) {
@@ -156,13 +195,13 @@ void FileServices::dosVersion(std::int16_t& version) {
 void FileServices::fileMatchCount(const std::string& pattern, std::int16_t& count) {
   MatchSearch search = impl_->countMatches(withoutNul(pattern), true);
   if (search.listingError != HostError::kNone && !isAbsence(search.listingError)) {
-    // No file handle left, an I/O error or a directory that may be entered but not
-    // read: whether the file exists is unknown, and taking it as absent would write a
-    // display file without its header (or look for an input file elsewhere).
+    // No file handle left, an I/O error, a directory that may be entered but not read
+    // or a working directory that has gone: whether the file exists is unknown, and taking it as
+    // absent would write a display file without its header (or look for an input file elsewhere).
     throw UnexpectedFailure(
         errorNumberOf(search.listingError),
         FileFailure{"look for", std::string(withoutNul(pattern)), search.directory,
-                    reasonOf(search.listingError), "its folder cannot be listed"});
+                    reasonOf(search.listingError), search.note});
   }
   count = search.matches > std::numeric_limits<std::int16_t>::max()
               ? std::numeric_limits<std::int16_t>::max()
@@ -213,37 +252,20 @@ void FileServices::pathSearch(const std::string& name, std::int16_t attribute, s
     eCode = 0;
     return;
   }
-  std::optional<std::string> pathVariable = impl_->host.environment("PATH");
-  if (pathVariable.has_value()) {
-    std::string_view list = *pathVariable;
-    std::size_t begin = 0;
-    for (;;) {
-      std::size_t end = list.find(';', begin);
-      if (end == std::string_view::npos) {
-        end = list.size();
-      }
-      std::string_view entry = list.substr(begin, end - begin);
-      if (entry.empty()) {
-        // An empty entry ends the list; the entries after it are never searched.
-        break;
-      }
-      std::string composed(entry);
-      if (composed.back() != '\\') {
-        composed += '\\';
-      }
-      composed += bare;
-      // An entry that would not fit the caller's field is passed over, so nothing is
-      // ever written past it.
-      if (entry.size() + 1 <= result.size() && impl_->findFirst(composed, attribute)) {
-        result.replace(0, entry.size(), entry);
-        result[entry.size()] = '\0';
-        eCode = 0;
-        return;
-      }
-      if (end >= list.size()) {
-        break;
-      }
-      begin = end + 1;
+  const DosSearchList list = dosSearchList(impl_->host);
+  for (const std::string& entry : searchedEntries(list.entries)) {
+    std::string composed(entry);
+    if (composed.back() != '\\') {
+      composed += '\\';
+    }
+    composed += bare;
+    // An entry that would not fit the caller's field is passed over, so nothing is
+    // ever written past it.
+    if (entry.size() + 1 <= result.size() && impl_->findFirst(composed, attribute)) {
+      result.replace(0, entry.size(), entry);
+      result[entry.size()] = '\0';
+      eCode = 0;
+      return;
     }
   }
   eCode = kNotFoundOnPath;
@@ -316,8 +338,8 @@ void FileServices::fileSizeRewind(std::int16_t handle, std::int32_t& size, std::
     return;
   }
   if (length.value > std::numeric_limits<std::int32_t>::max()) {
-    // A DOS file size is 32 bits; a larger host file cannot be sized.
-    eCode = impl_->failedOn(handle, HostError::kIoError, "read");
+    // A DOS file size is a signed 32-bit number; a larger host file cannot be sized.
+    eCode = impl_->failedOn(handle, HostError::kBeyondDosSize, "read");
     return;
   }
   size = static_cast<std::int32_t>(length.value);

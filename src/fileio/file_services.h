@@ -9,21 +9,25 @@
 // path search, the bare DOS code for fileClose), never a prompt. Two failures are an
 // UnexpectedFailure instead. A transfer longer than its buffer is a misuse by the
 // caller (ErrorNumber 5), since nothing may be written past a buffer. A match count
-// whose directory is there but cannot be listed carries the ErrorNumber of the host
-// error, since no count can be given for it.
+// whose directory is there but cannot be listed, or cannot be found because the
+// working directory it is relative to has gone, carries the ErrorNumber of the host
+// error (76 for the working directory), since no count can be given for it.
 //
 // Handles are DOS-style, 16-bit, from 5 up; each stands for one host handle, never
 // inherited by programs the process starts. The open mode's access part chooses what
 // the host opens the file for, its sharing part goes to the host as it is (a host
-// without share modes ignores it). A result field that a service cannot fill whole is never written
-// past: pathSearch passes over a PATH entry that does not fit the field, and
-// directoryService leaves a directory that does not fit unwritten (ECode 259).
+// without share modes ignores it). A result field that a service cannot fill whole is
+// never written past: pathSearch passes over an entry of the search list that does not
+// fit the field, and directoryService leaves a directory that does not fit unwritten
+// (ECode 259).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/failures.h"
 
@@ -34,6 +38,26 @@ class HostFileSystem;
 inline constexpr std::int16_t kOpenExisting = 2;
 inline constexpr std::int16_t kCloseHandle = 0;
 inline constexpr std::int16_t kReadFunction = 0;
+
+// The DOS search list of the input files, searched after the current directory:
+// AREALIST_PATH when it is set (a DOS list such as C:\WC30;C:\UTIL); otherwise PATH
+// where it reads as a DOS list: on a host whose paths are DOS names (Windows), or
+// when it holds ";" or "\". A POSIX colon list is the shell's, not the board's, and is
+// not searched.
+struct DosSearchList {
+  // The variable the list comes from: "AREALIST_PATH" or "PATH"; empty when no list
+  // is searched.
+  std::string variable;
+  // The list as the variable holds it.
+  std::string entries;
+  // PATH as it is set, when it is not searched because it is no DOS list.
+  std::optional<std::string> shellPath;
+};
+DosSearchList dosSearchList(HostFileSystem& host);
+
+// The entries of a DOS search list that a search tries, from the left: those before
+// its first empty entry, which ends the search.
+std::vector<std::string> searchedEntries(std::string_view list);
 
 class FileServices {
  public:
@@ -47,16 +71,18 @@ class FileServices {
   // The number of directory entries (files of every kind and directories) that the
   // pattern, which may hold * and ?, matches; 0 when the name does not resolve or its
   // directory is not there. A directory that cannot be listed for another reason (no
-  // file handle left, I/O error, no read permission) is an UnexpectedFailure with the
-  // ErrorNumber of the host error.
+  // file handle left, I/O error, no read permission), or found at all (a relative name
+  // when the working directory has gone), is an UnexpectedFailure with the ErrorNumber
+  // of the host error.
   void fileMatchCount(const std::string& pattern, std::int16_t& count);
   // Function 1: the current directory of `drive` (0 = default) into `path` from its
   // first byte, without drive and leading backslash, NUL-terminated; `drive` gets
   // the current default drive (1 = A:).
   void directoryService(std::int16_t function, std::int16_t& drive, std::string& path,
                         std::int16_t& eCode);
-  // Looks for `name` in the current directory, then along PATH; `result` gets a NUL
-  // (current directory) or the PATH entry as written followed by a NUL.
+  // Looks for `name` in the current directory, then along the DOS search list
+  // (dosSearchList); `result` gets a NUL (current directory) or the list's entry as
+  // written followed by a NUL.
   void pathSearch(const std::string& name, std::int16_t attribute, std::string& result,
                   std::int16_t& eCode);
   // Function 2 with a name opens an existing file in `accessMode`; an empty name

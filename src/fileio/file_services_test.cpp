@@ -117,6 +117,48 @@ TEST_F(FileServicesTest, MatchCountInADirectoryThatCannotBeListedIsAFailure) {
   }
 }
 
+// A working directory that cannot be found leaves unknown whether a relative name
+// matches anything: a failure of its own (76), whatever the host calls it, and never
+// a count of 0 (which would take a header file for absent). A name from a drive's
+// root needs no working directory; the DOS current directory is an ECode, and a file
+// opened by a relative name fails with the reason.
+TEST_F(FileServicesTest, AWorkingDirectoryThatCannotBeFoundIsAFailure) {
+  for (HostError error : {HostError::kNoWorkingDirectory, HostError::kNotFound}) {
+    SCOPED_TRACE(hostErrorName(error));
+    faults.clearFaults();
+    faults.failOperation(FileCall::kWorkingDirectory, error, 1, true);
+    for (const char* relative : {"AREALIST.TOP", "AREALIST.*", "..\\ROOT.DAT"}) {
+      std::int16_t count = -1;
+      try {
+        services.fileMatchCount(nul(relative), count);
+        ADD_FAILURE() << relative << ": counted " << count;
+      } catch (const UnexpectedFailure& failure) {
+        EXPECT_EQ(failure.errorNumber(), kErrorPathNotFound) << relative;
+        ASSERT_TRUE(failure.file().has_value());
+        EXPECT_EQ(failure.file()->reason,
+                  "the working directory cannot be found: it was removed or is out of reach");
+      }
+    }
+    std::int16_t count = -1;
+    services.fileMatchCount(nul("C:\\WILDCAT\\MAKEWILD.DAT"), count);
+    EXPECT_EQ(count, 1);
+
+    std::string path(67, ' ');
+    std::int16_t drive = 0;
+    std::int16_t eCode = 0;
+    services.directoryService(1, drive, path, eCode);
+    EXPECT_EQ(eCode, 259);
+    EXPECT_EQ(path, std::string(67, ' '));
+
+    std::int16_t handle = 0;
+    services.fileOpen(kOpenExisting, nul("MAKEWILD.DAT"), 66, 0, handle, eCode);
+    EXPECT_EQ(eCode, 259);
+    ASSERT_TRUE(services.lastFailure().has_value());
+    EXPECT_EQ(services.lastFailure()->reason,
+              "the working directory cannot be found: it was removed or is out of reach");
+  }
+}
+
 // The PATH walk passes over a directory it may not read, as over one that is not
 // there, and over a current directory whose listing fails.
 TEST_F(FileServicesTest, PathSearchPassesOverADirectoryThatCannotBeListed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fileio/dos_names.h"
 #include "host/file_system.h"
 #include "host/host_errors.h"
+#include "host/host_paths.h"
 
 namespace arealist {
 namespace {
@@ -34,6 +36,10 @@ struct FileNames {
 
 constexpr const char* kRead = "read";
 constexpr const char* kWrite = "write";
+// What a failed flush of a folder leaves behind.
+constexpr const char* kFolderNotFlushed =
+    "the display files are already the new ones, but a crash before the system writes the "
+    "folder to the disk may bring the old ones back";
 
 // A file read line by line through a buffer of its own: the file is never loaded
 // whole, and a line of any length is handed out in pieces of what the buffer holds.
@@ -151,7 +157,8 @@ class InputFile : public TextInput {
 };
 
 // A display file being written: its bytes go to the host's replacement of the
-// target, which takes the target's place only in commit().
+// target; finish() ends the writing and starts the bytes on their way to the disk,
+// and putInPlace() puts them in the target's place.
 class OutputFile : public TextOutput {
  public:
   OutputFile(HostFileSystem& host, FileHandle handle, FileNames names)
@@ -176,10 +183,25 @@ class OutputFile : public TextOutput {
     write("\r\n");
   }
 
-  void commit() {
+  // Writes what is left in the buffer and ends the writing; the host starts the
+  // bytes on their way to the disk. A failure abandons the output.
+  void finish() {
     usable();
     flush();
     std::string().swap(pending_);
+    finished_ = true;
+    HostResult started = host_.finishReplacement(handle_);
+    if (!started.ok()) {
+      abandon();
+      fail(started.error, kWrite, names_);
+    }
+  }
+
+  // Puts the finished output in place of the old file, its bytes on the disk.
+  void putInPlace() {
+    if (!finished_ || done_) {
+      throw UnexpectedFailure(kErrorMisuse, "display file not finished");
+    }
     done_ = true;
     HostResult committed = host_.commitReplacement(handle_);
     if (!committed.ok()) {
@@ -187,6 +209,7 @@ class OutputFile : public TextOutput {
     }
   }
 
+  bool finished() const { return finished_; }
   const FileNames& names() const { return names_; }
 
   // Gives the output up: the new file is removed, the old one stays. Never throws.
@@ -201,7 +224,7 @@ class OutputFile : public TextOutput {
 
  private:
   void usable() const {
-    if (done_) {
+    if (done_ || finished_) {
       throw UnexpectedFailure(kErrorMisuse, "display file already finished");
     }
   }
@@ -228,6 +251,9 @@ class OutputFile : public TextOutput {
   FileHandle handle_;
   FileNames names_;
   std::string pending_;
+  // The writing has ended.
+  bool finished_ = false;
+  // The output is in place or given up, and its handle gone.
   bool done_ = false;
 };
 
@@ -261,6 +287,17 @@ bool TextInput::readLine(std::string& line, std::size_t longest) {
 struct TextFiles::Impl {
   explicit Impl(HostFileSystem& host) : host(host), names(host) {}
 
+  // The files kept unwritten, by the folder their DOS names give (the name up to its
+  // last separator, in upper case): one of the names, by which the folder is
+  // resolved, and the last part of each.
+  struct KeptFolder {
+    std::string folder;
+    std::string someName;
+    std::vector<std::string> names;
+    // The names kept even while no file has them.
+    std::vector<std::string> namesToo;
+  };
+
   // The host path of a DOS name; a name that does not resolve fails `operation`.
   FileNames hostPath(const std::string& dosName, const char* operation) {
     FileNames file{std::string(withoutNul(dosName)), {}};
@@ -285,30 +322,129 @@ struct TextFiles::Impl {
     return file;
   }
 
-  // Fails when the file at `target` is one of those kept unwritten. A name that leads
-  // to nothing (a new display file, an input that has gone) is no such file; an
-  // entry that cannot be looked at might be, and fails with its error.
+  // Fails when the file at `target` is one of those kept unwritten, by any of the
+  // names that may lead to it: each folder of kept names is resolved and listed once,
+  // and every entry in it whose name differs from a kept one only in case is looked
+  // at, since the run may read any of them. A display file that is not there yet is
+  // refused when it would be made in a folder of kept names under one that is kept
+  // even while no file has it (a header file that a later run would read). An entry
+  // that cannot be looked at might be a kept one, and fails with its error.
   void refuseKeptFiles(const FileNames& file) {
-    if (keptUnwritten.empty()) {
+    if (keptFolders.empty()) {
       return;
     }
     std::optional<FileIdentity> written = identityOf(file.hostPath, file);
     if (!written.has_value()) {
+      refuseKeptName(file);
       return;
     }
-    for (const std::string& kept : keptUnwritten) {
-      ResolvedName resolved = names.resolve(kept);
-      if (resolved.error == HostError::kPathNotFound) {
+    for (const KeptFolder& kept : keptFolders) {
+      std::optional<ResolvedParent> parent = keptFolder(kept, file);
+      if (!parent.has_value()) {
         continue;
       }
-      if (resolved.error != HostError::kNone) {
-        fail(resolved.error, kWrite, file);
+      for (const DirectoryEntry& entry : entriesNamed(parent->directory, kept.names)) {
+        std::optional<FileIdentity> read =
+            entry.identity.known()
+                ? std::optional<FileIdentity>(entry.identity)
+                : identityOf(host.paths().entryPath(parent->directory, entry.name), file);
+        if (read.has_value() && sameFile(*written, *read)) {
+          fail(HostError::kAccessDenied, kWrite, file);
+        }
       }
-      std::optional<FileIdentity> read = identityOf(resolved.path, file);
-      if (read.has_value() && sameFile(*written, *read)) {
+    }
+  }
+
+  // Fails when the display file `file`, not yet there, would be made under a name kept
+  // even while no file has it, in that name's folder.
+  void refuseKeptName(const FileNames& file) {
+    const std::string made(lastPart(file.dosName));
+    auto keptAsName = [&](const KeptFolder& kept) {
+      return std::any_of(kept.namesToo.begin(), kept.namesToo.end(),
+                         [&](const std::string& name) { return equalsIgnoringCase(name, made); });
+    };
+    if (std::none_of(keptFolders.begin(), keptFolders.end(), keptAsName)) {
+      return;
+    }
+    ResolvedParent madeIn = names.resolveParent(file.dosName);
+    std::optional<FileIdentity> folder =
+        madeIn.error == HostError::kNone ? identityOf(madeIn.directory, file) : std::nullopt;
+    if (!folder.has_value()) {
+      return;
+    }
+    for (const KeptFolder& kept : keptFolders) {
+      if (!keptAsName(kept)) {
+        continue;
+      }
+      std::optional<ResolvedParent> parent = keptFolder(kept, file);
+      std::optional<FileIdentity> keptIn =
+          parent.has_value() ? identityOf(parent->directory, file) : std::nullopt;
+      if (keptIn.has_value() && sameFile(*folder, *keptIn)) {
         fail(HostError::kAccessDenied, kWrite, file);
       }
     }
+  }
+
+  // The folder of kept names `kept` resolved; nullopt when a folder on the way is not
+  // there. Any other failure to resolve it is the writing's failure of `file`.
+  std::optional<ResolvedParent> keptFolder(const KeptFolder& kept, const FileNames& file) {
+    ResolvedParent parent = names.resolveParent(kept.someName);
+    if (parent.error == HostError::kPathNotFound) {
+      return std::nullopt;
+    }
+    if (parent.error != HostError::kNone) {
+      fail(parent.error, kWrite, file);
+    }
+    return parent;
+  }
+
+  // The last part of a DOS name: what follows its last separator or drive.
+  static std::string_view lastPart(std::string_view dosName) {
+    std::size_t split = dosName.find_last_of("\\/:");
+    return split == std::string_view::npos ? dosName : dosName.substr(split + 1);
+  }
+
+  // Notes a file kept unwritten with the others of the folder its name gives; with
+  // `nameToo`, its name is kept even while no file has it.
+  void keep(std::string_view dosName, bool nameToo) {
+    std::string_view name = lastPart(dosName);
+    std::string folder = upperAscii(dosName.substr(0, dosName.size() - name.size()));
+    auto it = std::find_if(keptFolders.begin(), keptFolders.end(),
+                           [&](const KeptFolder& kept) { return kept.folder == folder; });
+    if (it == keptFolders.end()) {
+      it = keptFolders.insert(keptFolders.end(), KeptFolder{folder, std::string(dosName), {}, {}});
+    }
+    it->names.emplace_back(name);
+    if (nameToo) {
+      it->namesToo.emplace_back(name);
+    }
+  }
+
+  // The entries of `directory` whose names equal one of `wanted` without regard to
+  // case, with their identities where the listing gives them; `wanted` itself, of
+  // unknown identities, when the directory cannot be listed (each is then looked up by
+  // its name as written) or the host finds names whatever their case.
+  std::vector<DirectoryEntry> entriesNamed(const std::string& directory,
+                                           const std::vector<std::string>& wanted) {
+    std::vector<DirectoryEntry> found;
+    HostValue<std::vector<DirectoryEntry>> listed;
+    if (!host.paths().findsNamesWithoutCase()) {
+      listed = host.listEntries(directory);
+    }
+    if (host.paths().findsNamesWithoutCase() || !listed.ok()) {
+      for (const std::string& want : wanted) {
+        found.push_back(DirectoryEntry{want, {}});
+      }
+      return found;
+    }
+    for (DirectoryEntry& entry : listed.value) {
+      if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string& want) {
+            return equalsIgnoringCase(entry.name, want);
+          })) {
+        found.push_back(std::move(entry));
+      }
+    }
+    return found;
   }
 
   // The identity of the entry at `path`; nullopt when there is none.
@@ -324,13 +460,30 @@ struct TextFiles::Impl {
     return info.value.identity;
   }
 
+  // The output `text` is, among those created.
+  OutputFile& output(TextOutput& text) {
+    for (auto& file : outputs) {
+      if (file.get() == &text) {
+        return *file;
+      }
+    }
+    throw UnexpectedFailure(kErrorMisuse, "output not open");
+  }
+
+  void putInPlace(OutputFile& file) {
+    file.putInPlace();
+    committedSinceFlush.push_back(file.names());
+  }
+
   HostFileSystem& host;
   DosNames names;
-  std::vector<std::string> keptUnwritten;
+  std::vector<KeptFolder> keptFolders;
   std::vector<std::unique_ptr<InputFile>> inputs;
   std::vector<std::unique_ptr<OutputFile>> outputs;
-  // The display file put in place last, while its folder is still to be flushed.
-  std::optional<FileNames> lastCommitted;
+  // The outputs finished and waiting to be put in place, the first finished first.
+  std::deque<OutputFile*> finished;
+  // The display files put in place since their folders were last flushed.
+  std::vector<FileNames> committedSinceFlush;
 };
 
 TextFiles::TextFiles(HostFileSystem& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -367,7 +520,11 @@ void TextFiles::closeInput(TextInput& input) {
 }
 
 void TextFiles::keepUnwritten(const std::string& dosName) {
-  impl_->keptUnwritten.emplace_back(withoutNul(dosName));
+  impl_->keep(withoutNul(dosName), false);
+}
+
+void TextFiles::keepNameUnwritten(const std::string& dosName) {
+  impl_->keep(withoutNul(dosName), true);
 }
 
 void TextFiles::checkOutput(const std::string& dosName) {
@@ -389,25 +546,67 @@ TextOutput& TextFiles::createOutput(const std::string& dosName) {
 }
 
 void TextFiles::commitOutput(TextOutput& output) {
-  for (auto& file : impl_->outputs) {
-    if (file.get() == &output) {
-      file->commit();
-      impl_->lastCommitted = file->names();
-      return;
-    }
+  OutputFile& file = impl_->output(output);
+  file.finish();
+  impl_->putInPlace(file);
+}
+
+void TextFiles::finishOutput(TextOutput& output) {
+  OutputFile& file = impl_->output(output);
+  file.finish();
+  impl_->finished.push_back(&file);
+}
+
+std::size_t TextFiles::finishedOutputs() const {
+  return impl_->finished.size();
+}
+
+void TextFiles::commitFinished() {
+  auto& finished = impl_->finished;
+  if (finished.empty()) {
+    throw UnexpectedFailure(kErrorMisuse, "no output finished");
   }
-  throw UnexpectedFailure(kErrorMisuse, "output not open");
+  OutputFile& first = *finished.front();
+  finished.pop_front();
+  try {
+    impl_->putInPlace(first);
+  } catch (...) {
+    // An output is put in place only after every one finished before it.
+    for (OutputFile* later : finished) {
+      later->abandon();
+    }
+    finished.clear();
+    throw;
+  }
 }
 
 void TextFiles::flushFolders() {
-  if (!impl_->lastCommitted.has_value()) {
+  if (impl_->committedSinceFlush.empty()) {
     return;
   }
-  FileNames last = std::move(*impl_->lastCommitted);
-  impl_->lastCommitted.reset();
-  HostResult flushed = impl_->host.flushReplacedFolders();
-  if (!flushed.ok()) {
-    fail(flushed.error, kWrite, last);
+  std::vector<FileNames> committed;
+  committed.swap(impl_->committedSinceFlush);
+  FolderFlushResult flushed = impl_->host.flushReplacedFolders();
+  if (flushed.ok()) {
+    return;
+  }
+  // The folder is named by a display file put in place in it.
+  const FileNames* named = &committed.front();
+  for (const FileNames& file : committed) {
+    if (file.hostPath == flushed.target) {
+      named = &file;
+    }
+  }
+  throw UnexpectedFailure(errorNumberOf(flushed.error),
+                          FileFailure{"flush to the disk the folder of", named->dosName,
+                                      flushed.folder, reasonOf(flushed.error), kFolderNotFlushed});
+}
+
+void TextFiles::abandonUnfinished() noexcept {
+  for (auto& output : impl_->outputs) {
+    if (!output->finished()) {
+      output->abandon();
+    }
   }
 }
 
@@ -416,6 +615,7 @@ void TextFiles::closeAll() noexcept {
     input->close();
   }
   impl_->inputs.clear();
+  impl_->finished.clear();
   for (auto& output : impl_->outputs) {
     output->abandon();
   }

@@ -4,6 +4,11 @@
 // (written beside it, on the disk, then in its place, keeping what the host keeps of
 // the old file), so a run that fails leaves the old file.
 //
+// A display file can be finished without being put in place at once: its bytes are
+// then on their way to the disk while the next file is written, and it waits, with
+// the others finished after it, to be put in place. The outputs finished are put in
+// place in the order they were finished, and none after one that failed.
+//
 // Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the file; bytes are
 // kept as they are. An input is read through a buffer of its own, never loaded whole;
 // a line may be read in pieces of bounded size, or whole. Names are DOS names,
@@ -68,27 +73,47 @@ class TextFiles {
   TextInput& openInput(const std::string& dosName);
   void closeInput(TextInput& input);
 
-  // Names a file the run reads: no output ever replaces it, whatever name leads to it
-  // (another directory, a link, another drive).
+  // Names a file the run reads or may read: no output ever replaces it, whatever name
+  // leads to it (another directory, a link, another drive, another case of its name).
   void keepUnwritten(const std::string& dosName);
+  // Names a file the run may read that need not be there: kept unwritten as
+  // keepUnwritten keeps a file, and no output is ever made under that name in that
+  // file's folder, where a later run would read it.
+  void keepNameUnwritten(const std::string& dosName);
 
   // Creates the display file (an existing one is replaced when the output is
   // committed, not before). Refused before anything is written: a name with a
   // character DOS refuses in a file name, as DOS refuses it (path not found, 76), and
-  // a name that leads to a file kept unwritten (access refused, 70).
+  // a name that leads to a file or a name kept unwritten (access refused, 70).
   TextOutput& createOutput(const std::string& dosName);
   // Fails as createOutput would fail for `dosName`, but makes nothing: for a check that
   // leaves the disk as it is.
   void checkOutput(const std::string& dosName);
   // Flushes the output to the disk and puts it in place of the old file.
   void commitOutput(TextOutput& output);
+  // Ends the writing of the output: its last bytes go to the host, which starts
+  // putting them on the disk without waiting for them, and the output waits to be put
+  // in place by commitFinished. It takes no more writes. A failure removes the new
+  // file (the old one stays) and throws.
+  void finishOutput(TextOutput& output);
+  // The outputs finished and not yet put in place.
+  std::size_t finishedOutputs() const;
+  // Puts the output finished first of those waiting in place of its old file, its
+  // bytes on the disk. When that fails, the outputs finished after it are abandoned
+  // too (their old files stay), and the failure is thrown.
+  void commitFinished();
   // Flushes to the disk each folder that an output was put in place in since the last
-  // call, once, so that the renames survive a crash as the files' bytes do. A folder
-  // the process may not read cannot be opened to be flushed and is passed over.
+  // call, once, so that the renames survive a crash as the files' bytes do (a folder
+  // the process may not read too: the host finds another way). A folder that cannot
+  // be flushed is an UnexpectedFailure of that folder, with its host path, named by
+  // a display file put in place in it; every output is then already the new file.
   void flushFolders();
 
-  // Closes every open input and abandons every uncommitted output (its new file is
-  // removed, the old one stays). Reports nothing and throws nothing.
+  // Abandons the outputs still being written, not those finished (each new file is
+  // removed, the old one stays). Throws nothing.
+  void abandonUnfinished() noexcept;
+  // Closes every open input and abandons every uncommitted output, finished or not
+  // (its new file is removed, the old one stays). Reports nothing and throws nothing.
   void closeAll() noexcept;
 
  private:

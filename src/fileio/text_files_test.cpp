@@ -216,6 +216,75 @@ TEST_F(TextFilesTest, ANewOutputIsCreatedAsWritten) {
   expectClean();
 }
 
+// A finished output is on its way to the disk but not yet in place: it waits, with
+// those finished after it, to be put in place in the order they were finished, and
+// takes no more writes. The next output is written meanwhile.
+TEST_F(TextFilesTest, FinishedOutputsArePutInPlaceInTheOrderTheyWereFinished) {
+  fs.addFile("/bbs/wc/ONE.BBS", "old one", 0640);
+  TextOutput& one = files.createOutput("ONE.BBS");
+  one.writeLine("new one");
+  files.finishOutput(one);
+  EXPECT_EQ(failureOf([&] { one.write("late"); }), kErrorMisuse);
+  TextOutput& two = files.createOutput("TWO.BBS");
+  two.writeLine("new two");
+  files.finishOutput(two);
+  TextOutput& three = files.createOutput("THREE.BBS");
+  three.writeLine("unfinished");
+  EXPECT_EQ(files.finishedOutputs(), 2u);
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "old one");
+  EXPECT_FALSE(fs.exists("/bbs/wc/TWO.BBS"));
+
+  // Giving up the one being written leaves those finished waiting.
+  files.abandonUnfinished();
+  EXPECT_EQ(files.finishedOutputs(), 2u);
+  files.commitFinished();
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "new one\r\n");
+  EXPECT_EQ(fs.info("/bbs/wc/ONE.BBS")->mode, 0640u);
+  EXPECT_FALSE(fs.exists("/bbs/wc/TWO.BBS"));
+  files.commitFinished();
+  EXPECT_EQ(fs.contents("/bbs/wc/TWO.BBS"), "new two\r\n");
+  EXPECT_FALSE(fs.exists("/bbs/wc/THREE.BBS"));
+  EXPECT_EQ(files.finishedOutputs(), 0u);
+  EXPECT_EQ(failureOf([&] { files.commitFinished(); }), kErrorMisuse);
+  expectClean();
+
+  // Each output's write-back was started as its writing ended, before the next began.
+  std::vector<std::string> order;
+  for (const testing::FaultInjectingFileSystem::CallRecord& record : faults.callLog()) {
+    if (record.call == FileCall::kBeginReplacement || record.call == FileCall::kFinishReplacement ||
+        record.call == FileCall::kCommitReplacement) {
+      order.push_back(std::string(testing::fileCallName(record.call)) + " " + record.subject);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "beginReplacement /bbs/wc/ONE.BBS", "finishReplacement /bbs/wc/ONE.BBS",
+                       "beginReplacement /bbs/wc/TWO.BBS", "finishReplacement /bbs/wc/TWO.BBS",
+                       "beginReplacement /bbs/wc/THREE.BBS", "commitReplacement /bbs/wc/ONE.BBS",
+                       "commitReplacement /bbs/wc/TWO.BBS"}));
+}
+
+// An output that cannot be put in place leaves its old file, and so do those finished
+// after it: they are given up, never put in place before it.
+TEST_F(TextFilesTest, AFailedPutInPlaceGivesUpTheOutputsFinishedAfterIt) {
+  fs.addFile("/bbs/wc/ONE.BBS", "old one");
+  fs.addFile("/bbs/wc/TWO.BBS", "old two");
+  for (const char* name : {"ONE.BBS", "TWO.BBS", "THREE.BBS"}) {
+    TextOutput& out = files.createOutput(name);
+    out.writeLine(name);
+    files.finishOutput(out);
+  }
+  faults.failOperation(FileCall::kCommitReplacement, HostError::kIoError);
+  EXPECT_EQ(failureOf([&] { files.commitFinished(); }), kErrorDeviceIo);
+  EXPECT_EQ(files.finishedOutputs(), 0u);
+  EXPECT_EQ(fs.contents("/bbs/wc/ONE.BBS"), "old one");
+  EXPECT_EQ(fs.contents("/bbs/wc/TWO.BBS"), "old two");
+  EXPECT_FALSE(fs.exists("/bbs/wc/THREE.BBS"));
+  expectClean();
+  // Nothing was put in place: there is no folder to flush.
+  files.flushFolders();
+  EXPECT_EQ(fs.folderFlushes(), 0);
+}
+
 // The folders of the committed outputs are flushed by one host call after the last
 // commit, and not again until another output is committed; an output not committed
 // asks for no flush.
@@ -233,9 +302,10 @@ TEST_F(TextFilesTest, TheFoldersOfCommittedOutputsAreFlushedOnce) {
   expectClean();
 }
 
-// A flush that fails is the failure of the writing of the last display file put in
-// place, with the host's error.
-TEST_F(TextFilesTest, AFailedFolderFlushIsTheFailureOfTheWriting) {
+// A flush that fails is the failure of the folder that failed, with the host's error:
+// named by a display file put in place in it, with the folder's host path, and saying
+// that the display files are already the new ones.
+TEST_F(TextFilesTest, AFailedFolderFlushIsTheFailureOfThatFolder) {
   struct Case {
     HostError error;
     std::int16_t errorNumber;
@@ -244,14 +314,52 @@ TEST_F(TextFilesTest, AFailedFolderFlushIsTheFailureOfTheWriting) {
       {HostError::kDiskFull, kErrorDiskFull},
       {HostError::kTooManyOpenFiles, kErrorTooManyFiles},
   };
+  fs.addDirectory("/bbs/disp");
   for (const Case& c : cases) {
-    files.commitOutput(files.createOutput("LIST.BBS"));
+    files.commitOutput(files.createOutput("C:\\DISP\\LIST.BBS"));
+    files.commitOutput(files.createOutput("LIST.TXT"));
     faults.failOperation(FileCall::kFlushReplacedFolders, c.error,
                          faults.callsOf(FileCall::kFlushReplacedFolders) + 1);
-    EXPECT_EQ(failureOf([&] { files.flushFolders(); }), c.errorNumber);
+    std::optional<FileFailure> failed;
+    try {
+      files.flushFolders();
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(failure.errorNumber(), c.errorNumber);
+      failed = failure.file();
+    }
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->operation, "flush to the disk the folder of");
+    EXPECT_EQ(failed->dosName, "C:\\DISP\\LIST.BBS");
+    EXPECT_EQ(failed->hostPath, "/bbs/disp");
+    EXPECT_NE(failed->note.find("already the new ones"), std::string::npos) << failed->note;
     faults.clearFaults();
+    // Flushed or failed, the folders are not flushed again for the same files.
+    EXPECT_EQ(failureOf([&] { files.flushFolders(); }), 0);
     expectClean();
   }
+}
+
+// The header files are kept unwritten by name too: no display file takes the place
+// of one, whatever name leads to it, nor is made under the name of one that is not
+// there yet, in the folder where the run would read it. Elsewhere the names are free.
+TEST_F(TextFilesTest, AHeaderFileIsNeverAnOutputNorMadeUnderItsName) {
+  fs.addFile("/bbs/wc/AREALIST.TOP", "top");
+  fs.addFile("/bbs/wc/arealist.l", "local");
+  fs.addSecondName("/bbs/disp/TOP.BBS", "/bbs/wc/AREALIST.TOP");
+  files.keepNameUnwritten("AREALIST.TOP");
+  files.keepNameUnwritten("AREALIST.L");
+  files.keepNameUnwritten("AREALIST.Q");
+  for (const char* name : {"AREALIST.TOP", "C:\\WC\\AREALIST.L", "C:\\DISP\\TOP.BBS",
+                           "C:\\DISP\\..\\WC\\arealist.q", "areaList.Q"}) {
+    EXPECT_EQ(failureOf([&] { files.createOutput(name); }), kErrorPermissionDenied) << name;
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_EQ(fs.contents("/bbs/wc/AREALIST.TOP"), "top");
+  TextOutput& out = files.createOutput("C:\\DISP\\AREALIST.Q");
+  files.commitOutput(out);
+  EXPECT_TRUE(fs.exists("/bbs/disp/AREALIST.Q"));
+  EXPECT_FALSE(fs.exists("/bbs/wc/AREALIST.Q"));
+  expectClean();
 }
 
 TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
@@ -265,6 +373,9 @@ TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
   const Case cases[] = {
       {"first write", FileCall::kWrite, 1, HostError::kDiskFull, kErrorDiskFull},
       {"third write", FileCall::kWrite, 3, HostError::kDiskFull, kErrorDiskFull},
+      {"finish", FileCall::kFinishReplacement, 1, HostError::kIoError, kErrorDeviceIo},
+      {"finish refused", FileCall::kFinishReplacement, 1, HostError::kAccessDenied,
+       kErrorPermissionDenied},
       {"commit", FileCall::kCommitReplacement, 1, HostError::kIoError, kErrorDeviceIo},
       {"commit refused", FileCall::kCommitReplacement, 1, HostError::kAccessDenied,
        kErrorPermissionDenied},
@@ -345,12 +456,20 @@ TEST_F(TextFilesTest, AnInputFileIsNeverAnOutput) {
   }
   EXPECT_EQ(fs.contents("/bbs/wc/GONE.DAT"), "list\r\n");
   EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
-  // Whether the output is an input cannot be told when a file cannot be looked at
-  // (the output's, then an input's): that error ends the output before it begins.
-  for (int nth : {1, 2}) {
+  // Whether the output is an input cannot be told when a file cannot be looked at:
+  // the output's own, or an input's, looked at by name where its folder cannot be
+  // listed. That error ends the output before it begins.
+  for (bool input : {false, true}) {
+    if (input) {
+      // After the output's name is resolved (its two folders): the working directory,
+      // CONFDESC.DAT's.
+      faults.failOperation(FileCall::kListDirectory, HostError::kAccessDenied,
+                           faults.callsOf(FileCall::kListDirectory) + 3);
+    }
     faults.failOperation(FileCall::kLookUp, HostError::kIoError,
-                         faults.callsOf(FileCall::kLookUp) + nth);
-    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo) << nth;
+                         faults.callsOf(FileCall::kLookUp) + (input ? 2 : 1));
+    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\DISP\\OTHER.TXT"); }), kErrorDeviceIo)
+        << input;
     faults.clearFaults();
   }
   EXPECT_EQ(fs.contents("/bbs/disp/OTHER.TXT"), "list\r\n");
@@ -418,7 +537,8 @@ TEST_F(RealTextFilesTest, TheFolderOfACommittedOutputIsFlushed) {
   files.commitOutput(out);
   files.flushFolders();
   EXPECT_EQ(slurp(dir / "LIST.BBS"), "new\r\n");
-  // A folder the user may write in but not read is passed over.
+  // A folder the user may write in but not read is flushed all the same (the host
+  // syncs its file system).
   if (geteuid() != 0) {
     std::filesystem::permissions(dir, std::filesystem::perms(0300));
     TextOutput& again = files.createOutput("C:\\LIST.BBS");

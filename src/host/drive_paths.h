@@ -20,6 +20,7 @@ class DrivePaths : public HostPaths {
                                                      const std::string& path) const override;
   char currentDrive(const WorkingDirectoryQuery& workingDirectory) const override;
   bool findsNamesWithoutCase() const override { return true; }
+  bool pathsAreDosNames() const override { return true; }
 };
 
 }  // namespace arealist

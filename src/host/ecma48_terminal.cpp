@@ -314,7 +314,9 @@ void Ecma48Terminal::finish() {
     flush();
   } else {
     out_.clear();
-    writeOut(model_.renderPlain());
+    if (!dropped_) {
+      writeOut(model_.renderPlain());
+    }
   }
   model_.finish();
   if (finishHook_) {

@@ -91,6 +91,8 @@ class Ecma48Terminal : public Terminal {
   void clearWindow() override;
   // False when the output is not a terminal.
   bool watched() override { return setup_.isTerminal; }
+  // When the output is no terminal, finish() writes nothing.
+  void dropUnwatchedScreen() override { dropped_ = !setup_.isTerminal; }
   // Drawing on the terminal: resets the attributes and writes what is buffered.
   // Kept in the grid: writes the grid's plain lines. Then runs the finish hook
   // (which restores the keyboard's modes). Only the first call has an effect.
@@ -137,6 +139,7 @@ class Ecma48Terminal : public Terminal {
   GridTerminal model_;
   std::string out_;
   bool finished_ = false;
+  bool dropped_ = false;
 
   // What the terminal is known to show: cursor (0 when not known) and colour.
   int realRow_ = 0;

@@ -306,5 +306,33 @@ TEST(Ecma48Terminal, WithoutATerminalTheScreenIsWrittenOnceAsPlainLines) {
   EXPECT_EQ(output.read(), "\u2554\u2550\u2557\n\n    hi\u263A\n");
 }
 
+// A quiet run that succeeded: the screen kept for a file or a pipe is not written; on
+// a terminal, kept (small) or drawn, the screen is shown as always.
+TEST(Ecma48Terminal, ADroppedScreenIsWrittenOnlyToATerminal) {
+  struct Case {
+    TerminalSetup setup;
+    bool written;
+  } cases[] = {
+      {TerminalSetup{false, 0, 0, true}, false},
+      {TerminalSetup{true, 10, 40, true}, true},
+      {terminalOf(80, 24), true},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput output;
+    int hooks = 0;
+    Ecma48Terminal terminal(c.setup, output);
+    terminal.setFinishHook([&hooks] { ++hooks; });
+    terminal.moveTo(3, 5);
+    terminal.writeText("Output files are complete");
+    terminal.dropUnwatchedScreen();
+    terminal.finish();
+    const std::string written = output.read();
+    EXPECT_EQ(written.find("Output files are complete") != std::string::npos, c.written)
+        << c.setup.isTerminal << " " << c.setup.columns;
+    EXPECT_EQ(written.empty(), !c.written);
+    EXPECT_EQ(hooks, 1);
+  }
+}
+
 }  // namespace
 }  // namespace arealist

@@ -20,6 +20,9 @@ class ForwardingFileSystem : public HostFileSystem {
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override {
     return target_.listDirectory(path);
   }
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override {
+    return target_.listEntries(path);
+  }
   HostValue<EntryInfo> lookUp(const std::string& path) override { return target_.lookUp(path); }
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override {
@@ -39,13 +42,16 @@ class ForwardingFileSystem : public HostFileSystem {
   HostValue<FileHandle> beginReplacement(const std::string& target) override {
     return target_.beginReplacement(target);
   }
+  HostResult finishReplacement(FileHandle handle) override {
+    return target_.finishReplacement(handle);
+  }
   HostResult commitReplacement(FileHandle handle) override {
     return target_.commitReplacement(handle);
   }
   void abandonReplacement(FileHandle handle) noexcept override {
     target_.abandonReplacement(handle);
   }
-  HostResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
+  FolderFlushResult flushReplacedFolders() override { return target_.flushReplacedFolders(); }
   HostResult checkReplacement(const std::string& target) override {
     return target_.checkReplacement(target);
   }

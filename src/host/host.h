@@ -10,6 +10,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/file_system.h"
@@ -36,5 +38,14 @@ std::unique_ptr<Host> openDefaultHost();
 // The file system of the default host alone, for work that draws no screen and
 // reads no key (arealist --check): the console is left as it is.
 std::unique_ptr<HostFileSystem> openDefaultFileSystem();
+
+// The program's arguments, its name left out, as UTF-8 texts (Windows hands them over
+// in its ANSI code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Makes `path` (a host path) the process's working directory, as if the program had
+// been started there (arealist -C); on a host with drives, its drive becomes the
+// current drive too. Called before the host is opened.
+HostResult enterWorkingDirectory(const std::string& path);
 
 }  // namespace arealist

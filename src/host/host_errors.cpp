@@ -11,6 +11,7 @@ std::int16_t dosErrorCode(HostError error) {
     case HostError::kNotFound:
       return 2;
     case HostError::kPathNotFound:
+    case HostError::kNoWorkingDirectory:
     case HostError::kNameTooLong:
       return 3;
     case HostError::kTooManyOpenFiles:
@@ -31,6 +32,9 @@ std::int16_t dosErrorCode(HostError error) {
       return 32;
     case HostError::kNoMedium:
     case HostError::kDiskFull:
+    case HostError::kFileTooLarge:
+    case HostError::kCrossDevice:
+    case HostError::kBeyondDosSize:
     case HostError::kIoError:
       return 31;
   }
@@ -44,6 +48,7 @@ std::int16_t errorNumberOf(HostError error) {
     case HostError::kNotFound:
       return kErrorFileNotFound;
     case HostError::kPathNotFound:
+    case HostError::kNoWorkingDirectory:
       return kErrorPathNotFound;
     case HostError::kNameTooLong:
     case HostError::kInvalidArgument:
@@ -63,8 +68,11 @@ std::int16_t errorNumberOf(HostError error) {
     case HostError::kOutOfMemory:
       return kErrorOutOfMemory;
     case HostError::kDiskFull:
+    case HostError::kFileTooLarge:
       return kErrorDiskFull;
     case HostError::kRunningProgram:
+    case HostError::kCrossDevice:
+    case HostError::kBeyondDosSize:
     case HostError::kIoError:
       return kErrorDeviceIo;
   }
@@ -94,6 +102,12 @@ constexpr Reason kReasons[] = {
     {HostError::kBusy, "in use"},
     {HostError::kRunningProgram, "a program that is running"},
     {HostError::kDiskFull, "no space left on the disk"},
+    {HostError::kFileTooLarge, "file too large for the system's file-size limit"},
+    {HostError::kCrossDevice,
+     "the new file and the file it replaces are on different file systems"},
+    {HostError::kBeyondDosSize, "2 GiB or larger, more than a DOS file can hold"},
+    {HostError::kNoWorkingDirectory,
+     "the working directory cannot be found: it was removed or is out of reach"},
     {HostError::kIoError, "input/output error"},
 };
 

@@ -11,17 +11,19 @@
 
 namespace arealist {
 
-// The DOS error code: not found 2; path not found, name too long 3; too many open
-// files 4; access denied, a directory 5; bad handle 6; out of memory 8; invalid
-// argument 12 (invalid access); no device 15 (invalid drive); busy, a running program
-// 32 (sharing violation); no medium, disk full, an I/O error 31 (general failure).
-// kNone gives 0.
+// The DOS error code: not found 2; path not found, no working directory, name too
+// long 3; too many open files 4; access denied, a directory 5; bad handle 6; out of
+// memory 8; invalid argument 12 (invalid access); no device 15 (invalid drive); busy, a
+// running program 32 (sharing violation); no medium, disk full, a file too large, a
+// rename across file systems, a file beyond the DOS size, an I/O error 31 (general
+// failure). kNone gives 0.
 std::int16_t dosErrorCode(HostError error);
 
-// The ErrorNumber: not found 53; path not found 76; name too long, invalid argument
-// 64; too many open files 67; access denied 70; no device, no medium 71; a
-// directory, busy 75; bad handle 5 (a handle of the program's own that is not open is
-// a misuse); out of memory 7; disk full 61; a running program, an I/O error 57.
+// The ErrorNumber: not found 53; path not found, no working directory 76; name too
+// long, invalid argument 64; too many open files 67; access denied 70; no device, no
+// medium 71; a directory, busy 75; bad handle 5 (a handle of the program's own that
+// is not open is a misuse); out of memory 7; disk full, a file too large 61; a running
+// program, a rename across file systems, a file beyond the DOS size, an I/O error 57.
 // kNone gives 0.
 std::int16_t errorNumberOf(HostError error);
 

@@ -41,6 +41,10 @@ class HostPaths {
   // one asked for only in case, so a name is passed to it as written; false when the
   // file layer must find the entry by listing the directory.
   virtual bool findsNamesWithoutCase() const = 0;
+  // True when the host's own paths are DOS names (a drive letter, backslashes), as
+  // on Windows: its PATH is then a DOS list as it stands, and a DOS name may be its
+  // own host path.
+  virtual bool pathsAreDosNames() const = 0;
 };
 
 }  // namespace arealist

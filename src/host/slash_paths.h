@@ -17,6 +17,7 @@ class SlashPaths : public HostPaths {
                                                      const std::string& path) const override;
   char currentDrive(const WorkingDirectoryQuery&) const override { return 'C'; }
   bool findsNamesWithoutCase() const override { return false; }
+  bool pathsAreDosNames() const override { return false; }
 };
 
 }  // namespace arealist

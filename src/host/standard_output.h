@@ -10,12 +10,12 @@ namespace arealist {
 // output.
 bool standardOutputIsTerminal();
 
-// Readies standard output for UTF-8 text, and a terminal for ECMA-48 sequences; true
-// when standard output is a terminal that shows them. A POSIX terminal takes both as
-// it is. A Windows console is switched to the UTF-8 code page and to virtual-terminal
-// processing, and both are put back when the process exits; the C library's standard
-// output passes the bytes on as they are. A console without virtual-terminal
-// processing still gets UTF-8, and false.
+// Readies standard output (std::cout) for UTF-8 text, and a terminal for ECMA-48
+// sequences; true when standard output is a terminal that shows them. A POSIX
+// terminal takes both as it is. On a Windows console, std::cout draws the text with
+// the console's own calls, the sequences as the console's cell attributes and cursor
+// moves (host/win32/console_text_win32.h), whatever sequences the console itself
+// takes; the console's colours and code page are put back when the process exits.
 bool prepareStandardOutput();
 
 }  // namespace arealist

@@ -57,6 +57,11 @@ class Terminal {
   // file, a pipe, cron), where nobody can read a report or press a key, so a pause
   // that waits for either is not made.
   virtual bool watched() { return true; }
+
+  // A quiet run that succeeded: a screen kept in memory for an output that is no
+  // terminal (a file, a pipe, cron) is not written at finish(), so that nothing is
+  // said when all is well. A screen shown on a terminal is shown as always.
+  virtual void dropUnwatchedScreen() {}
 };
 
 }  // namespace arealist

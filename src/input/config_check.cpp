@@ -225,8 +225,17 @@ std::string conferenceRanges(const std::vector<int>& ascending) {
 std::vector<ConfigFinding> checkConfigurationLines(const ConfigurationTrace& trace,
                                                    const Configuration& config) {
   std::vector<ConfigFinding> findings;
+  if (trace.byteOrderMark) {
+    findings.push_back({1,
+                        "the file begins with a UTF-8 byte-order mark (the bytes EF BB BF): the "
+                        "run passes over it, but other programs that read the file may not; "
+                        "save it without one"});
+  }
   for (const ConfigLineRead& line : trace.linesRead) {
     const auto slot = static_cast<std::size_t>(line.slot);
+    if (line.malformed) {
+      continue;
+    }
     switch (line.kind) {
       case ConfigLineKind::kPassedOver:
         if (std::optional<std::string> text = nearMiss(line.text)) {
@@ -259,7 +268,7 @@ std::vector<ConfigFinding> checkIncludesAgainstBoard(const ConfigurationTrace& t
                                                      const std::function<bool(int)>& named) {
   std::vector<ConfigFinding> findings;
   for (const ConfigLineRead& line : trace.linesRead) {
-    if (line.kind != ConfigLineKind::kGroup || line.slot > config.GroupCount) {
+    if (line.kind != ConfigLineKind::kGroup || line.slot > config.GroupCount || line.malformed) {
       continue;
     }
     std::vector<int> above;

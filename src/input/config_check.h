@@ -2,11 +2,11 @@
 // the reading itself made of each line (config_file.h) and from the tables it filled,
 // so that the check can never read a line otherwise than a run does.
 //
-// Each finding is a warning about one line: a line that looks meant as OUTFILE= or
-// GROUP= but is passed over (a blank before the key or before "=", the key misspelt by
-// a letter or two), an option that is not one of the run's, a /HEADER= without a
-// letter, an option given twice, a counting line after the 25th group line, and,
-// against the board, included conferences above its highest one or without a name.
+// Each finding is a warning about one line: a UTF-8 byte-order mark before the first
+// line, a line that looks meant as OUTFILE= or GROUP= but is passed over (a blank
+// before the key or before "=", the key misspelt by a letter or two), an option that is not one of
+// the run's, a /HEADER= without a letter, an option given twice, a counting line after the 25th
+// group line, and, against the board, included conferences above its highest one or without a name.
 // The check of the files the lines name (header files, display folders) and of what
 // each group will list is the check run's (driver/check_run.h).
 #pragma once

@@ -32,6 +32,9 @@ constexpr const char* kLongBeforeComma =
 constexpr const char* kLongBeforeDash =
     "a number of more than 3 characters before \"-\" in the include list";
 constexpr const char* kNoGroup = "no GROUP= line in the file";
+std::string tooLongCause() {
+  return "a line of more than " + std::to_string(kLongestConfigurationLine) + " bytes";
+}
 
 // The key copy: ASCII a-z upper-cased, every other byte (code page 437 letters too)
 // kept, so that it stays as long as the line and positions agree in both.
@@ -243,10 +246,11 @@ const char* includeListFault(std::string_view text, int group, IncludeTable& inc
   }
 }
 
-std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource& nextLine,
-                                                         Configuration& config,
-                                                         std::vector<ConfigLineRead>* linesRead) {
+std::optional<ConfigFormatError> parseConfigurationLines(
+    const ConfigLineSource& nextLine, Configuration& config, std::vector<ConfigLineRead>* linesRead,
+    std::vector<ConfigFormatError>* everyError) {
   config.GroupCount = 0;
+  std::optional<ConfigFormatError> first;
   std::string line;
   std::string whole;
   int number = 0;
@@ -254,31 +258,60 @@ std::optional<ConfigFormatError> parseConfigurationLines(const ConfigLineSource&
     line = std::move(*read);
     whole = line;
     ++number;
-    std::string key = keyCopy(line);
-    ConfigLineKind kind = configLineKind(line);
     const char* fault = nullptr;
-    if (kind == ConfigLineKind::kOutput) {
-      fault = readOutputLine(key, config);
-    } else if (kind == ConfigLineKind::kGroup) {
-      fault = readGroupLine(line, key, config);
+    std::string cause;
+    ConfigLineKind kind = ConfigLineKind::kPassedOver;
+    if (line.size() > kLongestConfigurationLine) {
+      // Whatever kind of line it is, it is shown by its first bytes.
+      line.resize(kLongestConfigurationLine);
+      whole = line;
+      cause = tooLongCause();
+    } else {
+      std::string key = keyCopy(line);
+      kind = configLineKind(line);
+      if (kind == ConfigLineKind::kOutput) {
+        fault = readOutputLine(key, config);
+      } else if (kind == ConfigLineKind::kGroup) {
+        fault = readGroupLine(line, key, config);
+      }
+      if (fault != nullptr) {
+        cause = fault;
+      }
     }
+    const bool malformed = !cause.empty();
     if (linesRead != nullptr) {
       int slot = kind == ConfigLineKind::kOutput  ? config.OutputCount
                  : kind == ConfigLineKind::kGroup ? config.GroupCount
                                                   : 0;
-      linesRead->push_back(ConfigLineRead{number, whole, kind, slot});
+      linesRead->push_back(ConfigLineRead{number, whole, kind, slot, malformed});
     }
-    if (fault != nullptr) {
-      return ConfigFormatError{line, number, whole, fault};
+    if (malformed) {
+      ConfigFormatError error{line, number, whole, std::move(cause)};
+      if (everyError == nullptr) {
+        return error;
+      }
+      everyError->push_back(error);
+      if (!first) {
+        first = std::move(error);
+      }
+      // An output line past the tenth fills no slot: the next one is past it too.
+      config.OutputCount = std::min<std::int16_t>(config.OutputCount, kMaxOutputs);
     }
     if (kind == ConfigLineKind::kGroup && config.GroupCount >= kMaxGroups) {
-      return std::nullopt;
+      return first;
     }
   }
   if (config.GroupCount == 0) {
-    return ConfigFormatError{line, number, whole, kNoGroup};
+    ConfigFormatError error{line, number, whole, kNoGroup};
+    if (everyError == nullptr) {
+      return error;
+    }
+    everyError->push_back(error);
+    if (!first) {
+      first = std::move(error);
+    }
   }
-  return std::nullopt;
+  return first;
 }
 
 std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::string>& lines,
@@ -294,33 +327,64 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
       config);
 }
 
+namespace {
+
+// The first line of the file into `line`, with the bound of every line; `fits` is
+// false for a longer one, as readLine answers. A UTF-8 byte-order mark before it (an
+// editor's, never the start of a line the format can use) is passed over and does not
+// count towards the bound. Returns whether the file began with one.
+bool readFirstLine(TextInput& file, std::string& line, bool& fits) {
+  std::string start;
+  bool ended = false;
+  while (start.size() < kUtf8ByteOrderMark.size() && !ended) {
+    LinePiece piece = file.readPiece(kUtf8ByteOrderMark.size() - start.size());
+    start.append(piece.text);
+    ended = piece.endsLine;
+  }
+  const bool marked = start == kUtf8ByteOrderMark;
+  if (marked) {
+    start.clear();
+  }
+  fits = true;
+  if (!ended) {
+    fits = file.readLine(line, kLongestConfigurationLine - start.size());
+  }
+  line.insert(0, start);
+  return marked;
+}
+
+}  // namespace
+
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config, ConfigurationTrace* trace) {
   TextInput& file = textFiles.openInput(configFilePath);
-  std::optional<std::string> tooLong;
-  int linesGiven = 0;
+  const bool readOn = trace != nullptr;
+  bool firstLine = true;
+  bool byteOrderMark = false;
   std::optional<ConfigFormatError> error = parseConfigurationLines(
-      [&file, &tooLong, &linesGiven]() -> std::optional<std::string> {
+      [&file, readOn, &firstLine, &byteOrderMark]() -> std::optional<std::string> {
         std::string line;
         if (file.atEnd()) {
           return std::nullopt;
         }
-        if (!file.readLine(line, kLongestConfigurationLine)) {
-          // The reading ends here, in bounded memory, whatever follows.
-          line.resize(kLongestConfigurationLine);
-          tooLong = std::move(line);
-          return std::nullopt;
+        bool fits = true;
+        if (firstLine) {
+          firstLine = false;
+          byteOrderMark = readFirstLine(file, line, fits);
+        } else {
+          fits = file.readLine(line, kLongestConfigurationLine);
         }
-        ++linesGiven;
+        if (!fits && readOn) {
+          // The rest of the line is passed over in pieces, in bounded memory, to read
+          // on from the next one.
+          while (!file.readPiece(kLongestConfigurationLine).endsLine) {
+          }
+        }
         return line;
       },
-      config, trace != nullptr ? &trace->linesRead : nullptr);
-  if (tooLong) {
-    error = ConfigFormatError{
-        *tooLong, linesGiven + 1, *tooLong,
-        "a line of more than " + std::to_string(kLongestConfigurationLine) + " bytes"};
-  }
-  if (trace != nullptr && !error) {
+      config, readOn ? &trace->linesRead : nullptr, readOn ? &trace->formatErrors : nullptr);
+  if (readOn) {
+    trace->byteOrderMark = byteOrderMark;
     int number = static_cast<int>(trace->linesRead.size());
     std::string line;
     // The lines after the reading's end are noted for the check, as long as each is
@@ -330,7 +394,7 @@ void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePa
     }
   }
   textFiles.closeInput(file);
-  if (error) {
+  if (error && !readOn) {
     throw FatalInputFailure(
         std::string(kConfigFormatErrorText), std::move(error->badLine),
         InputPlace{configFilePath, error->lineNumber, std::move(error->wholeLine), error->cause});

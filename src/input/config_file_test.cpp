@@ -313,6 +313,52 @@ TEST(ConfigurationFile, MalformedFilesShowTheBadLine) {
   }
 }
 
+// Reading on past format errors (the check): every error noted in the order of the
+// lines, the first returned; the slots counted as a run counts them, the sound lines
+// read as a run reads them, and the 25th group line still ends the reading.
+TEST(ConfigurationFile, ReadingOnNotesEveryFormatError) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 11; ++k) {
+    lines.push_back(k == 2 ? "OUTFILE=NO\\DRIVE" : "OUTFILE=C:\\L" + std::to_string(k));
+  }
+  lines.push_back("GROUP=Bad /INCLUDE=1-2-3");
+  lines.push_back("OUTFILE=C:\\TWELFTH");
+  const std::vector<std::string> groups = groupLines(24);
+  lines.insert(lines.end(), groups.begin(), groups.end());
+  lines.push_back("GROUP=Not read /INCLUDE=");
+  std::size_t next = 0;
+  std::vector<ConfigLineRead> read;
+  std::vector<ConfigFormatError> errors;
+  auto config = std::make_unique<Configuration>();
+  std::optional<ConfigFormatError> first = parseConfigurationLines(
+      [&]() -> std::optional<std::string> {
+        if (next == lines.size()) {
+          return std::nullopt;
+        }
+        return lines[next++];
+      },
+      *config, &read, &errors);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->lineNumber, 2);
+  std::vector<int> numbers;
+  for (const ConfigFormatError& error : errors) {
+    numbers.push_back(error.lineNumber);
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{2, 11, 12, 13}));
+  EXPECT_EQ(errors[1].cause, "an eleventh OUTFILE= line (10 display files at most)");
+  // Slot 2 is counted but holds nothing; the tenth line fills slot 10.
+  EXPECT_EQ(config->OutputCount, 10);
+  EXPECT_EQ(config->OutputSpecs[2].path, "");
+  EXPECT_EQ(config->OutputSpecs[10].path, "C:\\L10");
+  EXPECT_EQ(config->GroupCount, 25);
+  EXPECT_EQ(next, lines.size() - 1);
+  ASSERT_EQ(read.size(), lines.size() - 1);
+  EXPECT_TRUE(read[1].malformed);
+  EXPECT_FALSE(read[2].malformed);
+  EXPECT_TRUE(read[11].malformed);
+  EXPECT_EQ(read[11].slot, 1);
+}
+
 TEST(ConfigurationFile, LinesAfterThe25thGroupLineAreNotAskedFor) {
   std::vector<std::string> lines = groupLines(25);
   int asked = 0;
@@ -422,6 +468,11 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
       {"a last line without a line end",
        "OUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT /INCLUDE=7\n\r\n"
        "GROUP=Three /INCLUDE=9"},
+      // An editor that saves UTF-8 may begin the file so; the first line is read all
+      // the same.
+      {"a UTF-8 byte-order mark before the first line",
+       "\xEF\xBB\xBFOUTFILE=C:\\A.BBS /CLS\r\nGROUP=One /INCLUDE=1-3\nGROUP=Two /SORT "
+       "/INCLUDE=7\r\nGROUP=Three /INCLUDE=9\r\n"},
   };
   testing::fixture::ScratchDirectory directory("arealist-config");
   const fs::path& root = directory.path();
@@ -507,6 +558,59 @@ TEST_F(ConfigurationFileReading, ALineLongerThanTheBoundIsAFormatError) {
     }
     // No more of the file is read than the buffer that holds the bound.
     EXPECT_LE(faults.callsOf(testing::FileCall::kRead), 2);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// The byte-order mark is passed over only at the very start of the file: anywhere
+// else it is part of its line, as any byte is. It does not count towards the bound of
+// the first line, and a trace notes it for the check.
+TEST_F(ConfigurationFileReading, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string group = "GROUP=All /INCLUDE=1-5\r\n";
+  const std::string output = "OUTFILE=C:\\A.BBS\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int16_t outputCount;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"at the start", bom + output + group, 1, true},
+      {"at the start of the second line", "; lists\r\n" + bom + output + group, 0, false},
+      {"twice at the start", bom + bom + output + group, 0, true},
+      {"a first line of the bound's length after it",
+       bom + "; " + std::string(kLongestConfigurationLine - 2, 'c') + "\r\n" + output + group, 1,
+       true},
+      {"alone in the file", bom, 0, true},
+      {"its first two bytes alone", bom.substr(0, 2) + "\r\n" + group, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeFileSystem& files = moreFiles_.emplace_back();
+    files.setEnvironment("AREALIST_DRIVE_C", "/c");
+    files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
+    RunState& state = stateOn(files);
+    try {
+      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
+      EXPECT_EQ(state.Config.GroupCount, 1);
+    } catch (const FatalInputFailure& failure) {
+      // A file of the mark alone has no group line: its one line is empty.
+      EXPECT_EQ(c.bytes, bom);
+      EXPECT_EQ(failure.badLine(), "");
+      EXPECT_EQ(failure.place().lineNumber, 1);
+    }
+    EXPECT_EQ(state.Config.OutputCount, c.outputCount);
+    state.textFiles.closeAll();
+    EXPECT_EQ(files.openHandles(), 0);
+    // The check's reading, which notes the mark, reads alike.
+    RunState& checked = stateOn(files);
+    ConfigurationTrace trace;
+    readConfigurationFile(checked.textFiles, checked.ConfigFilePath, checked.Config, &trace);
+    EXPECT_EQ(trace.formatErrors.size(), c.bytes == bom ? 1u : 0u);
+    EXPECT_EQ(checked.Config.OutputCount, c.outputCount);
+    checked.textFiles.closeAll();
+    EXPECT_EQ(trace.byteOrderMark, c.marked);
     EXPECT_EQ(files.openHandles(), 0);
   }
 }

@@ -1,5 +1,5 @@
-// The readers of the three input files: finding them (current directory, then
-// PATH), MAKEWILD.DAT (board name, highest conference, input access mode),
+// The readers of the three input files: finding them (current directory, then the
+// DOS search list), MAKEWILD.DAT (board name, highest conference, input access mode),
 // AREALIST.CFG (the configuration tables) and CONFDESC.DAT (one ConferenceLine per
 // named conference into the ConferenceStore). Each takes the services and the values
 // it works with and gives back what it read; a failure is thrown as the failure
@@ -30,10 +30,15 @@ struct BoardConfiguration {
 };
 
 // The name by which the file `name` is to be opened: the bare name when it is in the
-// current directory, else drive, directory and name (the length of the host's PATH
-// sizes the search field). Not found: FatalInputFailure with "<name> not found.  Is
+// current directory, else drive, directory and name, found along the DOS search list
+// (dosSearchList, whose length sizes the search field). Not found: FatalInputFailure with "<name> not found.  Is
 // it in the DOS PATH?".
 std::string locateInputFile(FileServices& services, HostFileSystem& host, const std::string& name);
+// The same, and the file found is named to `textFiles` as one the run reads: no
+// display file ever takes its place. The run and the check both find their input
+// files so.
+std::string locateKeptInputFile(FileServices& services, HostFileSystem& host, TextFiles& textFiles,
+                                const std::string& name);
 
 // Reads MAKEWILD.DAT at `boardFilePath`: BoardName, MaxConference (0 when the file
 // gives none from 1 to 1000) and InputAccessMode. The file stays open in
@@ -54,19 +59,24 @@ void closeBoardConfiguration(FileServices& services, const std::string& boardFil
 std::int16_t inputAccessModeFor(std::int16_t dosVersion);
 
 // What a check of AREALIST.CFG keeps of its reading: every line read, as the reading
-// took it (up to and with an offending line), and the lines after the 25th group
-// line, which the reading does not take in, each with the kind the reading would
-// have given it.
+// took it, its format errors, the first being the one at which a run stops, and the
+// lines after the 25th group line, which the reading does not take in, each with the
+// kind the reading would have given it.
 struct ConfigurationTrace {
   std::vector<ConfigLineRead> linesRead;
+  std::vector<ConfigFormatError> formatErrors;
   std::vector<ConfigLineRead> linesNotRead;
+  // The file began with a UTF-8 byte-order mark, which the reading passed over.
+  bool byteOrderMark = false;
 };
 
-// Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty. A
+// Reads AREALIST.CFG at `configFilePath` into `config`, whose tables are empty; a
+// UTF-8 byte-order mark at the very start of the file is passed over. A
 // format error is a FatalInputFailure with the offending line, `config` holding what
 // was read up to it; a file that cannot be read is an UnexpectedFailure. With
-// `trace`, the lines are noted there as they are read, and after the 25th group line
-// the rest of the file is read too, into the trace only.
+// `trace`, the reading goes on past the format errors, which are noted there and not
+// thrown (the caller reports them); the lines are noted as they are read, and after
+// the 25th group line the rest of the file is read too, into the trace only.
 void readConfigurationFile(TextFiles& textFiles, const std::string& configFilePath,
                            Configuration& config, ConfigurationTrace* trace = nullptr);
 

@@ -1,5 +1,6 @@
-// Finding the input files: the current directory first, then the directories of
-// PATH, through the file services. The name handed back is the one the readers open
+// Finding the input files: the current directory first, then the directories of the
+// DOS search list (AREALIST_PATH, or PATH where it is a DOS list), through the file
+// services. The name handed back is the one the readers open
 // the file by.
 #include "base/failures.h"
 #include "fileio/dos_names.h"
@@ -18,11 +19,10 @@ std::string withNul(const std::string& name) {
   return name + '\0';
 }
 
-// The field is made wide enough for every PATH entry with its NUL byte, so that an
-// entry longer than a DOS directory is searched like any other.
+// The field is made wide enough for every entry of the search list with its NUL
+// byte, so that an entry longer than a DOS directory is searched like any other.
 std::size_t directoryFieldLength(HostFileSystem& host) {
-  std::optional<std::string> path = host.environment("PATH");
-  std::size_t longest = path.has_value() ? path->size() + 1 : 0;
+  std::size_t longest = dosSearchList(host).entries.size() + 1;
   return longest > kDirectoryField ? longest : kDirectoryField;
 }
 
@@ -88,6 +88,13 @@ std::string locateInputFile(FileServices& services, HostFileSystem& host, const 
     return candidate;
   }
   notFound(name);
+}
+
+std::string locateKeptInputFile(FileServices& services, HostFileSystem& host, TextFiles& textFiles,
+                                const std::string& name) {
+  std::string path = locateInputFile(services, host, name);
+  textFiles.keepUnwritten(path);
+  return path;
 }
 
 }  // namespace arealist

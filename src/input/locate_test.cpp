@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/slash_paths.h"
 #include "input/input_files.h"
+#include "testing/fake_host_files.h"
 #include "testing/reader_harness.h"
 
 namespace arealist {
@@ -35,10 +37,12 @@ Located locate(ReaderRun& run, const std::string& name) {
 
 const std::string kLong(70, 'L');
 
-TEST(LocateInputFile, FindsTheFileInTheCurrentDirectoryOrAlongThePath) {
+// The search along the DOS search list, AREALIST_PATH here (what makes PATH the list
+// is below).
+TEST(LocateInputFile, FindsTheFileInTheCurrentDirectoryOrAlongTheSearchList) {
   struct Case {
     const char* what;
-    std::optional<std::string> path;
+    std::optional<std::string> list;
     std::vector<std::string> files;  // host paths, the working directory is /bbs/WC30
     std::optional<std::string> found;
   };
@@ -102,14 +106,14 @@ TEST(LocateInputFile, FindsTheFileInTheCurrentDirectoryOrAlongThePath) {
        "C:\\WILDCAT",
        {"/bbs/WILDCAT/MAKEWILD.DAT/x"},
        std::nullopt},
-      {"no PATH", std::nullopt, {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
-      {"empty PATH", "", {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
+      {"no search list", std::nullopt, {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
+      {"an empty search list", "", {"/bbs/WILDCAT/MAKEWILD.DAT"}, std::nullopt},
   };
   for (const Case& row : cases) {
     ReaderRun run;
     run.files.setEnvironment("AREALIST_DRIVE_D", "/data");
-    if (row.path.has_value()) {
-      run.files.setEnvironment("PATH", *row.path);
+    if (row.list.has_value()) {
+      run.files.setEnvironment("AREALIST_PATH", *row.list);
     }
     for (const std::string& file : row.files) {
       run.files.addFile(file, "");
@@ -120,6 +124,71 @@ TEST(LocateInputFile, FindsTheFileInTheCurrentDirectoryOrAlongThePath) {
       EXPECT_EQ(located.failureText, "MAKEWILD.DAT not found.  Is it in the DOS PATH?") << row.what;
       EXPECT_EQ(located.badLine, "") << row.what;
     }
+  }
+}
+
+// Paths of a host whose own paths are DOS names, as Windows has them, on the fake
+// file system: its PATH is a DOS list whatever it holds.
+struct DosNamedPaths : SlashPaths {
+  bool pathsAreDosNames() const override { return true; }
+};
+
+class FilesOfADosNamedHost : public testing::FakeFileSystem {
+ public:
+  const HostPaths& paths() override { return paths_; }
+
+ private:
+  DosNamedPaths paths_;
+};
+
+// AREALIST_PATH is the search list when it is set, even empty; without it PATH is,
+// where it reads as a DOS list. The file is in C:\WILDCAT and in C:\WC30\WILDCAT, so
+// that the entry "WILDCAT" finds it (and gives C:\WILDCAT).
+TEST(LocateInputFile, SearchesAreaListPathElsePathWhereItIsADosList) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> arealistPath;
+    std::optional<std::string> path;
+    bool dosNamedHost;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"AREALIST_PATH", "C:\\WILDCAT", std::nullopt, false, "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"AREALIST_PATH in the place of PATH", "C:\\DOS", "C:\\WILDCAT", false, std::nullopt},
+      {"an empty AREALIST_PATH searches nothing", "", "C:\\WILDCAT", false, std::nullopt},
+      {"PATH holding a backslash", std::nullopt, "C:\\WILDCAT", false, "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"PATH holding a semicolon", std::nullopt, "WILDCAT;C:\\DOS", false,
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"a POSIX PATH is the shell's", std::nullopt, "WILDCAT", false, std::nullopt},
+      {"a POSIX colon list", std::nullopt, "/usr/local/bin:/usr/bin:/bin", false, std::nullopt},
+      {"any PATH of a host with DOS names", std::nullopt, "WILDCAT", true,
+       "C:\\WILDCAT\\MAKEWILD.DAT"},
+      {"AREALIST_PATH there too", "C:\\DOS", "C:\\WILDCAT", true, std::nullopt},
+  };
+  for (const Case& row : cases) {
+    FilesOfADosNamedHost dosNamed;
+    testing::FakeFileSystem slashed;
+    testing::FakeFileSystem& files = row.dosNamedHost ? dosNamed : slashed;
+    files.setEnvironment("AREALIST_DRIVE_C", "/bbs");
+    files.addDirectory("/bbs/WC30");
+    files.setWorkingDirectory("/bbs/WC30");
+    files.addFile("/bbs/WILDCAT/MAKEWILD.DAT", "");
+    files.addFile("/bbs/WC30/WILDCAT/MAKEWILD.DAT", "");
+    files.addDirectory("/bbs/DOS");
+    if (row.arealistPath.has_value()) {
+      files.setEnvironment("AREALIST_PATH", *row.arealistPath);
+    }
+    if (row.path.has_value()) {
+      files.setEnvironment("PATH", *row.path);
+    }
+    FileServices services(files);
+    std::optional<std::string> found;
+    try {
+      found = locateInputFile(services, files, "MAKEWILD.DAT");
+    } catch (const FatalInputFailure& failure) {
+      EXPECT_EQ(failure.failureText(), "MAKEWILD.DAT not found.  Is it in the DOS PATH?");
+    }
+    EXPECT_EQ(found, row.found) << row.what;
   }
 }
 

@@ -1,11 +1,11 @@
 #include "output/display_files.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -64,11 +64,19 @@ void writeBoardNameBox(TextOutput& out, const std::string& boardName, bool colou
 
 // The entry rows of a group, laid out straight into one block of bytes that goes to
 // the display file whenever it is nearly full: no allocation per row, and every
-// fixed-width part copied by its constant width.
+// fixed-width part copied by its constant width. A row is laid out through a cursor
+// of its own, which the compiler keeps in a register (a position kept in the object
+// would be read back after every byte written, since bytes may alias it), and each
+// display code is copied as 4 bytes and passed over as its length (4, or 0 in a
+// plain file), so that a row takes no branch on the file's kind.
 class EntryRows {
  public:
   EntryRows(TextOutput& out, const DisplayCodes& codes, bool ripMode)
-      : out_(out), codes_(codes), ripMode_(ripMode) {}
+      : out_(out),
+        entryColour_(codes.EntryColour),
+        ruleColour_(codes.RuleColour),
+        numberColour_(codes.NumberColour),
+        ripMode_(ripMode) {}
   EntryRows(const EntryRows&) = delete;
   EntryRows& operator=(const EntryRows&) = delete;
 
@@ -79,77 +87,86 @@ class EntryRows {
     if (kRoom - size_ < kLongestRow) {
       flush();
     }
-    entry(first.substr(0, kFirstEntryWidth), true);
-    code(codes_.RuleColour);
-    add(' ');
-    add(kSeparator);
-    add(' ');
+    char* at = bytes_.get() + size_;
+    at = entry(at, first.substr(0, kFirstEntryWidth), true);
+    at = code(at, ruleColour_);
+    *at++ = ' ';
+    *at++ = kSeparator;
+    *at++ = ' ';
     if (!second.empty()) {
-      entry(second, false);
+      at = entry(at, second, false);
     }
-    add('\r');
-    add('\n');
+    *at++ = '\r';
+    *at++ = '\n';
+    size_ = static_cast<std::size_t>(at - bytes_.get());
   }
 
   // Writes the rows laid out so far.
   void flush() {
-    out_.write({bytes_.data(), size_});
+    out_.write({bytes_.get(), size_});
     size_ = 0;
   }
 
  private:
-  // Two entries with their codes, the separator and the line end.
-  static constexpr std::size_t kLongestRow = 2 * 56 + 9;
+  // Two entries with their codes, the separator and the line end, and the 4 bytes a
+  // code may copy past its length.
+  static constexpr std::size_t kLongestRow = 2 * 56 + 9 + 4;
   static constexpr std::size_t kRoom = 4 * 1024;
 
-  void add(char c) { bytes_[size_++] = c; }
-  // A display code: empty in plain files, else 4 characters.
-  void code(std::string_view text) {
-    if (text.size() == 4) {
-      fixed<4>(text.data());
+  // A display code (empty in plain files, else 4 characters), as 4 bytes and a length.
+  struct Code {
+    explicit Code(std::string_view text) : length(text.size() == 4 ? 4 : 0) {
+      std::memcpy(bytes, text.size() == 4 ? text.data() : "    ", 4);
     }
+    char bytes[4];
+    std::size_t length;
+  };
+
+  static char* code(char* at, const Code& code) {
+    std::memcpy(at, code.bytes, 4);
+    return at + code.length;
   }
   template <std::size_t Width>
-  void fixed(const char* from) {
-    std::memcpy(bytes_.data() + size_, from, Width);
-    size_ += Width;
+  static char* fixed(char* at, const char* from) {
+    std::memcpy(at, from, Width);
+    return at + Width;
   }
 
   // One entry as the file shows it: EntryColour, a blank (not before the second
   // entry of a RIP row), in RIP the field of DC2 "3" and the digits, then the name
   // part, NumberColour and the number part (8 characters in a first entry of 33, 15
   // in a second one of 40), and in RIP a closing DC2.
-  void entry(std::string_view text, bool firstOfRow) {
-    code(codes_.EntryColour);
+  char* entry(char* at, std::string_view text, bool firstOfRow) const {
+    at = code(at, entryColour_);
     if (firstOfRow || !ripMode_) {
-      add(' ');
+      *at++ = ' ';
     }
     if (ripMode_) {
-      add(kRipField);
-      add('3');
+      *at++ = kRipField;
+      *at++ = '3';
       std::string_view digits = conferenceLineDigits(text);
-      if (digits.size() == 4) {
-        fixed<4>(digits.data());
-      } else {
-        fixed<3>(digits.data());
-      }
+      at = digits.size() == 4 ? fixed<4>(at, digits.data()) : fixed<3>(at, digits.data());
     }
-    fixed<kNameLength>(text.data());
-    code(codes_.NumberColour);
+    at = fixed<kNameLength>(at, text.data());
+    at = code(at, numberColour_);
     if (text.size() == kFirstEntryWidth) {
-      fixed<kFirstEntryWidth - kNameLength>(text.data() + kNameLength);
+      at = fixed<kFirstEntryWidth - kNameLength>(at, text.data() + kNameLength);
     } else {
-      fixed<kSecondEntryWidth - kNameLength>(text.data() + kNameLength);
+      at = fixed<kSecondEntryWidth - kNameLength>(at, text.data() + kNameLength);
     }
     if (ripMode_) {
-      add(kRipField);
+      *at++ = kRipField;
     }
+    return at;
   }
 
   TextOutput& out_;
-  const DisplayCodes& codes_;
+  const Code entryColour_;
+  const Code ruleColour_;
+  const Code numberColour_;
   const bool ripMode_;
-  std::array<char, kRoom> bytes_;
+  // On the heap: the stack may be small.
+  std::unique_ptr<char[]> bytes_ = std::make_unique_for_overwrite<char[]>(kRoom);
   std::size_t size_ = 0;
 };
 
@@ -195,6 +212,14 @@ void writeNotedRows(std::int16_t group, const GroupOrders& orders, EntryRows& ro
 
 }  // namespace
 
+void keepHeaderFilesUnwritten(TextFiles& textFiles) {
+  textFiles.keepNameUnwritten("AREALIST.TOP");
+  textFiles.keepNameUnwritten("AREALIST.RIP");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    textFiles.keepNameUnwritten(std::string("AREALIST.") + letter);
+  }
+}
+
 bool headerFileExists(FileServices& services, const std::string& name) {
   std::int16_t count = 0;
   services.fileMatchCount(name + '\0', count);
@@ -222,7 +247,8 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
                       TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
                       GroupProgress& progress) {
-  // The new file stays beside the old one until commitOutput after the last line.
+  // The new file stays beside the old one until it is put in place, after its last
+  // line has been finished.
   TextOutput& out = textFiles.createOutput(file.path);
 
   bool ripMode = isRipPath(file.path);
@@ -274,7 +300,7 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
     out.writeLine("");
   }
 
-  textFiles.commitOutput(out);
+  textFiles.finishOutput(out);
 }
 
 }  // namespace arealist

@@ -5,10 +5,11 @@
 // bounded memory.
 //
 // The driver calls writeDisplayFile once per OutputSpec, with ErrorContext set to
-// "ERROR writing " and the path. The file is written beside its path and put in
-// place only after its last line, so a run that ends while writing it leaves the
-// old file as it was. A failing store operation is a ServiceFailure; a display or
-// header file that cannot be written or read is an UnexpectedFailure.
+// "ERROR writing " and the path. The file is written beside its path and finished
+// after its last line (TextFiles::finishOutput): its bytes are then on their way to
+// the disk, and the driver puts it in place (TextFiles::commitFinished), so a run
+// that ends while writing it leaves the old file as it was. A failing store operation is a
+// ServiceFailure; a display or header file that cannot be written or read is an UnexpectedFailure.
 //
 // The first file of a run selects each group through the store and notes its order;
 // the files after it list the noted lines and copy the header files kept from the
@@ -53,6 +54,12 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
                       TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
                       GroupProgress& progress);
+
+// Names to `textFiles` every header file a display file may copy (AREALIST.TOP,
+// AREALIST.RIP and AREALIST.A to AREALIST.Z in the current directory): no display file
+// ever takes the place of one, nor is made under one of those names there. The run
+// and the check both keep them so.
+void keepHeaderFilesUnwritten(TextFiles& textFiles);
 
 // Whether the header file `name` is in the current directory (a file service match).
 bool headerFileExists(FileServices& services, const std::string& name);

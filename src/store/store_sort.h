@@ -98,18 +98,18 @@ inline Comparison compareTexts(SortText a, SortText b, SortKey key) {
   return Comparison::greater;
 }
 
-// The steps of the sort over elements 1..count of any sequence of texts: `textOf(x)`
-// gives element x's SortText, `exchange(x, y)` exchanges elements x and y. The store
-// sorts its own elements with it (sortElements); the same steps over other texts give
-// them the order the store would give them, equal keys included.
-template <class TextOf, class Exchange>
-void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textOf,
-               Exchange&& exchange) {
+namespace sort_steps {
+
+// The steps of the sort over elements 1..count: `compare(x, y)` compares elements x
+// and y, `exchange(x, y)` exchanges them, and `upScanRunsOut(lo, hi, p)` may tell at
+// once that every element of lo..hi - 1 compares with the pivot p as before or equal
+// (so that the up scan of the partition would run to hi without an exchange); a
+// caller that cannot tell cheaply answers false and the scan is made.
+template <class Compare, class UpScanRunsOut, class Exchange>
+void run(std::uint16_t count, bool descending, Compare&& compare, UpScanRunsOut&& upScanRunsOut,
+         Exchange&& exchange) {
   const Comparison before = descending ? Comparison::greater : Comparison::less;
   const Comparison after = descending ? Comparison::less : Comparison::greater;
-  auto compare = [&](unsigned x, unsigned y) {
-    return x == y ? Comparison::equal : compareTexts(textOf(x), textOf(y), key);
-  };
 
   // The hi bounds (one past the last element) of the ranges still to be finished.
   // They fall strictly from the bottom of the stack to its top and lie in 1..count+1,
@@ -125,11 +125,16 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
       unsigned i = lo - 1;
       unsigned j = hi;
       unsigned p = (i + j) / 2;
+      if (upScanRunsOut(lo, hi, p)) {
+        // i meets j at hi: the pivot goes to hi - 1.
+        exchange(p, hi - 1);
+        pendingBounds.push_back(static_cast<std::uint16_t>(hi - 1));
+        continue;
+      }
       // The scans never stop at p and exchange only elements other than p, so the
       // pivot's text stays where it is until the partition ends.
-      const SortText pivot = textOf(p);
       auto compareWithPivot = [&](unsigned x) {
-        return x == p ? Comparison::equal : compareTexts(textOf(x), pivot, key);
+        return x == p ? Comparison::equal : compare(x, p);
       };
       // Moves `at` one element up or down while the element it reaches may stay on its
       // side of the pivot (compared with it, `side` or equal); false once it meets
@@ -165,6 +170,126 @@ void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textO
       return;
     }
   }
+}
+
+// The greatest of `count` numbers from `at` on.
+inline std::uint16_t greatestOf(const std::uint16_t* at, std::size_t count) {
+  return count == 0 ? 0 : *std::max_element(at, at + count);
+}
+
+// The ranks of the keys of elements 1..count, whose texts `textOf` gives (1 the
+// lowest; equal keys, equal ranks), when every text holds the whole key and more
+// besides, so that two different elements compare by their keys' bytes alone, equal
+// keys as less; else nothing.
+template <class TextOf>
+std::vector<std::uint16_t> ranksOfWholeKeys(std::uint16_t count, SortKey key, TextOf&& textOf) {
+  const std::size_t first = (key.start == 0 ? 1u : key.start) - 1u;
+  const std::size_t length = key.length;
+  if (length == 0) {
+    return {};
+  }
+  // Each key's first eight bytes as a number whose order is theirs, beside its
+  // element; the rest of the key is compared only where those agree.
+  struct Head {
+    std::uint64_t bytes;
+    std::uint16_t element;
+  };
+  std::vector<Head> heads(count);
+  for (unsigned x = 1; x <= count; ++x) {
+    const SortText text = textOf(x);
+    if (first + length > text.length || length == text.length) {
+      return {};
+    }
+    std::byte head[8] = {};
+    std::memcpy(head, text.bytes + first, std::min<std::size_t>(8, length));
+    heads[x - 1] = Head{loadInOrder(head), static_cast<std::uint16_t>(x)};
+  }
+  std::sort(heads.begin(), heads.end(),
+            [](const Head& a, const Head& b) { return a.bytes < b.bytes; });
+  // Compares the rest of two keys whose heads agree.
+  auto restOrder = [&](const Head& a, const Head& b) {
+    return length <= 8 ? 0
+                       : compareBytes(textOf(a.element).bytes + first + 8,
+                                      textOf(b.element).bytes + first + 8, length - 8);
+  };
+  std::vector<std::uint16_t> ranks(count);
+  std::uint16_t rank = 0;
+  for (auto run = heads.begin(); run != heads.end();) {
+    auto end = std::find_if(run, heads.end(), [&](const Head& h) { return h.bytes != run->bytes; });
+    // A run of equal heads is mostly of equal keys (one name many times): sorted by
+    // the rest of the key only when it holds more than one.
+    if (std::any_of(run + 1, end, [&](const Head& h) { return restOrder(*run, h) != 0; })) {
+      std::sort(run, end, [&](const Head& a, const Head& b) { return restOrder(a, b) < 0; });
+    }
+    for (auto at = run; at != end; ++at) {
+      if (at == run || restOrder(at[-1], *at) != 0) {
+        ++rank;
+      }
+      ranks[at->element - 1u] = rank;
+    }
+    run = end;
+  }
+  return ranks;
+}
+
+}  // namespace sort_steps
+
+// The steps of the sort over elements 1..count of any sequence of texts: `textOf(x)`
+// gives element x's SortText, `exchange(x, y)` exchanges elements x and y. The store
+// sorts its own elements with it (sortElements); the same steps over other texts give
+// them the order the store would give them, equal keys included.
+//
+// Where every text holds the whole key and more (the system's own case), an ascending
+// sort takes the same steps over the ranks of the keys: a comparison is one of two
+// numbers, and a partition whose pivot holds the greatest key of its range, whose up
+// scan would only run out (a range of equal keys, where each partition takes off one
+// element), is made at once. So a group of many equal names costs no more than the
+// others, and the order comes out exactly as before.
+template <class TextOf, class Exchange>
+void sortTexts(std::uint16_t count, bool descending, SortKey key, TextOf&& textOf,
+               Exchange&& exchange) {
+  std::vector<std::uint16_t> ranks;
+  if (!descending && count >= 3) {
+    ranks = sort_steps::ranksOfWholeKeys(count, key, textOf);
+  }
+  if (ranks.empty()) {
+    sort_steps::run(
+        count, descending,
+        [&](unsigned x, unsigned y) {
+          return x == y ? Comparison::equal : compareTexts(textOf(x), textOf(y), key);
+        },
+        [](unsigned, unsigned, unsigned) { return false; }, exchange);
+    return;
+  }
+  // The rank of element x at ranks[x - 1], exchanged with the elements. After a
+  // partition of lo..hi that ran out, the range lo..hi - 1 holds no rank above its
+  // pivot's: a pivot of that rank runs out again without a look over the range.
+  struct RunOut {
+    unsigned lo = 0;
+    unsigned hi = 0;
+    std::uint16_t greatest = 0;
+  } lastRunOut;
+  sort_steps::run(
+      count, false,
+      [&](unsigned x, unsigned y) {
+        return ranks[x - 1] <= ranks[y - 1] ? Comparison::less : Comparison::greater;
+      },
+      [&](unsigned lo, unsigned hi, unsigned p) {
+        const std::uint16_t pivot = ranks[p - 1];
+        const bool bounded =
+            lastRunOut.lo == lo && lastRunOut.hi == hi + 1 && pivot >= lastRunOut.greatest;
+        if (bounded || sort_steps::greatestOf(ranks.data() + lo - 1, hi - lo) == pivot) {
+          lastRunOut = {lo, hi, pivot};
+          return true;
+        }
+        return false;
+      },
+      [&](unsigned x, unsigned y) {
+        if (x != y) {
+          std::swap(ranks[x - 1], ranks[y - 1]);
+          exchange(x, y);
+        }
+      });
 }
 
 // Compares the key of element a with element b. An element compared with itself is

@@ -333,6 +333,34 @@ TEST_F(StoreSortTest, OrderFollowsTheStepsOfTheSort) {
   }
 }
 
+// The system's own sort (ascending, the 25 characters of the name, every line 40
+// long), over names of which many or all are equal: the same steps as written out
+// plainly, however the equal keys lie.
+TEST_F(StoreSortTest, ManyEqualNamesFollowTheStepsOfTheSort) {
+  std::mt19937 random(2323);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const std::vector<std::string> names = {"Chat", "Amiga", "Zmodem", "Chatter", "amiga"};
+  for (int round = 0; round < 40; ++round) {
+    const int count = round < 4 ? 999 : 3 + below(round < 20 ? 20 : 400);
+    // One name alone, or a few, some far more often than the others.
+    const int kinds = round % 4 == 0 ? 1 : 2 + below(4);
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) {
+      int kind = below(3) == 0 ? 0 : below(kinds);
+      lines.push_back(line(names[static_cast<std::size_t>(kind)], n % 1000));
+    }
+    if (round % 5 == 1) {
+      std::sort(lines.begin(), lines.end());
+    } else if (round % 5 == 2) {
+      std::sort(lines.rbegin(), lines.rend());
+    }
+    fill(lines);
+    ASSERT_EQ(sort(count), 0);
+    ASSERT_EQ(texts(count), SortSteps(lines, false, {1, 25}).sorted())
+        << "round " << round << ": " << count << " lines of " << kinds << " names";
+  }
+}
+
 // Keys that run past the end of a text: the missing bytes are lower than any byte, so
 // a text that ends first sorts first.
 TEST_F(StoreSortTest, KeysPastTheEndOfATextSortShortFirst) {

@@ -37,6 +37,17 @@ std::string canonical(const std::string& path, const std::string& workingDirecto
 
 }  // namespace
 
+EntryKind FakeFileSystem::kindOf(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::kDirectory:
+      return EntryKind::kDirectory;
+    case NodeKind::kPlantedLink:
+      return EntryKind::kOther;
+    default:
+      return EntryKind::kRegular;
+  }
+}
+
 FakeFileSystem::FakeFileSystem() {
   nodes_["/"] = makeNode(NodeKind::kDirectory, {}, 0755);
 }
@@ -73,6 +84,12 @@ void FakeFileSystem::addBrokenLink(const std::string& path) {
   std::string key = canonical(path, workingDirectory_);
   ensureParents(key);
   nodes_[key] = makeNode(NodeKind::kBrokenLink, {}, 0777);
+}
+
+void FakeFileSystem::addPlantedLink(const std::string& path) {
+  std::string key = canonical(path, workingDirectory_);
+  ensureParents(key);
+  nodes_[key] = makeNode(NodeKind::kPlantedLink, {}, 0777);
 }
 
 void FakeFileSystem::addSecondName(const std::string& path, const std::string& existing) {
@@ -121,8 +138,7 @@ std::optional<FakeFileSystem::Entry> FakeFileSystem::info(const std::string& pat
   if (node == nullptr) {
     return std::nullopt;
   }
-  EntryKind kind = node->kind == NodeKind::kDirectory ? EntryKind::kDirectory : EntryKind::kRegular;
-  return Entry{kind, static_cast<std::int64_t>(node->data.size()), node->mode};
+  return Entry{kindOf(node->kind), static_cast<std::int64_t>(node->data.size()), node->mode};
 }
 
 std::vector<std::string> FakeFileSystem::allPaths() const {
@@ -141,6 +157,10 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::find(const std::string& pa
     auto ancestor = nodes_.find(key.substr(0, slash));
     if (ancestor == nodes_.end() || ancestor->second->kind == NodeKind::kBrokenLink) {
       error = HostError::kNotFound;
+      return nullptr;
+    }
+    if (ancestor->second->kind == NodeKind::kPlantedLink) {
+      error = HostError::kAccessDenied;
       return nullptr;
     }
     if (ancestor->second->kind != NodeKind::kDirectory) {
@@ -183,13 +203,15 @@ HostValue<std::string> FakeFileSystem::workingDirectory() {
   return HostValue<std::string>{workingDirectory_};
 }
 
-HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
-  HostValue<std::vector<std::string>> result;
+HostValue<std::vector<DirectoryEntry>> FakeFileSystem::listEntries(const std::string& path) {
+  HostValue<std::vector<DirectoryEntry>> result;
   std::shared_ptr<Node> node = find(path, result.error);
   if (node == nullptr) {
     return result;
   }
-  if (node->kind != NodeKind::kDirectory) {
+  if (node->kind == NodeKind::kPlantedLink) {
+    result.error = HostError::kAccessDenied;
+  } else if (node->kind != NodeKind::kDirectory) {
     result.error = HostError::kPathNotFound;
   } else if ((node->mode & kReadBit) == 0) {
     result.error = HostError::kAccessDenied;
@@ -200,7 +222,12 @@ HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::str
          ++it) {
       std::string name = it->first.substr(prefix.size());
       if (!name.empty() && name.find('/') == std::string::npos) {
-        result.value.push_back(name);
+        // A listing tells a file's identity, as a POSIX listing does a regular file's.
+        FileIdentity identity;
+        if (it->second->kind == NodeKind::kFile) {
+          identity = {1, it->second->serial};
+        }
+        result.value.push_back(DirectoryEntry{name, identity});
       }
     }
     // The host gives no order; neither does the fake.
@@ -209,13 +236,22 @@ HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::str
   return result;
 }
 
+HostValue<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
+  HostValue<std::vector<DirectoryEntry>> entries = listEntries(path);
+  HostValue<std::vector<std::string>> result;
+  result.error = entries.error;
+  for (DirectoryEntry& entry : entries.value) {
+    result.value.push_back(std::move(entry.name));
+  }
+  return result;
+}
+
 HostValue<EntryInfo> FakeFileSystem::lookUp(const std::string& path) {
   HostValue<EntryInfo> result;
   std::shared_ptr<Node> node = find(path, result.error);
   if (node != nullptr) {
-    EntryKind kind =
-        node->kind == NodeKind::kDirectory ? EntryKind::kDirectory : EntryKind::kRegular;
-    result.value = EntryInfo{kind, static_cast<std::int64_t>(node->data.size()), {1, node->serial}};
+    result.value = EntryInfo{
+        kindOf(node->kind), static_cast<std::int64_t>(node->data.size()), {1, node->serial}};
   }
   return result;
 }
@@ -231,10 +267,11 @@ HostValue<FileHandle> FakeFileSystem::open(const std::string& path, FileAccess a
   bool writes = access != FileAccess::kRead;
   if (node->kind == NodeKind::kDirectory) {
     result.error = HostError::kIsADirectory;
-  } else if ((reads && (node->mode & kReadBit) == 0) || (writes && (node->mode & kWriteBit) == 0)) {
+  } else if (node->kind == NodeKind::kPlantedLink || (reads && (node->mode & kReadBit) == 0) ||
+             (writes && (node->mode & kWriteBit) == 0)) {
     result.error = HostError::kAccessDenied;
   } else {
-    result.value = keep(OpenFile{node, access, 0, {}, {}});
+    result.value = keep(OpenFile{node, access, 0, {}, {}, false});
   }
   return result;
 }
@@ -264,6 +301,10 @@ HostValue<std::size_t> FakeFileSystem::write(FileHandle h, const char* data, std
     return result;
   }
   OpenFile& file = it->second;
+  if (file.finished) {
+    result.error = HostError::kBadHandle;
+    return result;
+  }
   std::string& bytes = file.target.empty() ? file.node->data : file.data;
   if (bytes.size() < file.position + count) {
     bytes.resize(file.position + count, '\0');
@@ -308,9 +349,18 @@ HostResult FakeFileSystem::close(FileHandle h) {
 HostError FakeFileSystem::replacementRefusal(const std::string& key) {
   HostError error = HostError::kNone;
   std::shared_ptr<Node> directory = find(parentOf(key), error);
+  if (error == HostError::kAccessDenied) {
+    return error;
+  }
   std::shared_ptr<Node> old = find(key, error);
+  if (directory != nullptr && directory->kind == NodeKind::kPlantedLink) {
+    return HostError::kAccessDenied;
+  }
   if (directory == nullptr || directory->kind != NodeKind::kDirectory) {
     return HostError::kPathNotFound;
+  }
+  if (old != nullptr && old->kind == NodeKind::kPlantedLink) {
+    return HostError::kAccessDenied;
   }
   if (old != nullptr && old->kind == NodeKind::kDirectory) {
     return HostError::kIsADirectory;
@@ -326,13 +376,22 @@ HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target
   std::string key = canonical(target, workingDirectory_);
   result.error = replacementRefusal(key);
   if (result.ok()) {
-    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}});
+    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}, false});
   }
   return result;
 }
 
 HostResult FakeFileSystem::checkReplacement(const std::string& target) {
   return HostResult{replacementRefusal(canonical(target, workingDirectory_))};
+}
+
+HostResult FakeFileSystem::finishReplacement(FileHandle h) {
+  OpenFile* file = handle(h, true);
+  if (file == nullptr) {
+    return HostResult{HostError::kBadHandle};
+  }
+  file->finished = true;
+  return HostResult{};
 }
 
 HostResult FakeFileSystem::commitReplacement(FileHandle h) {
@@ -354,9 +413,9 @@ void FakeFileSystem::abandonReplacement(FileHandle h) noexcept {
   }
 }
 
-HostResult FakeFileSystem::flushReplacedFolders() {
+FolderFlushResult FakeFileSystem::flushReplacedFolders() {
   ++folderFlushes_;
-  return HostResult{};
+  return FolderFlushResult{};
 }
 
 }  // namespace arealist::testing

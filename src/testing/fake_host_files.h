@@ -35,6 +35,10 @@ class FakeFileSystem : public HostFileSystem {
   // An entry that its directory lists but that names nothing: on POSIX a symbolic link
   // whose file has gone.
   void addBrokenLink(const std::string& path);
+  // An entry that the host's path rule never follows: on POSIX a symbolic link that
+  // another user may have planted. Walking through it, opening it and replacing it is
+  // refused as access is; looked up, it is something that is no file.
+  void addPlantedLink(const std::string& path);
   // A second name for the file at `existing`: both lead to the one file (its
   // identity), as a hard link or a symbolic link the host follows does.
   void addSecondName(const std::string& path, const std::string& existing);
@@ -63,6 +67,7 @@ class FakeFileSystem : public HostFileSystem {
   std::optional<std::string> environment(const std::string& name) override;
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;
@@ -72,17 +77,18 @@ class FakeFileSystem : public HostFileSystem {
   HostResult seek(FileHandle handle, std::int64_t offset) override;
   HostResult close(FileHandle handle) override;
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
   // Nothing of the fake is lost in a crash: the call is only counted.
-  HostResult flushReplacedFolders() override;
+  FolderFlushResult flushReplacedFolders() override;
   HostResult checkReplacement(const std::string& target) override;
   int folderFlushes() const { return folderFlushes_; }
 
  private:
   // What beginReplacement answers for the canonical path `key`, kNone when it may begin.
   HostError replacementRefusal(const std::string& key);
-  enum class NodeKind { kFile, kDirectory, kBrokenLink };
+  enum class NodeKind { kFile, kDirectory, kBrokenLink, kPlantedLink };
   struct Node {
     NodeKind kind = NodeKind::kFile;
     std::string data;
@@ -98,15 +104,18 @@ class FakeFileSystem : public HostFileSystem {
     std::size_t position = 0;
     std::string target;
     std::string data;
+    bool finished = false;
   };
 
   // The node at `path` and how it was reached: kNotFound when it is not there,
-  // kPathNotFound when a directory on the way is a file.
+  // kPathNotFound when a directory on the way is a file, kAccessDenied when a planted
+  // link is on the way.
   std::shared_ptr<Node> find(const std::string& path, HostError& error) const;
   OpenFile* handle(FileHandle handle, bool replacement);
   FileHandle keep(OpenFile file);
   void ensureParents(const std::string& path);
   std::shared_ptr<Node> makeNode(NodeKind kind, std::string data, std::uint32_t mode);
+  static EntryKind kindOf(NodeKind kind);
 
   SlashPaths paths_;
   std::map<std::string, std::shared_ptr<Node>> nodes_;

@@ -32,6 +32,8 @@ const char* fileCallName(FileCall call) {
       return "flushReplacedFolders";
     case FileCall::kCheckReplacement:
       return "checkReplacement";
+    case FileCall::kFinishReplacement:
+      return "finishReplacement";
   }
   return "?";
 }
@@ -68,10 +70,59 @@ const char* hostErrorName(HostError error) {
       return "a running program";
     case HostError::kDiskFull:
       return "disk full";
+    case HostError::kFileTooLarge:
+      return "file too large";
+    case HostError::kCrossDevice:
+      return "across file systems";
+    case HostError::kBeyondDosSize:
+      return "beyond the DOS size";
+    case HostError::kNoWorkingDirectory:
+      return "no working directory";
     case HostError::kIoError:
       return "I/O error";
   }
   return "?";
+}
+
+std::vector<HostError> errorsOfRealHosts(FileCall call) {
+  switch (call) {
+    case FileCall::kWorkingDirectory:
+      return {HostError::kAccessDenied, HostError::kNotFound};
+    case FileCall::kListDirectory:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kLookUp:
+      return {HostError::kAccessDenied, HostError::kNotFound, HostError::kIoError};
+    case FileCall::kOpen:
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kNotFound,
+              HostError::kIoError};
+    case FileCall::kRead:
+    case FileCall::kSize:
+    case FileCall::kSeek:
+    case FileCall::kClose:
+      return {HostError::kIoError};
+    case FileCall::kWrite:
+      return {HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kBeginReplacement:
+      // The folder refused or gone, no handle, no room for the new file.
+      return {HostError::kAccessDenied, HostError::kTooManyOpenFiles, HostError::kPathNotFound,
+              HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kFinishReplacement:
+      // The old file's bits refused, the write-back failing at its start.
+      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kCommitReplacement:
+      // The old file's bits refused, the flush or the rename failing.
+      return {HostError::kAccessDenied, HostError::kDiskFull, HostError::kIoError};
+    case FileCall::kAbandonReplacement:
+      return {};
+    case FileCall::kCheckReplacement:
+      // Made by the check alone, never by a run.
+      return {HostError::kAccessDenied, HostError::kPathNotFound};
+    case FileCall::kFlushReplacedFolders:
+      // A folder that vanished, no handle left for it, the flush failing.
+      return {HostError::kPathNotFound, HostError::kTooManyOpenFiles, HostError::kIoError};
+  }
+  return {HostError::kIoError};
 }
 
 void FaultInjectingFileSystem::failCall(long n, HostError error) {
@@ -144,6 +195,14 @@ HostValue<std::vector<std::string>> FaultInjectingFileSystem::listDirectory(
   return target().listDirectory(path);
 }
 
+HostValue<std::vector<DirectoryEntry>> FaultInjectingFileSystem::listEntries(
+    const std::string& path) {
+  if (HostError error = enter(FileCall::kListDirectory, path); error != HostError::kNone) {
+    return HostValue<std::vector<DirectoryEntry>>{{}, error};
+  }
+  return target().listEntries(path);
+}
+
 HostValue<EntryInfo> FaultInjectingFileSystem::lookUp(const std::string& path) {
   if (HostError error = enter(FileCall::kLookUp, path); error != HostError::kNone) {
     return HostValue<EntryInfo>{{}, error};
@@ -205,14 +264,27 @@ HostValue<FileHandle> FaultInjectingFileSystem::beginReplacement(const std::stri
   return opened(target().beginReplacement(path), path);
 }
 
+HostResult FaultInjectingFileSystem::finishReplacement(FileHandle handle) {
+  if (HostError error = enter(FileCall::kFinishReplacement, handle); error != HostError::kNone) {
+    return HostResult{error};
+  }
+  return target().finishReplacement(handle);
+}
+
 HostResult FaultInjectingFileSystem::commitReplacement(FileHandle handle) {
   HostError error = enter(FileCall::kCommitReplacement, handle);
+  auto it = open_.find(handle);
+  std::string named = it == open_.end() ? std::string() : it->second;
   open_.erase(handle);
   if (error != HostError::kNone) {
     target().abandonReplacement(handle);
     return HostResult{error};
   }
-  return target().commitReplacement(handle);
+  HostResult committed = target().commitReplacement(handle);
+  if (committed.ok()) {
+    committedSinceFlush_.push_back(std::move(named));
+  }
+  return committed;
 }
 
 void FaultInjectingFileSystem::abandonReplacement(FileHandle handle) noexcept {
@@ -221,10 +293,21 @@ void FaultInjectingFileSystem::abandonReplacement(FileHandle handle) noexcept {
   target().abandonReplacement(handle);
 }
 
-HostResult FaultInjectingFileSystem::flushReplacedFolders() {
+FolderFlushResult FaultInjectingFileSystem::flushReplacedFolders() {
+  std::vector<std::string> committed;
+  committed.swap(committedSinceFlush_);
   if (HostError error = enter(FileCall::kFlushReplacedFolders, std::string());
       error != HostError::kNone) {
-    return HostResult{error};
+    // The folder of the first replacement put in place since the last flush fails.
+    FolderFlushResult failed{error, {}, {}};
+    if (!committed.empty()) {
+      failed.target = committed.front();
+      std::size_t slash = failed.target.rfind('/');
+      failed.folder = slash == std::string::npos ? std::string(".")
+                      : slash == 0               ? std::string("/")
+                                                 : failed.target.substr(0, slash);
+    }
+    return failed;
   }
   return target().flushReplacedFolders();
 }

@@ -12,8 +12,10 @@
 // A call that is failed does not reach the wrapped file system, with two exceptions
 // that keep it holding nothing the caller no longer has: a failed close still closes
 // (as a host's close does), and a failed commit abandons the replacement (so nothing
-// is left of it, as a failed commit promises). An abandon cannot fail: it is counted
-// and always forwarded.
+// is left of it, as a failed commit promises). A failed finish leaves the replacement
+// as it was, to be abandoned. An abandon cannot fail: it is counted and always
+// forwarded. A flush that is failed names the folder of the first replacement
+// committed since the last flush.
 #pragma once
 
 #include <array>
@@ -43,12 +45,17 @@ enum class FileCall : std::uint8_t {
   kAbandonReplacement,
   kFlushReplacedFolders,
   kCheckReplacement,
+  kFinishReplacement,
 };
-inline constexpr std::size_t kFileCallKinds = 14;
+inline constexpr std::size_t kFileCallKinds = 15;
 
 // The name of a call kind and of a host error, for test messages.
 const char* fileCallName(FileCall call);
 const char* hostErrorName(HostError error);
+
+// The errors a call of kind `call` can meet on a real system, for walks that fail
+// each call of a run in turn with each of them.
+std::vector<HostError> errorsOfRealHosts(FileCall call);
 
 class FaultInjectingFileSystem : public ForwardingFileSystem {
  public:
@@ -84,6 +91,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
 
   HostValue<std::string> workingDirectory() override;
   HostValue<std::vector<std::string>> listDirectory(const std::string& path) override;
+  // Counted as a listing (kListDirectory).
+  HostValue<std::vector<DirectoryEntry>> listEntries(const std::string& path) override;
   HostValue<EntryInfo> lookUp(const std::string& path) override;
   HostValue<FileHandle> open(const std::string& path, FileAccess access,
                              FileSharing sharing) override;
@@ -93,9 +102,10 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   HostResult seek(FileHandle handle, std::int64_t offset) override;
   HostResult close(FileHandle handle) override;
   HostValue<FileHandle> beginReplacement(const std::string& target) override;
+  HostResult finishReplacement(FileHandle handle) override;
   HostResult commitReplacement(FileHandle handle) override;
   void abandonReplacement(FileHandle handle) noexcept override;
-  HostResult flushReplacedFolders() override;
+  FolderFlushResult flushReplacedFolders() override;
   HostResult checkReplacement(const std::string& target) override;
 
  private:
@@ -124,6 +134,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   std::vector<CallRecord> callLog_;
   std::array<long, kFileCallKinds> callsOf_{};
   std::map<FileHandle, std::string> open_;
+  // The targets of the replacements committed since the last flush of their folders.
+  std::vector<std::string> committedSinceFlush_;
 };
 
 }  // namespace arealist::testing

@@ -72,12 +72,14 @@ struct OutputRun : FakeConsole {
     return o;
   }
 
-  // Writes display file `o` as the driver does.
+  // Writes display file `o` and puts it in place, as the driver does with the last
+  // display file of a run.
   void write(int o) {
     state.CurrentOutput = static_cast<std::int16_t>(o);
     state.ErrorContext =
         "ERROR writing " + state.Config.OutputSpecs[static_cast<std::size_t>(o)].path;
     displayFilePhase(state);
+    displayInPlacePhase(state);
   }
 
   // Selects the lines of group CurrentGroup into `selection`, setting SelectionCount,

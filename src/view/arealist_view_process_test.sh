@@ -69,5 +69,26 @@ else
   echo "script is not installed: the terminal cases were not run"
 fi
 
+# On a stack of 64 KiB (nothing large stands on the stack) each form of a long list is
+# the same as on the stack the system gives.
+i=0
+while [ $i -lt 3000 ]; do
+  printf '@0B@ Conference %04d          @0E@- # %03d  @0F@|\r\n' $i $((i % 1000))
+  i=$((i + 1))
+done >"$dir/LONG.BBS"
+for form in --plain --html; do
+  "$view" $form "$dir/LONG.BBS" >"$dir/wide" 2>&1
+  sh -c 'ulimit -s 64 && exec "$@"' sh "$view" $form "$dir/LONG.BBS" >"$dir/small" 2>&1 ||
+    fail "$form on a stack of 64 KiB: exit status $?"
+  cmp -s "$dir/wide" "$dir/small" || fail "$form on a stack of 64 KiB differs"
+done
+if command -v script >/dev/null 2>&1; then
+  script -qec "'$view' '$dir/LONG.BBS'" /dev/null >"$dir/wide" 2>&1 </dev/null
+  script -qec "sh -c 'ulimit -s 64 && exec \"\$0\" \"\$1\"' '$view' '$dir/LONG.BBS'" /dev/null \
+    >"$dir/small" 2>&1 </dev/null
+  grep -q "${esc}\[0;96;40m" "$dir/small" || fail "no colour on a terminal on a stack of 64 KiB"
+  cmp -s "$dir/wide" "$dir/small" || fail "the terminal form on a stack of 64 KiB differs"
+fi
+
 [ "$failures" = 0 ] || exit 1
 echo "all cases passed"

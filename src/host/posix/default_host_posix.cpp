@@ -2,6 +2,7 @@
 // the signals that hand the terminal back, and the file system.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "host/posix/clock_posix.h"
 #include "host/posix/host_files_posix.h"
 #include "host/posix/keyboard_posix.h"
+#include "host/posix/posix_errors.h"
 #include "host/posix/signals_posix.h"
 #include "host/posix/speaker_posix.h"
 #include "host/posix/terminal_posix.h"
@@ -16,15 +18,6 @@
 
 namespace arealist {
 namespace {
-
-// What the console's output is. A terminal that TERM calls "dumb" cannot address its
-// cursor: it gets the screen as plain lines once at the end.
-TerminalSetup consoleSetup() {
-  TerminalSetup setup = probeTerminalSetup(STDOUT_FILENO);
-  const char* term = std::getenv("TERM");
-  setup.addressesCursor = term == nullptr || std::strcmp(term, "dumb") != 0;
-  return setup;
-}
 
 // Opening it takes the terminal's modes and switches the keyboard to single-key
 // input when both standard input and standard output are a terminal, and arms the
@@ -34,7 +27,7 @@ TerminalSetup consoleSetup() {
 class PosixHost : public Host {
  public:
   PosixHost()
-      : setup_(consoleSetup()),
+      : setup_(probeTerminalSetup(STDOUT_FILENO)),
         output_(STDOUT_FILENO),
         terminal_(setup_, output_),
         modes_(STDIN_FILENO),
@@ -95,6 +88,17 @@ std::unique_ptr<Host> openDefaultHost() {
 
 std::unique_ptr<HostFileSystem> openDefaultFileSystem() {
   return std::make_unique<PosixFileSystem>();
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+HostResult enterWorkingDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) {
+    return {hostErrorFromErrno(errno)};
+  }
+  return {};
 }
 
 }  // namespace arealist

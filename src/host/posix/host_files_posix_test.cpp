@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -80,6 +83,13 @@ TEST_F(PosixFileSystemTest, ListsLooksUpAndReadsRealFiles) {
   EXPECT_EQ(fs.close(handle.value).error, HostError::kBadHandle);
 }
 
+std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
+  auto listed = fs.listDirectory(dir);
+  EXPECT_TRUE(listed.ok());
+  std::sort(listed.value.begin(), listed.value.end());
+  return listed.value;
+}
+
 int openDescriptors() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -89,10 +99,8 @@ int openDescriptors() {
   return count;
 }
 
-// The name of a new file of this process: the prefix, the host's tag, the process ID
-// and 12 random characters.
-const std::regex kOwnNewFile("\\.arealist-[0-9a-f]{8}-" + std::to_string(getpid()) +
-                             "-[a-z2-7]{12}");
+// The name of a new file: the prefix and 12 random characters.
+const std::regex kOwnNewFile("\\.arealist-[a-z2-7]{12}");
 
 std::uint32_t modeOf(const std::string& path) {
   struct stat st {};
@@ -233,7 +241,8 @@ TEST_F(PosixFileSystemTest, ATargetOfTheLongestNameIsReplaced) {
 }
 
 // The folders replacements were put in place in are flushed once each, and are
-// forgotten once flushed; a folder that has gone since is the flush's failure.
+// forgotten once flushed. A folder is held from the commit on: one that is removed
+// meanwhile is no failure of the flush, and no other folder is flushed in its place.
 TEST_F(PosixFileSystemTest, TheFoldersOfCommittedReplacementsAreFlushed) {
   EXPECT_TRUE(fs.flushReplacedFolders().ok());
   ASSERT_TRUE(std::filesystem::create_directory(dir + "/DISP"));
@@ -248,7 +257,8 @@ TEST_F(PosixFileSystemTest, TheFoldersOfCommittedReplacementsAreFlushed) {
   ASSERT_TRUE(replacing.ok());
   ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
   std::filesystem::remove_all(dir + "/DISP");
-  EXPECT_EQ(fs.flushReplacedFolders().error, HostError::kNotFound);
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "/DISP"));
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
   EXPECT_TRUE(fs.flushReplacedFolders().ok());
 }
 
@@ -369,6 +379,162 @@ TEST_F(PosixFileSystemTest, ALinkOfTheFolderOwnerIsTrusted) {
   EXPECT_EQ(slurp("LIST.REAL"), "new");
 }
 
+// A symbolic link on any part of a path is judged as one at its end is, whatever the
+// call: a folder link on the way, a link as the last part, on the reading side and on
+// the writing side. A link in a folder that others may write may have been planted:
+// nothing is listed, looked at, read or written through it. The same links in a
+// folder only its owner may write are followed, and so is a chain of such links;
+// a trusted link that leads to a planted one is refused with it.
+TEST_F(PosixFileSystemTest, ALinkOnAnyPartOfAPathIsJudged) {
+  namespace fsys = std::filesystem;
+  fsys::create_directories(dir + "/private");
+  put("private/secret", "root's own");
+  put("private/LIST", "old");
+  fsys::create_directories(dir + "/shared");
+  fsys::create_directories(dir + "/safe");
+  for (const char* folder : {"/shared", "/safe"}) {
+    fsys::create_symlink("../private", dir + folder + "/DISP");
+    fsys::create_symlink("../private/secret", dir + folder + "/FILE");
+  }
+  fsys::create_symlink("../shared/DISP", dir + "/safe/CHAIN");
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir + "/safe").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir + "/shared").c_str(), 0777), 0);
+
+  for (const std::string& planted : {dir + "/shared/DISP", dir + "/safe/CHAIN"}) {
+    SCOPED_TRACE(planted);
+    EXPECT_EQ(fs.listDirectory(planted).error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.lookUp(planted + "/secret").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.open(planted + "/secret", FileAccess::kRead, FileSharing::kDenyNone).error,
+              HostError::kAccessDenied);
+    EXPECT_EQ(fs.beginReplacement(planted + "/LIST").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.beginReplacement(planted + "/NEW").error, HostError::kAccessDenied);
+    EXPECT_EQ(fs.checkReplacement(planted + "/LIST").error, HostError::kAccessDenied);
+  }
+  // A planted link as the last part: something, but no file, and nothing to open.
+  auto planted = fs.lookUp(dir + "/shared/FILE");
+  ASSERT_TRUE(planted.ok());
+  EXPECT_EQ(planted.value.kind, EntryKind::kOther);
+  EXPECT_EQ(planted.value.size, 0);
+  EXPECT_EQ(fs.open(dir + "/shared/FILE", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(slurp("private/LIST"), "old");
+  EXPECT_EQ(testing::fixture::entryNames(dir + "/private"),
+            (std::vector<std::string>{"LIST", "secret"}));
+
+  // The same links where only their owner may write: followed.
+  std::vector<std::string> listed = sortedListing(fs, dir + "/safe/DISP");
+  EXPECT_EQ(listed, (std::vector<std::string>{"LIST", "secret"}));
+  EXPECT_EQ(fs.lookUp(dir + "/safe/FILE").value.kind, EntryKind::kRegular);
+  auto opened =
+      fs.open(dir + "/safe/DISP/../private/secret", FileAccess::kRead, FileSharing::kDenyNone);
+  ASSERT_TRUE(opened.ok()) << hostErrorName(opened.error);
+  char buffer[16];
+  EXPECT_EQ(fs.read(opened.value, buffer, sizeof buffer).value, 10u);
+  fs.close(opened.value);
+  EXPECT_TRUE(fs.checkReplacement(dir + "/safe/DISP/LIST").ok());
+  auto replacing = fs.beginReplacement(dir + "/safe/DISP/LIST");
+  ASSERT_TRUE(replacing.ok()) << hostErrorName(replacing.error);
+  fs.write(replacing.value, "new", 3);
+  EXPECT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("private/LIST"), "new");
+  EXPECT_TRUE(fs.flushReplacedFolders().ok());
+}
+
+// A file of the kernel's own file systems (/proc, /sys) is no file to read, named
+// directly or through a trusted link: refused at once as a file that may not be
+// read, and never opened (a read of /proc/kmsg would wait without end).
+TEST_F(PosixFileSystemTest, AFileOfTheKernelIsNoFileToOpen) {
+  std::filesystem::create_symlink("/proc/kmsg", dir + "/AREALIST.L");
+  std::vector<std::string> paths = {dir + "/AREALIST.L"};
+  for (const char* path : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+    struct stat st {};
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+      paths.push_back(path);
+    }
+  }
+  int before = openDescriptors();
+  for (const std::string& path : paths) {
+    for (FileAccess access : {FileAccess::kRead, FileAccess::kReadWrite}) {
+      EXPECT_EQ(fs.open(path, access, FileSharing::kDenyNone).error, HostError::kAccessDenied)
+          << path;
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+// The file system's own attributes of a file or folder (chattr), set and taken away
+// again when the test is done.
+class FileAttributes {
+ public:
+  // Adds `flags` (FS_IMMUTABLE_FL, FS_APPEND_FL) to `path`; false when the file system
+  // or the user cannot.
+  bool add(const std::string& path, long flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    long now = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0 &&
+                (now |= flags, ioctl(fd, FS_IOC_SETFLAGS, &now) == 0);
+    if (fd >= 0) {
+      close(fd);
+    }
+    if (done) {
+      set_.push_back({path, flags});
+    }
+    return done;
+  }
+  ~FileAttributes() {
+    for (const auto& [path, flags] : set_) {
+      int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      long now = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0) {
+        now &= ~flags;
+        ioctl(fd, FS_IOC_SETFLAGS, &now);
+      }
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, long>> set_;
+};
+
+// A file the file system keeps from change (immutable or append-only) is never
+// replaced, nor any file in a folder that keeps its names so: refused before anything
+// is made, by the replacement and by its check alike.
+TEST_F(PosixFileSystemTest, WhatTheFileSystemKeepsFromChangeIsNotReplaced) {
+  const struct {
+    const char* what;
+    const char* kept;  // below dir
+    long flags;
+  } cases[] = {
+      {"an immutable file", "/disp/LIST", FS_IMMUTABLE_FL},
+      {"an append-only file", "/disp/LIST", FS_APPEND_FL},
+      {"an immutable folder", "/disp", FS_IMMUTABLE_FL},
+      {"an append-only folder", "/disp", FS_APPEND_FL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(dir + "/disp");
+    put("disp/LIST", "old");
+    {
+      FileAttributes attributes;
+      if (!attributes.add(dir + c.kept, c.flags)) {
+        GTEST_SKIP() << "this file system or user sets no attributes (chattr)";
+      }
+      EXPECT_EQ(fs.checkReplacement(dir + "/disp/LIST").error, HostError::kAccessDenied);
+      EXPECT_EQ(fs.beginReplacement(dir + "/disp/LIST").error, HostError::kAccessDenied);
+      if (std::string(c.kept) == "/disp") {
+        EXPECT_EQ(fs.beginReplacement(dir + "/disp/NEW").error, HostError::kAccessDenied);
+      }
+      EXPECT_EQ(testing::fixture::entryNames(dir + "/disp"), std::vector<std::string>{"LIST"});
+      EXPECT_EQ(slurp("disp/LIST"), "old");
+    }
+    std::filesystem::remove_all(dir + "/disp");
+  }
+}
+
 // When no new file can be made, the error is the one that kept it from being made.
 TEST_F(PosixFileSystemTest, ANewFileThatCannotBeMadeGivesItsOwnError) {
   put("LIST", "old");
@@ -388,51 +554,106 @@ TEST_F(PosixFileSystemTest, ANewFileThatCannotBeMadeGivesItsOwnError) {
   EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
 }
 
-// A process that has come and gone: its ID is free.
-pid_t goneProcess() {
-  pid_t child = fork();
-  if (child == 0) {
-    _exit(0);
+// A process that holds the lock of a new file `name` in `folder` until it is told to
+// let go (through `release`), as a run does while it writes the file.
+struct LockHolder {
+  pid_t pid = -1;
+  int release[2] = {-1, -1};
+  LockHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) {
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      char taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &taken, 1);
+      close(release[1]);
+      char go;
+      (void)!read(release[0], &go, 1);
+      _exit(0);
+    }
+    char taken = 'n';
+    (void)!read(ready[0], &taken, 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (taken != 'y') {
+      pid = -1;
+    }
   }
-  waitpid(child, nullptr, 0);
-  return child;
-}
+  ~LockHolder() {
+    close(release[1]);
+    close(release[0]);
+    if (pid > 0) {
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
-// The new files that killed runs of this host left are removed from the folder where
-// a replacement begins, and nothing else is: not a name of a process still there,
-// nor one of another host, nor another form, nor a link or a directory of that name.
-TEST_F(PosixFileSystemTest, TheNewFilesOfRunsThatAreGoneAreRemovedAndNoOtherFile) {
+// The new files that killed runs left are removed from the folder where a replacement
+// begins, whatever process made them: a file whose lock can be taken. Nothing else is
+// removed: not a new file whose lock another process holds (a run still writing it,
+// in whatever process namespace or host), nor another form of name, nor a link, a
+// directory or a FIFO of that name.
+TEST_F(PosixFileSystemTest, TheNewFilesOfKilledRunsAreRemovedAndNoOtherFile) {
   const std::string random = "abcdefgh2345";
   std::vector<std::string> stale;
-  for (int n = 0; n < 100; ++n) {
-    stale.push_back(temporaryFileName(goneProcess(), random));
+  for (const char* part : {"abcdefgh2345", "222222222222", "zzzzzzzzzzzz"}) {
+    stale.push_back(temporaryFileName(part));
     put(stale.back(), "half a list");
   }
-  const std::string gone = temporaryFileName(goneProcess(), random);
+  const std::string live = temporaryFileName("livelivelive");
+  LockHolder holder(dir + "/" + live);
+  ASSERT_GT(holder.pid, 0) << "no lock could be taken";
   std::vector<std::string> kept = {
-      temporaryFileName(getpid(), random),               // this process
-      temporaryFileName(getppid(), random),              // one still running
-      temporaryFileName(goneProcess(), "abcdefgh234"),   // another form
-      temporaryFileName(goneProcess(), "ABCDEFGH2345"),  // another form
-      ".arealist-00000000-" + gone.substr(gone.rfind('-', gone.size() - 14) + 1),
+      live,
+      temporaryFileName("abcdefgh234"),    // another form
+      temporaryFileName("ABCDEFGH2345"),   // another form
+      temporaryFileName("abcdefgh23456"),  // another form
+      ".arealist-0123abcd-2-abcdefgh2345",
       "LIST.arealist-1",
       "LIST",
   };
-  for (const std::string& name : kept) {
-    put(name, "x");
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    put(kept[i], "x");
   }
-  const std::string link = temporaryFileName(goneProcess(), random);
+  const std::string link = temporaryFileName("linklinklink");
   std::filesystem::create_symlink("LIST", dir + "/" + link);
-  const std::string folder = temporaryFileName(goneProcess(), random);
+  const std::string folder = temporaryFileName("folderfolder");
   std::filesystem::create_directory(dir + "/" + folder);
-  kept.push_back(link);
-  kept.push_back(folder);
+  const std::string fifo = temporaryFileName("fifofifofifo");
+  ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
+  kept.insert(kept.end(), {link, folder, fifo});
 
   auto replacing = fs.beginReplacement(dir + "/LIST");
   ASSERT_TRUE(replacing.ok());
   fs.abandonReplacement(replacing.value);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(entries(), kept);
+}
+
+// A new file is locked for as long as it is there, by the run that writes it: from
+// its making to its rename, and no longer.
+TEST_F(PosixFileSystemTest, ANewFileIsLockedWhileItIsThere) {
+  put("LIST", "old");
+  auto replacing = fs.beginReplacement(dir + "/LIST");
+  ASSERT_TRUE(replacing.ok());
+  std::string temp;
+  for (const std::string& name : entries()) {
+    if (name != "LIST") {
+      temp = name;
+    }
+  }
+  int other = open((dir + "/" + temp).c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  fs.write(replacing.value, "new", 3);
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  // The file it was is in place, and no run holds it any more.
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(slurp("LIST"), "new");
 }
 
 // A directory opens on POSIX, but is no file to the program: it is refused, and its
@@ -482,6 +703,42 @@ TEST_F(PosixFileSystemTest, PendingNewFilesAreRemovedOnRequest) {
   fs.abandonReplacement(first.value);
 }
 
+// A finished replacement already has the old file's bits and its bytes on their way,
+// and stays beside the old file until its commit; every display file of a run (ten)
+// may wait so, and a signal handler still finds every new file to remove.
+TEST_F(PosixFileSystemTest, FinishedReplacementsWaitBesideTheirOldFilesUntilTheirCommit) {
+  put("LIST", "old");
+  ASSERT_EQ(::chmod((dir + "/LIST").c_str(), 0640), 0);
+  auto replacing = fs.beginReplacement(dir + "/LIST");
+  ASSERT_TRUE(replacing.ok());
+  ASSERT_TRUE(fs.write(replacing.value, "new", 3).ok());
+  ASSERT_TRUE(fs.finishReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("LIST"), "old");
+  std::vector<std::string> names = entries();
+  ASSERT_EQ(names.size(), 2u);
+  struct stat waiting {};
+  ASSERT_EQ(::stat((dir + "/" + names[names[0] == "LIST" ? 1 : 0]).c_str(), &waiting), 0);
+  EXPECT_EQ(waiting.st_mode & 07777, 0640u);
+  ASSERT_TRUE(fs.commitReplacement(replacing.value).ok());
+  EXPECT_EQ(slurp("LIST"), "new");
+  EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+  EXPECT_EQ(fs.finishReplacement(replacing.value).error, HostError::kBadHandle);
+
+  std::vector<FileHandle> handles;
+  for (int k = 1; k <= 10; ++k) {
+    auto begun = fs.beginReplacement(dir + "/LIST" + std::to_string(k));
+    ASSERT_TRUE(begun.ok());
+    ASSERT_TRUE(fs.finishReplacement(begun.value).ok());
+    handles.push_back(begun.value);
+  }
+  EXPECT_EQ(entries().size(), 11u);
+  removePendingTempFiles();
+  EXPECT_EQ(entries(), std::vector<std::string>{"LIST"});
+  for (FileHandle handle : handles) {
+    fs.abandonReplacement(handle);
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   setenv("AREALIST_HOST_TEST", "value", 1);
   EXPECT_EQ(fs.environment("AREALIST_HOST_TEST"), "value");
@@ -490,11 +747,24 @@ TEST_F(PosixFileSystemTest, ReadsTheEnvironmentAndTheWorkingDirectory) {
   EXPECT_EQ(fs.workingDirectory().value, std::filesystem::current_path().string());
 }
 
-std::vector<std::string> sortedListing(PosixFileSystem& fs, const std::string& dir) {
-  auto listed = fs.listDirectory(dir);
-  EXPECT_TRUE(listed.ok());
-  std::sort(listed.value.begin(), listed.value.end());
-  return listed.value;
+// A working directory that has been removed is no file that is not there: the host
+// says that the working directory cannot be found. (In a child, so that the test's
+// own working directory stays.)
+TEST_F(PosixFileSystemTest, ARemovedWorkingDirectoryCannotBeFound) {
+  const std::filesystem::path gone = std::filesystem::path(dir) / "gone";
+  std::filesystem::create_directory(gone);
+  pid_t child = fork();
+  if (child == 0) {
+    if (::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) {
+      ::_exit(2);
+    }
+    PosixFileSystem host;
+    ::_exit(host.workingDirectory().error == HostError::kNoWorkingDirectory ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error; 2: the folder could not be removed";
 }
 
 // A directory just made has recent times: every listing reads it afresh, so changes

@@ -41,11 +41,14 @@ HostError hostErrorFromErrno(int error) {
     case ETXTBSY:
       return HostError::kRunningProgram;
     case ENOSPC:
-    case EFBIG:  // the file-size limit: the room given to the file is full
 #ifdef EDQUOT
     case EDQUOT:
 #endif
       return HostError::kDiskFull;
+    case EFBIG:
+      return HostError::kFileTooLarge;
+    case EXDEV:
+      return HostError::kCrossDevice;
     default:
       return HostError::kIoError;
   }

@@ -9,7 +9,9 @@ namespace arealist {
 // invalid argument; EMFILE, ENFILE too many open files; EACCES, EPERM, EROFS access
 // denied; EISDIR a directory; EBADF bad handle; ENOMEM out of memory; ENXIO, ENODEV
 // no device; ENOMEDIUM no medium; EBUSY busy; ETXTBSY a running program; ENOSPC,
-// EDQUOT disk full; EIO and every other errno an I/O error. 0 is kNone.
+// EDQUOT disk full; EFBIG a file too large; EXDEV a rename across file systems; EIO
+// and every other errno an I/O error. 0 is kNone. (getcwd's ENOENT is the host's own
+// to tell: the working directory has gone.)
 HostError hostErrorFromErrno(int error);
 
 }  // namespace arealist

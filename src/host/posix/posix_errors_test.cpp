@@ -39,6 +39,7 @@ const ErrnoCase kCases[] = {
     {ENOSPC, "ENOSPC", 31, 61},
     {EDQUOT, "EDQUOT", 31, 61},
     {EFBIG, "EFBIG", 31, 61},
+    {EXDEV, "EXDEV", 31, 57},
     {ENOMEDIUM, "ENOMEDIUM", 31, 71},
     {ELOOP, "ELOOP", 31, 57},
     {EEXIST, "EEXIST", 31, 57},
@@ -52,6 +53,23 @@ TEST(PosixErrors, EachErrnoHasItsDosCodeAndErrorNumber) {
   }
   EXPECT_EQ(hostErrorFromErrno(0), HostError::kNone);
   EXPECT_EQ(dosErrorCode(HostError::kNone), 0);
+}
+
+// The reason on the line that names a failed file: what the system answered, in
+// words, and "input/output error" only for an input/output error.
+TEST(PosixErrors, EachErrnoIsNamedAsWhatItIs) {
+  const struct {
+    int error;
+    const char* reason;
+  } cases[] = {
+      {EIO, "input/output error"},
+      {ENOSPC, "no space left on the disk"},
+      {EFBIG, "file too large for the system's file-size limit"},
+      {EXDEV, "the new file and the file it replaces are on different file systems"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(reasonOf(hostErrorFromErrno(c.error)), c.reason) << c.reason;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // The signals that cut a run short, on a POSIX host.
 //
-// While the console holds the terminal (from its opening to the ending), SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2 first hand the terminal
-// back (the saved input modes, the attributes and the scroll region reset, the
-// cursor on a fresh row below the frame), then remove a half-written temporary
-// display file through the cleanup hook, and then end the process by the signal's
-// default action, so that the exit status shows the signal. SIGTSTP hands the
-// terminal back and stops; SIGCONT puts the run's input modes back and asks for the
-// screen to be painted again, and so does a stop that the system discards (a
-// process group that no shell could continue).
+// While the console holds the terminal (from its opening to the ending), every signal
+// whose default action ends the process and that can be caught (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+// SIGTRAP, SIGABRT, SIGBUS, SIGSEGV, SIGILL, SIGFPE, SIGPWR, SIGIO, SIGSTKFLT and the
+// real-time signals, as far as the system has them) first hands the terminal back
+// (the saved input modes, the attributes and the scroll region reset, the cursor on a
+// fresh row below the frame), then removes a half-written temporary display file
+// through the cleanup hook, and then ends the process by the signal's default action,
+// so that the exit status shows the signal. A fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE
+// raised by the instruction being run) ends it by running that instruction again
+// under the default action, so that it ends where it faulted. The handlers run on a
+// stack of their own, so that a stack that has overflowed is handed back too.
+// SIGTSTP hands the terminal back and stops; SIGCONT puts the run's input modes back
+// and asks for the screen to be painted again, and so does a stop that the system
+// discards (a process group that no shell could continue).
 //
 // SIGPIPE and SIGXFSZ are ignored: a write to a screen that has gone (a closed
 // pipe) fails with EPIPE and is dropped, and a display file that passes the
@@ -40,9 +46,10 @@ struct SignalHandback {
 
 class ConsoleSignals {
  public:
-  // Installs the handlers, keeping the dispositions found.
+  // Installs the handlers and their stack, keeping the dispositions and the stack
+  // found.
   ConsoleSignals();
-  // Puts the dispositions found back.
+  // Puts the dispositions and the stack found back.
   ~ConsoleSignals();
   ConsoleSignals(const ConsoleSignals&) = delete;
   ConsoleSignals& operator=(const ConsoleSignals&) = delete;

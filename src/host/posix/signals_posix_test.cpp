@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/posix/keyboard_posix.h"
 
@@ -97,11 +100,37 @@ class SignalFixture : public ::testing::Test {
   termios found_{};
 };
 
+// Every signal whose default action ends the process and that can be caught.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,
+                              SIGABRT, SIGBUS,  SIGSEGV,   SIGILL,  SIGFPE};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGIO
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    signals.push_back(signal);
+  }
+#endif
+  return signals;
+}
+
+void withoutCoreFile() {
+  const rlimit noCoreFile{0, 0};  // the default action of many would write one
+  ::setrlimit(RLIMIT_CORE, &noCoreFile);
+}
+
 TEST_F(SignalFixture, EndingSignalsHandTheTerminalBackAndEndByTheSignal) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
+  for (int signal : endingSignals()) {
     pid_t child = runChild([signal](ConsoleSignals&) {
-      const rlimit noCoreFile{0, 0};  // SIGQUIT's default action would write one
-      ::setrlimit(RLIMIT_CORE, &noCoreFile);
+      withoutCoreFile();
       ::raise(signal);
     });
     int status = 0;
@@ -110,6 +139,76 @@ TEST_F(SignalFixture, EndingSignalsHandTheTerminalBackAndEndByTheSignal) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(written(), "<reset><cleanup>") << "signal " << signal;
     EXPECT_EQ(modes().c_lflag, found_.c_lflag) << "signal " << signal;
+  }
+}
+
+// A page that may not be touched.
+volatile char* untouchablePage() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return page == MAP_FAILED ? nullptr : static_cast<volatile char*>(page);
+}
+
+// A page of a file mapped past the file's end (the file is empty).
+volatile char* pagePastAFilesEnd() {
+  char name[] = "/tmp/arealist-bus-XXXXXX";
+  int fd = ::mkstemp(name);
+  ::unlink(name);
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  return page == MAP_FAILED ? nullptr : static_cast<volatile char*>(page);
+}
+
+// Deeper and deeper while `keepGoing` says so, which it always does.
+volatile bool keepGoing = true;
+int descend(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return keepGoing ? descend(depth + 1) + frame[0] : depth;
+}
+
+// The faults the system raises for the instruction being run: each hands the terminal
+// back and removes the new file, then ends the process by that fault (run again under
+// the default action). A stack that has overflowed is handed back from the handlers'
+// own stack.
+TEST_F(SignalFixture, AFaultHandsTheTerminalBackAndEndsByTheFault) {
+  struct Fault {
+    const char* name;
+    int signal;
+    std::function<void()> make;
+  };
+  const Fault faults[] = {
+      {"a write to a page that may not be touched", SIGSEGV,
+       [] {
+         volatile char* page = untouchablePage();
+         if (page != nullptr) {
+           page[0] = 1;
+         }
+       }},
+      {"a read past the end of a mapped file", SIGBUS,
+       [] {
+         volatile char* page = pagePastAFilesEnd();
+         if (page != nullptr) {
+           (void)page[0];
+         }
+       }},
+      {"a stack that overflows", SIGSEGV,
+       [] {
+         const rlimit smallStack{256 * 1024, 256 * 1024};
+         ::setrlimit(RLIMIT_STACK, &smallStack);
+         (void)descend(0);
+       }},
+      {"abort()", SIGABRT, [] { std::abort(); }},
+  };
+  for (const Fault& fault : faults) {
+    pid_t child = runChild([&fault](ConsoleSignals&) {
+      withoutCoreFile();
+      fault.make();
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << fault.name << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), fault.signal) << fault.name;
+    EXPECT_EQ(written(), "<reset><cleanup>") << fault.name;
+    EXPECT_EQ(modes().c_lflag, found_.c_lflag) << fault.name;
   }
 }
 
@@ -171,8 +270,25 @@ TEST(ConsoleSignals, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(ConsoleSignals, ClosingPutsTheDispositionsBack) {
-  for (int signal : {SIGTERM, SIGUSR1, SIGPIPE, SIGXFSZ}) {
+TEST(ConsoleSignals, ClosingPutsTheDispositionsAndTheStackBack) {
+  stack_t stackBefore{};
+  ASSERT_EQ(::sigaltstack(nullptr, &stackBefore), 0);
+  {
+    ConsoleSignals signals;
+    stack_t during{};
+    ::sigaltstack(nullptr, &during);
+    EXPECT_NE(during.ss_sp, stackBefore.ss_sp);
+  }
+  stack_t stackAfter{};
+  ::sigaltstack(nullptr, &stackAfter);
+  EXPECT_EQ(stackAfter.ss_sp, stackBefore.ss_sp);
+  EXPECT_EQ(stackAfter.ss_flags, stackBefore.ss_flags);
+
+  std::vector<int> signals = {SIGPIPE, SIGXFSZ};
+  for (int signal : endingSignals()) {
+    signals.push_back(signal);
+  }
+  for (int signal : signals) {
     struct sigaction before {};
     ::sigaction(signal, nullptr, &before);
     {

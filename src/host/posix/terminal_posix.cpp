@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace arealist {
 
@@ -18,8 +19,14 @@ TerminalSetup probeTerminalSetup(int fd) {
       setup.columns = size.ws_col;
     }
   }
-  setup.colour = colourAllowed(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  const char* term = std::getenv("TERM");
+  setup.colour = colourAllowed(term, std::getenv("NO_COLOR"));
+  setup.addressesCursor = termAddressesCursor(term);
   return setup;
+}
+
+bool termAddressesCursor(const char* term) {
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 void DescriptorOutput::write(std::string_view bytes) {

@@ -10,9 +10,16 @@
 
 namespace arealist {
 
-// Asks the host about `fd`: whether it is a terminal, its window size (ioctl), and
-// whether colour is allowed by TERM and NO_COLOR.
+// Asks the host about `fd`: whether it is a terminal, its window size (ioctl),
+// whether colour is allowed by TERM and NO_COLOR, and whether TERM names a terminal
+// that can address its cursor.
 TerminalSetup probeTerminalSetup(int fd);
+
+// Whether the terminal that TERM names (null: TERM is not set) can address its
+// cursor: not when TERM is unset, empty or "dumb", as a terminal nobody named cannot
+// be known to understand the control sequences. Such a terminal gets the screen as
+// plain lines once at the end.
+bool termAddressesCursor(const char* term);
 
 // Writes to a descriptor, all of each write, taking up an interrupted write again. A
 // descriptor that fails (closed, hung up) takes nothing more of that write.

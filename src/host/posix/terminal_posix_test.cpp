@@ -67,5 +67,18 @@ TEST(PosixTerminal, APipeIsNoTerminalAndTheEnvironmentChoosesColour) {
   }
 }
 
+// Only a terminal that TERM names, and not as "dumb", is sent control sequences.
+TEST(PosixTerminal, OnlyANamedTerminalAddressesItsCursor) {
+  const struct {
+    const char* term;  // null: not set
+    bool addresses;
+  } cases[] = {
+      {nullptr, false}, {"", false}, {"dumb", false}, {"vt100", true}, {"xterm-256color", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(termAddressesCursor(c.term), c.addresses) << (c.term ? c.term : "(not set)");
+  }
+}
+
 }  // namespace
 }  // namespace arealist

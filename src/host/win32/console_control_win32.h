@@ -4,7 +4,8 @@
 // The system runs the handler on a thread of its own. While the console is held
 // (from its opening to the ending), the handler first hands the console back (the
 // keyboard's modes restored, the cursor on a fresh row below the screen), then
-// removes a half-written temporary display file through the cleanup hook, and then
+// has the cleanup hook remove the new file of a half-written display file (it goes
+// when the process ends and its handle closes), and then
 // ends the process with STATUS_CONTROL_C_EXIT, as Windows ends a program without a
 // handler (the handler ends it itself: wine's own ending of a Ctrl-C has exit status
 // 0, which a scheduler would take for a complete run). After the ending only the

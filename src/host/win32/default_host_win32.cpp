@@ -18,8 +18,11 @@
 #include "host/win32/error_mode_win32.h"
 #include "host/win32/host_files_win32.h"
 #include "host/win32/keyboard_win32.h"
+#include "host/win32/long_paths_win32.h"
 #include "host/win32/speaker_win32.h"
 #include "host/win32/terminal_win32.h"
+#include "host/win32/text_win32.h"
+#include "host/win32/win32_errors.h"
 
 namespace arealist {
 namespace {
@@ -99,6 +102,32 @@ std::unique_ptr<Host> openDefaultHost() {
 std::unique_ptr<HostFileSystem> openDefaultFileSystem() {
   quietDriveErrors();
   return std::make_unique<Win32FileSystem>();
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) {
+      ::MultiByteToWideChar(CP_ACP, 0, argv[i], -1, wide.data(), length);
+    }
+    // Without the terminating NUL that the count includes.
+    wide.pop_back();
+    arguments.push_back(wideToUtf8(wide));
+  }
+  return arguments;
+}
+
+HostResult enterWorkingDirectory(const std::string& path) {
+  std::optional<std::wstring> wide = systemPathOf(path);
+  if (!wide.has_value()) {
+    return {HostError::kInvalidArgument};
+  }
+  if (::SetCurrentDirectoryW(wide->c_str()) == 0) {
+    return {hostErrorFromWin32(::GetLastError())};
+  }
+  return {};
 }
 
 }  // namespace arealist

@@ -4,10 +4,14 @@
 #include "host/win32/host_files_win32.h"
 
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +22,8 @@
 #include "fileio/file_services.h"
 #include "host/forwarding_file_system.h"
 #include "host/host_errors.h"
+#include "host/new_file_names.h"
+#include "host/win32/console_control_win32.h"
 #include "testing/board_fixture.h"
 
 namespace arealist {
@@ -184,7 +190,10 @@ TEST_F(Win32FileSystemTest, AReplacementTakesTheOldFilesPlaceOnlyWhenCommitted) 
   HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
   ASSERT_TRUE(begun.ok());
   files.write(begun.value, "today", 5);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFLIST.BBS", "CONFLIST.BBS.arealist-1"}));
+  std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(isNewFileName(during[0])) << during[0];
+  EXPECT_EQ(during[1], "CONFLIST.BBS");
   EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
   EXPECT_EQ(files.close(begun.value).error, HostError::kBadHandle) << "close ends no replacement";
   ASSERT_TRUE(files.commitReplacement(begun.value).ok());
@@ -206,6 +215,149 @@ TEST_F(Win32FileSystemTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse
   EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
   EXPECT_EQ(files.beginReplacement(path("NOWHERE\\CONFLIST.BBS")).error, HostError::kPathNotFound);
   EXPECT_EQ(files.beginReplacement(utf8Of(folder.path())).error, HostError::kIsADirectory);
+}
+
+// The new file of a run is its own while it is written: nobody opens, removes or
+// renames it, and a second run sweeping the folder keeps it.
+TEST_F(Win32FileSystemTest, ANewFileIsHeldSoThatNoOtherRunOrProgramTakesIt) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  const fs::path temp = folder.path() / entries()[0];
+  Holder deleter(temp, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_FALSE(deleter.held()) << "opened for deletion";
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  Holder reader(temp, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_FALSE(reader.held()) << "opened for reading";
+  EXPECT_EQ(::DeleteFileW(temp.c_str()), FALSE);
+  EXPECT_EQ(::MoveFileW(temp.c_str(), (folder.path() / "ELSEWHERE").c_str()), FALSE);
+
+  Win32FileSystem secondRun;
+  replace("ECHOLIST.BBS", "", HostError::kNone);
+  HostValue<FileHandle> second = secondRun.beginReplacement(path("CONFLIST.RIP"));
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(fs::exists(temp)) << "the second run's sweep removed the first run's new file";
+  secondRun.abandonReplacement(second.value);
+
+  files.write(begun.value, "today", 5);
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"CONFLIST.BBS", "ECHOLIST.BBS"}));
+}
+
+// A folder of what killed runs left: every file of a new file's name that nobody holds
+// goes before the first new file is made there, and nothing else does.
+TEST_F(Win32FileSystemTest, TheFirstReplacementInAFolderSweepsTheNewFilesOfKilledRuns) {
+  const char* const kept[] = {
+      "CONFLIST.BBS.arealist-1",  // another name
+      ".arealist-heldbyarun23",   // a live run's, held below
+      ".arealist-readonly2345",   // read-only: not a new file of a run
+  };
+  for (const char* name : kept) {
+    writeFixtureFile(folder.path(), name, "kept");
+  }
+  fs::create_directory(folder.path() / ".arealist-afolder23456");
+  ::SetFileAttributesW((folder.path() / ".arealist-readonly2345").c_str(), FILE_ATTRIBUTE_READONLY);
+  Holder live(folder.path() / ".arealist-heldbyarun23", GENERIC_WRITE | DELETE, 0);
+  ASSERT_TRUE(live.held());
+  // More leftovers than any count of tries: a folder full of them never stops a run.
+  for (int i = 0; i < 150; ++i) {
+    NewFileRandom random{};
+    random.fill(static_cast<unsigned char>(i));
+    random[0] = static_cast<unsigned char>(i / 32);
+    writeFixtureFile(folder.path(), newFileName(random).c_str(), "left by a killed run");
+  }
+  fs::create_directory(folder.path() / "OTHER");
+  writeFixtureFile(folder.path() / "OTHER", ".arealist-elsewhere234", "another folder's");
+
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".arealist-afolder23456", ".arealist-heldbyarun23",
+                                                 ".arealist-readonly2345", "CONFLIST.BBS",
+                                                 "CONFLIST.BBS.arealist-1", "OTHER"}));
+  EXPECT_TRUE(fs::exists(folder.path() / "OTHER" / ".arealist-elsewhere234"));
+  ::SetFileAttributesW((folder.path() / ".arealist-readonly2345").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access rules of `path` as the system shows them (its DACL in SDDL); empty when
+// it shows none.
+std::wstring accessRulesOf(const fs::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring rules;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+    rules = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return rules;
+}
+
+// The display file keeps what the operator gave it: hidden stays hidden.
+TEST_F(Win32FileSystemTest, AReplacedFileKeepsItsAttributes) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "today");
+  const DWORD attributes = ::GetFileAttributesW(old.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_ARCHIVE, 0u) << "changed, so to be archived";
+}
+
+// Access rules the operator gave the display file itself (everyone may read it, its
+// owner do all, nothing comes from the folder) stay with it.
+TEST_F(Win32FileSystemTest, AReplacedFileKeepsItsOwnAccessRules) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:P(A;;FR;;;WD)(A;;FA;;;OW)", SDDL_REVISION_1, &wanted, nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+  ASSERT_EQ(::SetNamedSecurityInfoW(const_cast<wchar_t*>(old.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ::LocalFree(wanted);
+  const std::wstring before = accessRulesOf(old);
+  writeFixtureFile(folder.path(), "NEW.TXT", "");
+  if (before == accessRulesOf(folder.path() / "NEW.TXT")) {
+    GTEST_SKIP() << "this system shows no access rules of a file's own (wine shows every file "
+                    "those of its permission bits)";
+  }
+  replace("CONFLIST.BBS", "today", HostError::kNone);
+  EXPECT_EQ(accessRulesOf(old), before);
+}
+
+// A display file in a drive's root, whose folder's name ends in its separator.
+TEST_F(Win32FileSystemTest, AFileInADrivesRootIsReplacedBesideItself) {
+  const std::string name = "AREALIST-ROOT-" + std::to_string(::GetCurrentProcessId()) + ".TXT";
+  const std::string root = utf8Of(folder.path().root_name()) + "\\";
+  HostValue<FileHandle> begun = files.beginReplacement(root + name);
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "today", 5);
+  ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+  EXPECT_EQ(readFixtureFile(fs::path(root + name)), "today");
+  fs::remove(fs::path(root + name));
+}
+
+// The DOS read-only attribute keeps a file from every change, its replacement too.
+TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeverReplaced) {
+  writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
+  const fs::path old = folder.path() / "CONFLIST.BBS";
+  ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  replace("CONFLIST.BBS", "today", HostError::kAccessDenied);
+  EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // A caller on the board reads the display file, which the board opened without delete
@@ -278,6 +430,100 @@ TEST_F(Win32FileSystemTest, NamesOnTheDiskInLowerCaseAreFoundAndKeepTheirCase) {
   EXPECT_EQ(left, std::vector<std::string>{"conflist.bbs"});
   EXPECT_EQ(readFixtureFile(folder.path() / "wc30" / "disp" / "conflist.bbs"), "today");
   EXPECT_EQ(names.resolve(top + "\\WC30\\NOWHERE\\CONFLIST.BBS").error, HostError::kPathNotFound);
+}
+
+// The system's answers, but for one folder, which the test says is a link of an
+// owner it chooses, leading to another folder (wine can neither make a junction nor
+// show another owner).
+class OneLinkAnswers : public PathAnswers {
+ public:
+  OneLinkAnswers(fs::path link, fs::path target)
+      : link_(std::move(link)), target_(std::move(target)) {}
+  LinkOwner owner = LinkOwner::kOther;
+  EntryAnswer entryAt(const std::wstring& path) override {
+    if (::CompareStringOrdinal(path.c_str(), -1, link_.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      return EntryAnswer{true, owner, L"\\??\\" + target_.wstring()};
+    }
+    return system_.entryAt(path);
+  }
+
+ private:
+  fs::path link_;
+  fs::path target_;
+  SystemPathAnswers system_;
+};
+
+// A link on any part of a path is judged alike by every call, on the reading side
+// and on the writing side: one that may have been planted (another account's) is
+// never followed, and nothing is listed, looked at, read or written through it; the
+// running account's and an administrator's are followed, a replacement going to the
+// file the link leads to.
+TEST(LinkRuleOfTheHost, ALinkOnAnyPartOfAPathIsJudged) {
+  ScratchDirectory scratch("arealist-links");
+  const fs::path top = scratch.path();
+  fs::create_directories(top / "BBS" / "DISP");
+  fs::create_directories(top / "PRIVATE");
+  writeFixtureFile(top / "PRIVATE", "secret", "the account's own");
+  writeFixtureFile(top / "PRIVATE", "LIST", "old");
+  OneLinkAnswers answers(top / "BBS" / "DISP", top / "PRIVATE");
+  Win32FileSystem files(ReplaceRetry{}, &answers);
+  const std::string disp = utf8Of(top / "BBS" / "DISP");
+
+  answers.owner = LinkOwner::kOther;
+  EXPECT_EQ(files.listDirectory(disp).error, HostError::kAccessDenied);
+  EXPECT_EQ(files.lookUp(disp + "\\secret").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.open(disp + "\\secret", FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(files.beginReplacement(disp + "\\LIST").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.beginReplacement(disp + "\\NEW").error, HostError::kAccessDenied);
+  EXPECT_EQ(files.checkReplacement(disp + "\\LIST").error, HostError::kAccessDenied);
+  EXPECT_EQ(errorNumberOf(HostError::kAccessDenied), 70) << "DOS REFUSES ACCESS TO TARGET FILE";
+  // As the last part: something, but no file, and nothing to open.
+  HostValue<EntryInfo> planted = files.lookUp(disp);
+  ASSERT_TRUE(planted.ok());
+  EXPECT_EQ(planted.value.kind, EntryKind::kOther);
+  EXPECT_EQ(planted.value.size, 0);
+  EXPECT_EQ(files.open(disp, FileAccess::kRead, FileSharing::kDenyNone).error,
+            HostError::kAccessDenied);
+  EXPECT_EQ(readFixtureFile(top / "PRIVATE" / "LIST"), "old");
+  EXPECT_TRUE(fs::is_empty(top / "BBS" / "DISP"));
+
+  for (LinkOwner trusted : {LinkOwner::kRunningAccount, LinkOwner::kAdministrator}) {
+    answers.owner = trusted;
+    HostValue<std::vector<std::string>> listed = files.listDirectory(disp);
+    ASSERT_TRUE(listed.ok());
+    std::sort(listed.value.begin(), listed.value.end());
+    EXPECT_EQ(listed.value, (std::vector<std::string>{"LIST", "secret"}));
+    EXPECT_EQ(files.lookUp(disp + "\\secret").value.size, 17);
+    HostValue<FileHandle> opened =
+        files.open(disp + "\\secret", FileAccess::kRead, FileSharing::kDenyNone);
+    ASSERT_TRUE(opened.ok());
+    files.close(opened.value);
+    EXPECT_TRUE(files.checkReplacement(disp + "\\LIST").ok());
+    HostValue<FileHandle> begun = files.beginReplacement(disp + "\\LIST");
+    ASSERT_TRUE(begun.ok());
+    files.write(begun.value, "new", 3);
+    ASSERT_TRUE(files.commitReplacement(begun.value).ok());
+    EXPECT_EQ(readFixtureFile(top / "PRIVATE" / "LIST"), "new");
+    EXPECT_TRUE(fs::is_empty(top / "BBS" / "DISP")) << "the link's own folder is left alone";
+    writeFixtureFile(top / "PRIVATE", "LIST", "old");
+  }
+}
+
+// What the system shows of a link as it stands: wine shows a POSIX symbolic link (as
+// Z:\bin is on many systems) as a reparse point, and every file as the running
+// account's.
+TEST(LinkRuleOfTheHost, TheSystemShowsAPosixLinkAsALink) {
+  const std::wstring link = L"Z:\\bin";
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "no link at Z:\\bin on this system";
+  }
+  SystemPathAnswers answers;
+  EntryAnswer answer = answers.entryAt(link);
+  EXPECT_TRUE(answer.link);
+  EXPECT_EQ(answer.owner, LinkOwner::kRunningAccount);
+  EXPECT_FALSE(answers.entryAt(L"C:\\windows").link) << "a folder";
 }
 
 // Binds AREALIST_DRIVE_<letter> to a folder of the test's own.
@@ -382,6 +628,55 @@ TEST(PendingTempFiles, AreRemovedWhenTheProcessIsEnding) {
       ::testing::ExitedWithCode(3), "");
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
+
+// Each control event as the system delivers it (a thread of the process started at
+// kernelbase's CtrlRoutine with the event) while a display file is being written: the
+// console handed back, the new file removed, the process ended with
+// STATUS_CONTROL_C_EXIT.
+class ControlEventWhileWriting : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(ControlEventWhileWriting, RemovesTheNewFileAndEndsTheProcess) {
+  InheritedFolder folder;
+  const DWORD event = GetParam();
+  EXPECT_EXIT(
+      {
+        Win32FileSystem files;
+        ConsoleControl control;
+        control.setCleanup(removePendingTempFiles);
+        const fs::path handedBack = folder.path() / "HANDED-BACK";
+        control.holdConsole(
+            [&handedBack] { writeFixtureFile(handedBack.parent_path(), "HANDED-BACK", ""); });
+        HostValue<FileHandle> begun =
+            files.beginReplacement(utf8Of(folder.path() / "CONFLIST.BBS"));
+        files.write(begun.value, "half", 4);
+        // Through void*: the system's routine is taken for what it is.
+        auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+        if (!begun.ok() || routine == nullptr) {
+          ::ExitProcess(4);
+        }
+        HANDLE thread =
+            ::CreateThread(nullptr, 0, routine,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+        ::WaitForSingleObject(thread, INFINITE);
+        ::ExitProcess(5);
+      },
+      ::testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+    left.push_back(utf8Of(entry.path().filename()));
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"HANDED-BACK"});
+  fs::remove(folder.path() / "HANDED-BACK");
+}
+
+INSTANTIATE_TEST_SUITE_P(PendingTempFiles, ControlEventWhileWriting,
+                         ::testing::Values(CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                           return std::string(info.param == CTRL_C_EVENT       ? "CtrlC"
+                                              : info.param == CTRL_BREAK_EVENT ? "CtrlBreak"
+                                                                               : "Close");
+                         });
 
 }  // namespace
 }  // namespace arealist

@@ -1,28 +1,28 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "host/standard_output.h"
+#include "host/win32/console_text_win32.h"
 
 namespace arealist {
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 16;
-
 // What prepareStandardOutput() changed, to be put back at exit.
 UINT savedCodePage = 0;
-DWORD savedMode = 0;
-bool modeChanged = false;
+WORD savedAttribute = 0;
+std::streambuf* savedBuffer = nullptr;
 
 void restoreConsole() {
+  if (savedBuffer != nullptr) {
+    std::cout.flush();
+    std::cout.rdbuf(savedBuffer);
+    ::SetConsoleTextAttribute(::GetStdHandle(STD_OUTPUT_HANDLE), savedAttribute);
+  }
   if (savedCodePage != 0) {
     ::SetConsoleOutputCP(savedCodePage);
-  }
-  if (modeChanged) {
-    ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), savedMode);
   }
 }
 
@@ -38,30 +38,23 @@ bool standardOutputIsTerminal() {
 
 bool prepareStandardOutput() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (!standardOutputIsTerminal() || ::GetConsoleMode(output, &mode) == 0) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!standardOutputIsTerminal() || ::GetConsoleScreenBufferInfo(output, &info) == 0) {
     return false;
   }
   if (savedCodePage == 0) {
     savedCodePage = ::GetConsoleOutputCP();
     std::atexit(restoreConsole);
   }
+  // For the messages on standard error, which the C library hands over as bytes.
   ::SetConsoleOutputCP(CP_UTF8);
-  // The C library's text mode would widen each byte on its own on the way to the
-  // console; in binary mode the bytes reach the console, which reads them as UTF-8,
-  // and a full buffer hands them over in large pieces, so that hardly a character is
-  // ever cut between two writes.
-  std::fflush(stdout);
-  _setmode(_fileno(stdout), _O_BINARY);
-  std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
-  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
-    return true;
+  if (savedBuffer == nullptr) {
+    // Never destroyed: the C++ library flushes std::cout once more as the process ends.
+    static auto* console = new ConsoleTextBuffer(output, info.wAttributes);
+    std::cout.flush();
+    savedAttribute = info.wAttributes;
+    savedBuffer = std::cout.rdbuf(console);
   }
-  if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
-    return false;
-  }
-  savedMode = mode;
-  modeChanged = true;
   return true;
 }
 

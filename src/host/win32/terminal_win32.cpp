@@ -198,7 +198,9 @@ void Win32Terminal::finish() {
     }
     finished_ = true;
     if (!direct_) {
-      writePlain(model_.renderPlain());
+      if (!dropped_) {
+        writePlain(model_.renderPlain());
+      }
     } else if (!handedBack_) {
       paint();
     }
@@ -210,6 +212,11 @@ void Win32Terminal::finish() {
   if (hook) {
     hook();
   }
+}
+
+void Win32Terminal::dropUnwatchedScreen() {
+  std::lock_guard<std::mutex> guard(lock_);
+  dropped_ = !setup_.isConsole;
 }
 
 void Win32Terminal::handBack() {

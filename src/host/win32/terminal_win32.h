@@ -92,6 +92,8 @@ class Win32Terminal : public Terminal {
   // writes the grid's plain lines. Then runs the finish hook (which restores the
   // keyboard's modes). Only the first call has an effect.
   void finish() override;
+  // When the output is no console, finish() writes nothing.
+  void dropUnwatchedScreen() override;
 
   // The run is cut short: the cursor goes to a fresh row below the screen, and
   // nothing more is drawn or written. Safe from another thread; does nothing after
@@ -139,6 +141,7 @@ class Win32Terminal : public Terminal {
   int originRow_;
   bool finished_ = false;
   bool handedBack_ = false;
+  bool dropped_ = false;
   std::mutex lock_;
   std::function<void()> finishHook_;
 };

@@ -99,6 +99,20 @@ TEST(TerminalWithoutConsole, TheScreenIsWrittenOnceAtTheEndAsPlainLinesEndedByCr
             "    Hi\xE2\x98\xBA\r\n");
 }
 
+// A quiet run that succeeded: the kept screen is not written to the pipe.
+TEST(TerminalWithoutConsole, ADroppedScreenIsNotWritten) {
+  Pipe pipe;
+  int hooks = 0;
+  Win32Terminal terminal(probeConsoleSetup(pipe.writer()));
+  terminal.setFinishHook([&hooks] { ++hooks; });
+  terminal.moveTo(3, 5);
+  terminal.writeText("Output files are complete");
+  terminal.dropUnwatchedScreen();
+  terminal.finish();
+  EXPECT_EQ(pipe.drain(), "");
+  EXPECT_EQ(hooks, 1);
+}
+
 TEST(TerminalWithoutConsole, NoToneSounds) {
   Pipe pipe;
   Win32Terminal terminal(probeConsoleSetup(pipe.writer()));

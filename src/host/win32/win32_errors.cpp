@@ -53,8 +53,11 @@ HostError hostErrorFromWin32(std::uint32_t error) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
     case kDiskQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE:
       return HostError::kDiskFull;
+    case ERROR_FILE_TOO_LARGE:
+      return HostError::kFileTooLarge;
+    case ERROR_NOT_SAME_DEVICE:
+      return HostError::kCrossDevice;
     default:
       return HostError::kIoError;
   }

@@ -21,8 +21,9 @@ namespace arealist {
 // (21), ERROR_NO_MEDIA_IN_DRIVE, ERROR_MEDIA_CHANGED, ERROR_UNRECOGNIZED_MEDIA no medium;
 // ERROR_SHARING_VIOLATION (32), ERROR_LOCK_VIOLATION (33), ERROR_BUSY,
 // ERROR_UNABLE_TO_REMOVE_REPLACED busy; ERROR_HANDLE_DISK_FULL (39), ERROR_DISK_FULL (112),
-// ERROR_DISK_QUOTA_EXCEEDED, ERROR_FILE_TOO_LARGE disk full; every other number (the disk's media
-// errors 23 to 31 among them) an I/O error. 0 is kNone.
+// ERROR_DISK_QUOTA_EXCEEDED disk full; ERROR_FILE_TOO_LARGE a file too large;
+// ERROR_NOT_SAME_DEVICE (17) a rename across file systems; every other number (the
+// disk's media errors 23 to 31 among them) an I/O error. 0 is kNone.
 HostError hostErrorFromWin32(std::uint32_t error);
 
 // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers name.
