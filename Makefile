@@ -2,6 +2,9 @@
 # `make run` builds the two programs and runs them on the sample board, `make test`
 # builds and runs the tests, `make asan` builds and tests with the sanitizers,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS,
+# `make coverage` measures how much of the product code the fuzz corpora reach
+# (FUZZ_CORPUS, folders parted by ":", by default the kept corpus fuzz/corpus) in
+# build-coverage,
 # `make package` builds a hardened Release of the programs alone in build-release and
 # packs it (and, with the mingw-w64 cross compiler, the Windows programs in
 # build-windows-release as a .zip; Info-ZIP's zip writes it), the same bytes for the
@@ -12,9 +15,10 @@ JOBS ?= $(shell nproc)
 PRESET ?= dev
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
+FUZZ_CORPUS ?= fuzz/corpus
 WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
 
-.PHONY: all configure build test run asan fuzz bench package windows windows-test clean
+.PHONY: all configure build test run asan fuzz coverage bench package windows windows-test clean
 
 all: build
 
@@ -40,6 +44,9 @@ fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+coverage:
+	JOBS=$(JOBS) bash fuzz/coverage.sh build-coverage $(FUZZ_CORPUS)
 
 bench: build
 	sh bench/run.sh build
@@ -67,4 +74,4 @@ windows-test: windows configure
 	ctest --preset windows -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-fuzz build-release build-windows build-windows-release
+	rm -rf build build-asan build-fuzz build-coverage build-release build-windows build-windows-release

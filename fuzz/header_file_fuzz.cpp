@@ -90,10 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   board.config = configFor(options);
   board.boardConfig = fixture::boardConfigBytes(fixture::BoardConfigFile("Fuzz Board", 9));
   board.descriptions = fixture::conferenceDescBytes(fixture::ConferenceDescFile::numbered(10));
-  board.header = std::string(header);
   // The header as the top header, then as group H's.
   for (const char* extension : {(options & 8) != 0 ? "RIP" : "TOP", "H"}) {
-    board.headerExtension = extension;
+    board.headers = {{extension, std::string(header)}};
     arealist::fuzz::runBoard(board);
   }
   return 0;

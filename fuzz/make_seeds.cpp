@@ -176,6 +176,179 @@ Seeds boardRunSeeds() {
   };
 }
 
+// The control bytes of a whole-run input: the call to fail (65535: none), the error
+// (its number less one, modulo the 15 host errors) and whether every later call fails.
+std::string faultControl(unsigned call, unsigned error, bool andLater) {
+  return {static_cast<char>(call & 0xFF), static_cast<char>(call >> 8), static_cast<char>(error),
+          static_cast<char>(andLater ? 1 : 0)};
+}
+const std::string kNoFault = faultControl(0xFFFF, 0, false);
+
+// Display files of every kind, colour and plain, ordinary and RIP, with and without a
+// clear-screen code, and groups with header files.
+const std::string kEveryKindConfig =
+    "OUTFILE=C:\\WC30\\CONFLIST.BBS /COLOR /CLS\r\n"
+    "OUTFILE=C:\\WC30\\DISP\\CONFLIST.TXT\r\n"
+    "OUTFILE=C:\\WC30\\DISP\\CONFLIST.RIP /COLOR\r\n"
+    "OUTFILE=C:\\WC30\\DISP\\PLAIN.RIP /CLS\r\n"
+    "GROUP=Local Conferences /HEADER=L /INCLUDE=0-9\r\n"
+    "GROUP=Programming /SORT /HEADER=P /INCLUDE=10-19, 25\r\n"
+    "GROUP=Everything /SORT /HEADER=Z /INCLUDE=0-1000\r\n";
+
+// Every header file a run may read: the top headers and one for each letter.
+std::vector<arealist::fuzz::HeaderFile> everyHeaderFile() {
+  std::vector<arealist::fuzz::HeaderFile> headers = {
+      {"TOP",
+       "@0F@ Welcome to @0E@Test Board@0F@, the conferences:\r\n@07@ J and a number joins.\r\n"},
+      {"RIP", "!|1K|w0000271Q2K\r\n@0B@The RIP conferences\r\n"}};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    headers.push_back({std::string(1, letter),
+                       std::string("@0E@Group header ") + letter + "\r\n@0B@ and @X@ a line\n"});
+  }
+  return headers;
+}
+
+// A board of 31 conferences with kEveryKindConfig and every header file.
+arealist::fuzz::BoardFiles everyKindBoard() {
+  arealist::fuzz::BoardFiles board;
+  board.config = kEveryKindConfig;
+  board.boardConfig = boardConfigBytes(BoardConfigFile("Test Board", 30));
+  board.descriptions = conferenceDescBytes(ConferenceDescFile::numbered(31));
+  board.headers = everyHeaderFile();
+  return board;
+}
+
+Seeds wholeRunSeeds() {
+  using arealist::fuzz::BoardFiles;
+  using arealist::fuzz::wholeBoardInput;
+  const BoardFiles board = everyKindBoard();
+  BoardFiles noTop = board;
+  std::erase_if(noTop.headers,
+                [](const auto& h) { return h.extension == "TOP" || h.extension == "RIP"; });
+  BoardFiles full = board;
+  full.boardConfig = boardConfigBytes(BoardConfigFile("Full Board", 1000));
+  full.descriptions = conferenceDescBytes(ConferenceDescFile::numbered(1001));
+  BoardFiles failing = board;
+  failing.config =
+      "OUTFILE=C:\\WC30\\DISP\\ONE.BBS /COLOR\r\n"
+      "OUTFILE=C:\\WC30\\DISP\\TWO.BBS\r\n"
+      "OUTFILE=C:\\WC30\\NOWHERE\\THREE.BBS\r\n"
+      "GROUP=All /HEADER=A /INCLUDE=0-30\r\n";
+  return {
+      {"every-header", kNoFault + wholeBoardInput(board)},
+      {"no-top-header", kNoFault + wholeBoardInput(noTop)},
+      {"full-board", kNoFault + wholeBoardInput(full)},
+      {"missing-folder", kNoFault + wholeBoardInput(failing)},
+      // I/O error, disk full and access refused (15, 14, 6 less one).
+      {"fault-one-call", faultControl(60, 14, false) + wholeBoardInput(board)},
+      {"fault-from-call", faultControl(90, 13, true) + wholeBoardInput(board)},
+      {"fault-in-failing-run", faultControl(40, 5, false) + wholeBoardInput(failing)},
+  };
+}
+
+// A check-and-run input: the board's conditions (check_agree_fuzz.cpp), a file
+// chosen by its place among the board's paths in byte order (0: none), the kind of
+// call that fails on it and the error (its number less one).
+std::string conditions(unsigned bits, unsigned path = 0, unsigned call = 0, unsigned error = 0) {
+  return {static_cast<char>(bits), static_cast<char>(path), static_cast<char>(call),
+          static_cast<char>(error)};
+}
+
+Seeds checkAgreeSeeds() {
+  using arealist::fuzz::BoardFiles;
+  using arealist::fuzz::wholeBoardInput;
+  const BoardFiles board = everyKindBoard();
+  BoardFiles warned = board;
+  warned.config =
+      "OUTFILE=C:\\WC30\\DISP\\LIST.BBS /COLOUR\r\n"
+      "OUTFILE=c:\\wc30\\disp\\list.bbs\r\n"
+      "GROUP=Nothing /HEADER=Q /INCLUDE=500-600\r\n";
+  const std::string input = wholeBoardInput(board);
+  Seeds seeds = {
+      {"clean", conditions(0) + input},
+      {"warned", conditions(0) + wholeBoardInput(warned)},
+      {"read-only-target", conditions(1) + input},
+      {"folder-takes-no-file", conditions(2) + input},
+      {"no-display-folder", conditions(4) + input},
+      {"folder-as-target", conditions(8) + input},
+      {"board-folder-takes-no-file", conditions(16) + input},
+      {"headers-unreadable", conditions(32) + input},
+      {"board-unreadable", conditions(64) + input},
+      {"descriptions-unreadable", conditions(128) + input},
+      // The first paths of the board: /, /bbs, /bbs/WC30, then its files in byte
+      // order (AREALIST.A ...).
+      {"folder-not-listed", conditions(0, 3, 1, 5) + input},
+      {"header-not-opened", conditions(0, 4, 2, 14) + input},
+  };
+  return seeds;
+}
+
+// The display files a run writes on everyKindBoard, as a caller's terminal shows them
+// (bit 4), as plain text, as pages, and RIP files without their marks; then files of
+// the codes, line ends and bytes that mean something.
+Seeds viewSeeds() {
+  arealist::testing::FakeFileSystem files;
+  arealist::fuzz::addBoard(files, everyKindBoard());
+  arealist::fuzz::runProgramOn(files);
+  auto shown = [&](unsigned control, const std::string& path) {
+    return std::string(1, static_cast<char>(control)) + files.contents(path).value();
+  };
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) {
+    everyByte += static_cast<char>(b);
+  }
+  const char kOrdinary = '\x10';  // an ordinary file on a terminal
+  const char kRip = '\x11';       // a RIP file on a terminal
+  return {
+      {"colour-list", shown(0x90, "/bbs/WC30/CONFLIST.BBS")},
+      {"plain-list", shown(0x82, "/bbs/WC30/DISP/CONFLIST.TXT")},
+      {"colour-rip-page", shown(0x05, "/bbs/WC30/DISP/CONFLIST.RIP")},
+      {"plain-rip", shown(0x31, "/bbs/WC30/DISP/PLAIN.RIP")},
+      {"codes", kOrdinary + std::string("@0B@blue @F0@blink @0b@lower @0G@ @@0E@@ @CLS@cleared "
+                                        "@07@\r\n@1F@@CLS@\fafter a form feed\r\n")},
+      {"line-ends", kOrdinary + std::string("lone LF\nlone CR\rCR LF\r\n\r\n\f\f@CLS@\r\n")},
+      {"rip-marks", kRip + std::string("\x12"
+                                       "3007Seven - # 007\x12 \x12"
+                                       "31000Thousand - #1000"
+                                       "\x12\r\n\x12"
+                                       "3100"
+                                       "0 starts - # 100\x12\x12"
+                                       "3x\r\n")},
+      {"markup", std::string(1, '\x04') + "<script>&amp;\"quoted\" 'single' </pre>\r\n"},
+      {"every-byte", std::string(1, '\x04') + everyByte},
+      {"nul", std::string(1, '\x90') + std::string("before\0after", 12)},
+      {"usage-error", std::string(1, '\x06') + "text"},
+      {"second-file-unreadable", std::string(1, '\x50') + "text"},
+      {"empty", std::string(1, kOrdinary)},
+  };
+}
+
+// A run on the disk: the fault control with the target's conditions in the fourth
+// byte (posix_run_fuzz.cpp): bit 1 listings kept, bit 2 a killed run's new file in
+// the display folder, bit 3 the older list read-only.
+Seeds posixRunSeeds() {
+  using arealist::fuzz::wholeBoardInput;
+  const std::string input = wholeBoardInput(everyKindBoard());
+  arealist::fuzz::BoardFiles failing = everyKindBoard();
+  failing.config =
+      "OUTFILE=C:\\WC30\\DISP\\ONE.BBS /COLOR\r\n"
+      "OUTFILE=D:\\OTHER\\TWO.BBS\r\n"
+      "GROUP=All /HEADER=A /INCLUDE=0-30\r\n";
+  auto control = [](unsigned call, unsigned error, unsigned bits) {
+    return std::string{static_cast<char>(call & 0xFF), static_cast<char>(call >> 8),
+                       static_cast<char>(error), static_cast<char>(bits)};
+  };
+  return {
+      {"every-header", control(0xFFFF, 0, 0) + input},
+      {"listings-kept", control(0xFFFF, 0, 2) + input},
+      {"killed-run-left-a-file", control(0xFFFF, 0, 4) + input},
+      {"read-only-list", control(0xFFFF, 0, 8) + input},
+      {"other-drive", control(0xFFFF, 0, 0) + wholeBoardInput(failing)},
+      {"fault-one-call", control(60, 14, 4) + input},
+      {"fault-from-call", control(90, 13, 1) + input},
+  };
+}
+
 void writeSeeds(const std::filesystem::path& corpus, const std::string& target,
                 const Seeds& seeds) {
   const std::filesystem::path directory = corpus / target;
@@ -199,6 +372,10 @@ int main(int argc, char** argv) {
     writeSeeds(corpus, "conf_desc", confDescSeeds());
     writeSeeds(corpus, "header_file", headerFileSeeds());
     writeSeeds(corpus, "board_run", boardRunSeeds());
+    writeSeeds(corpus, "whole_run", wholeRunSeeds());
+    writeSeeds(corpus, "check_agree", checkAgreeSeeds());
+    writeSeeds(corpus, "view", viewSeeds());
+    writeSeeds(corpus, "posix_run", posixRunSeeds());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "make_seeds: %s\n", failure.what());
     return 1;

@@ -16,7 +16,8 @@ jobs=$3
 shift 3
 top=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config_file board_config conf_desc header_file board_run)
+# Every target of the build (its fuzz/targets.txt) unless some are named.
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <"$build/fuzz/targets.txt"
 # An input that takes this long (seconds) is a hang: no input of a good run needs one.
 per_input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
 

@@ -74,12 +74,17 @@ class TerminalPane {
         directory_(directory),
         output_(directory.string() + ".pane") {
     fs::create_directories(output_);
+    // The pane waits for the log to be piped before it starts the script, so that not
+    // even the first bytes of a fast run are missing from the log.
     tmux("-f /dev/null new-session -d -x 80 -y 25 -s run -c " + shellQuoted(directory.string()) +
-         " " + shellQuoted(std::string(shell) + " " + shellQuoted(script.string())));
+         " " +
+         shellQuoted("tmux wait-for piped && exec " + std::string(shell) + " " +
+                     shellQuoted(script.string())));
     // tmux writes what the pane receives to the log after it has taken it onto the
     // pane's screen, so a change of the log means a new screen to look at.
     tmux("pipe-pane -O -t run " +
          shellQuoted("exec cat >> " + shellQuoted((output_ / "output").string())));
+    tmux("wait-for -S piped");
   }
   ~TerminalPane() {
     tmux("kill-server");

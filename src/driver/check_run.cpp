@@ -1,6 +1,7 @@
 #include "driver/check_run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -33,6 +34,9 @@ namespace arealist {
 namespace {
 
 enum class Severity { kWarning, kError };
+
+// The most bytes of a header file's line read at once.
+constexpr std::size_t kHeaderPiece = 4096;
 
 struct Finding {
   std::string where;  // the file, as it was found, or the program's name
@@ -250,13 +254,19 @@ class BoardCheck {
     return there;
   }
 
-  // Opens and closes header file `name`, as the writer opens it to copy it.
+  // Reads header file `name` through, in pieces, as the writer copies it: a file that
+  // opens but cannot be read fails the run as well.
   void checkHeaderReads(const std::string& name, int line, const std::string& errorContext) {
     if (!checkedHeaders_.insert(name).second) {
       return;
     }
-    step(configWhere(), line, errorContext,
-         [&] { textFiles_.closeInput(textFiles_.openInput(name)); });
+    step(configWhere(), line, errorContext, [&] {
+      TextInput& header = textFiles_.openInput(name);
+      while (!header.atEnd()) {
+        header.readPiece(kHeaderPiece);
+      }
+      textFiles_.closeInput(header);
+    });
   }
 
   void checkHeaderFiles() {

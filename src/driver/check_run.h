@@ -12,9 +12,10 @@
 // Every failure that a run would report is an error: a file not found, an ECode,
 // every format error of AREALIST.CFG (with the BAD LINE text of the run's report and
 // the whole line; the first, at which a run stops, marked so), a file that cannot be
-// read, a display file that cannot be written (its folder missing, not
-// a folder, or refusing a new file: a new file is begun beside it, as the run begins
-// one, and given up at once, so the display file itself is never touched). The
+// read (the inputs and the header files the run copies are read through), a display
+// file that cannot be written (its folder missing, not a folder, or refusing a new
+// file: a new file is begun beside it, as the run begins one, and given up at once, so
+// the display file itself is never touched). The
 // warnings are those of the configuration's check (input/config_check.h), a header
 // letter whose AREALIST.X is not there, a group that will list no conference and two
 // output lines that name the same file. Beside format errors every check that needs

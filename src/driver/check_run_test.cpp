@@ -303,6 +303,15 @@ const CheckCase kCases[] = {
        b.files.removeEntry("/bbs/WC30/AREALIST.L");
        b.files.addBrokenLink("/bbs/WC30/AREALIST.L");
      }},
+    {"a header file that opens but whose reads fail",
+     kLists + kGroups,
+     {"AREALIST.CFG:3: error: cannot read AREALIST.L (/bbs/WC30/AREALIST.L): input/output error; "
+      "the run reports error 57 with \"ERROR writing C:\\WC30\\DISP\\LIST.BBS\""},
+     kCheckFailed,
+     [](CheckBoard& b) {
+       b.faults.failOperationOn(testing::FileCall::kRead, "/bbs/WC30/AREALIST.L",
+                                HostError::kIoError);
+     }},
     {"AREALIST.CFG not found",
      "",
      {"AREALIST.CFG: error: AREALIST.CFG not found in the working directory (/bbs/WC30), and no "

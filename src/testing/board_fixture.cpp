@@ -104,12 +104,12 @@ void writeBoardFiles(const std::filesystem::path& directory, const BoardConfigFi
   writeFixtureFile(directory, "CONFDESC.DAT", conferenceDescBytes(descriptions));
 }
 
-ScratchDirectory::ScratchDirectory(std::string_view tag) {
+ScratchDirectory::ScratchDirectory(std::string_view tag, const std::filesystem::path& base) {
   std::random_device entropy;
   std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  const std::filesystem::path under = base.empty() ? std::filesystem::temp_directory_path() : base;
   for (int attempt = 0;; ++attempt) {
-    path_ = base / (std::string(tag) + "-" + std::to_string(random()));
+    path_ = under / (std::string(tag) + "-" + std::to_string(random()));
     // create_directory is false when the name is taken: draw another one.
     if (std::filesystem::create_directory(path_)) {
       return;

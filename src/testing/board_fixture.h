@@ -77,11 +77,12 @@ std::vector<std::string> entryNames(const std::filesystem::path& directory);
 void writeBoardFiles(const std::filesystem::path& directory, const BoardConfigFile& board,
                      const ConferenceDescFile& descriptions);
 
-// A fresh directory under the system's temporary directory, removed with everything
-// in it when the object goes.
+// A fresh directory under the system's temporary directory (or under `base`), removed
+// with everything in it when the object goes.
 class ScratchDirectory {
  public:
-  explicit ScratchDirectory(std::string_view tag = "arealist");
+  explicit ScratchDirectory(std::string_view tag = "arealist",
+                            const std::filesystem::path& base = {});
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -19,6 +19,12 @@ std::string parentOf(const std::string& path) {
 // `path` as the tree keeps it: absolute (relative to `workingDirectory` when it is
 // not), without empty components or a trailing '/'.
 std::string canonical(const std::string& path, const std::string& workingDirectory) {
+  // Most paths come as the tree keeps them already.
+  const bool kept = path == "/" || (path.size() > 1 && path[0] == '/' && path.back() != '/' &&
+                                    path.find("//") == std::string::npos);
+  if (kept) {
+    return path;
+  }
   SlashPaths paths;
   std::string full = !path.empty() && path[0] == '/' ? path : workingDirectory + "/" + path;
   std::string result = "/";

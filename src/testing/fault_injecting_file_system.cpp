@@ -126,16 +126,21 @@ std::vector<HostError> errorsOfRealHosts(FileCall call) {
 }
 
 void FaultInjectingFileSystem::failCall(long n, HostError error) {
-  faults_.push_back({std::nullopt, n, false, error});
+  faults_.push_back({std::nullopt, n, false, error, std::nullopt});
 }
 
 void FaultInjectingFileSystem::failFromCall(long n, HostError error) {
-  faults_.push_back({std::nullopt, n, true, error});
+  faults_.push_back({std::nullopt, n, true, error, std::nullopt});
 }
 
 void FaultInjectingFileSystem::failOperation(FileCall call, HostError error, long nth,
                                              bool andLater) {
-  faults_.push_back({call, nth, andLater, error});
+  faults_.push_back({call, nth, andLater, error, std::nullopt});
+}
+
+void FaultInjectingFileSystem::failOperationOn(FileCall call, const std::string& subject,
+                                               HostError error) {
+  faults_.push_back({call, 1, true, error, subject});
 }
 
 void FaultInjectingFileSystem::clearFaults() {
@@ -155,7 +160,8 @@ HostError FaultInjectingFileSystem::enter(FileCall call, std::string subject) {
   long ofRun = calls() + 1;
   HostError error = HostError::kNone;
   for (const Fault& fault : faults_) {
-    if (fault.call.has_value() && *fault.call != call) {
+    if ((fault.call.has_value() && *fault.call != call) ||
+        (fault.subject.has_value() && *fault.subject != subject)) {
       continue;
     }
     long count = fault.call.has_value() ? ofKind : ofRun;

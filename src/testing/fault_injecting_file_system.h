@@ -1,7 +1,8 @@
 // A file system that fails chosen calls of another one: the n-th call of the run,
-// every call from the n-th on, or the n-th call of one kind (and optionally every
-// later one). It wraps any file system, the fake one or the real host, so the same
-// faults can hit a real disk.
+// every call from the n-th on, the n-th call of one kind (and optionally every later
+// one), or every call of one kind on one path (a file gone bad: each caller meets the
+// same error there, however often it asks). It wraps any file system, the fake one or the real
+// host, so the same faults can hit a real disk.
 //
 // Every host call that can fail is counted and logged with the path it named (for a
 // call on a handle, the path the handle was opened by), and the handles it gave out
@@ -67,6 +68,9 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   // The `nth` call of kind `call` fails with `error`, and with `andLater` every later
   // one too.
   void failOperation(FileCall call, HostError error, long nth = 1, bool andLater = false);
+  // Every call of kind `call` that names `subject` (for a call on a handle: the path
+  // it was opened by) fails with `error`.
+  void failOperationOn(FileCall call, const std::string& subject, HostError error);
   void clearFaults();
 
   // One counted call: its kind, the path it named and the error it was failed with
@@ -110,6 +114,7 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
     long nth = 1;
     bool andLater = false;
     HostError error = HostError::kNone;
+    std::optional<std::string> subject;  // nullopt: any path
   };
 
   // Counts and logs a call; the error to fail it with, kNone to forward it.

@@ -42,6 +42,25 @@ TEST(FaultInjectingFileSystem, FailsTheNthCallOfAChosenKind) {
   EXPECT_EQ(faults.listDirectory("/").error, HostError::kIoError);
 }
 
+TEST(FaultInjectingFileSystem, FailsEveryCallOfAKindOnOnePath) {
+  FakeFileSystem fs;
+  fs.addFile("/d/bad", "x");
+  fs.addFile("/d/good", "y");
+  FaultInjectingFileSystem faults(fs);
+  faults.failOperationOn(FileCall::kRead, "/d/bad", HostError::kIoError);
+  char byte;
+  for (int pass = 0; pass < 2; ++pass) {
+    FileHandle bad = faults.open("/d/bad", FileAccess::kRead, FileSharing::kDenyNone).value;
+    FileHandle good = faults.open("/d/good", FileAccess::kRead, FileSharing::kDenyNone).value;
+    EXPECT_EQ(faults.read(bad, &byte, 1).error, HostError::kIoError);
+    EXPECT_EQ(faults.read(bad, &byte, 1).error, HostError::kIoError);
+    EXPECT_TRUE(faults.read(good, &byte, 1).ok());
+    faults.close(bad);
+    faults.close(good);
+  }
+  EXPECT_TRUE(faults.lookUp("/d/bad").ok());
+}
+
 // A failed close still closes and a failed commit abandons: nothing is left open in
 // the file system behind, and the target of the commit is as it was.
 TEST(FaultInjectingFileSystem, AFailedCallThatEndsAHandleStillEndsIt) {
