@@ -89,7 +89,9 @@ std::vector<DisplayFile> displayFilesOf(const RunOutcome& run, HostFileSystem& f
   std::vector<DisplayFile> displayFiles;
   DosNames names(files);
   for (const OutputSpec& spec : run.outputs) {
-    ResolvedName resolved = names.resolve(spec.path);
+    // The file services take a name up to its first NUL, as DOS does.
+    const std::string_view name = std::string_view(spec.path).substr(0, spec.path.find('\0'));
+    ResolvedName resolved = names.resolve(name);
     if (!resolved.path.empty() && resolved.error == HostError::kNone) {
       std::erase_if(displayFiles,
                     [&](const DisplayFile& f) { return f.hostPath == resolved.path; });

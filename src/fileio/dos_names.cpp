@@ -101,12 +101,14 @@ struct Start {
 // The working directory as a start on drive C: below C's directory when inside it,
 // else the working directory itself is the top a name can reach. A working directory
 // that cannot be had is the start's failure (kNoWorkingDirectory where the host said
-// it is not there), never the absence of what the name leads to.
+// it is not there, or called its query invalid, which would read as a bad name), never
+// the absence of what the name leads to nor a fault of the name.
 Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
   Start start;
   HostValue<std::string> cwd = host.workingDirectory();
   if (!cwd.ok()) {
-    start.error = isAbsence(cwd.error) ? HostError::kNoWorkingDirectory : cwd.error;
+    const bool readsAsNoStart = isAbsence(cwd.error) || cwd.error == HostError::kInvalidArgument;
+    start.error = readsAsNoStart ? HostError::kNoWorkingDirectory : cwd.error;
     return start;
   }
   std::optional<std::vector<std::string>> below = host.paths().namesBelow(driveRoot, cwd.value);

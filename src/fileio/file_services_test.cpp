@@ -123,7 +123,8 @@ TEST_F(FileServicesTest, MatchCountInADirectoryThatCannotBeListedIsAFailure) {
 // root needs no working directory; the DOS current directory is an ECode, and a file
 // opened by a relative name fails with the reason.
 TEST_F(FileServicesTest, AWorkingDirectoryThatCannotBeFoundIsAFailure) {
-  for (HostError error : {HostError::kNoWorkingDirectory, HostError::kNotFound}) {
+  for (HostError error :
+       {HostError::kNoWorkingDirectory, HostError::kNotFound, HostError::kInvalidArgument}) {
     SCOPED_TRACE(hostErrorName(error));
     faults.clearFaults();
     faults.failOperation(FileCall::kWorkingDirectory, error, 1, true);
