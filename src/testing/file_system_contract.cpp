@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_errors.h"
 #include "host/host_paths.h"
 #include "testing/fault_injecting_file_system.h"
 
@@ -215,6 +216,14 @@ TEST_P(FileSystemContract, TheSharingOfAnOpenIsHonouredWhereTheHostHasShareModes
        FileAccess::kReadWrite, FileSharing::kDenyNone, false},
       {"deny write lets a reader in", FileAccess::kRead, FileSharing::kDenyWrite, FileAccess::kRead,
        FileSharing::kDenyNone, true},
+      {"deny read lets a writer in", FileAccess::kRead, FileSharing::kDenyRead, FileAccess::kWrite,
+       FileSharing::kDenyNone, true},
+      {"deny read keeps a reader out", FileAccess::kWrite, FileSharing::kDenyRead,
+       FileAccess::kRead, FileSharing::kDenyNone, false},
+      {"a second open that denies the first one's writing", FileAccess::kReadWrite,
+       FileSharing::kDenyNone, FileAccess::kRead, FileSharing::kDenyWrite, false},
+      {"compatibility mode shares reading and writing", FileAccess::kReadWrite,
+       FileSharing::kCompatibility, FileAccess::kReadWrite, FileSharing::kCompatibility, true},
   };
   for (const Case& c : cases) {
     HostValue<FileHandle> first = host().open(path("MAKEWILD.DAT"), c.firstAccess, c.firstSharing);
@@ -227,6 +236,7 @@ TEST_P(FileSystemContract, TheSharingOfAnOpenIsHonouredWhereTheHostHasShareModes
       host().close(second.value);
     } else {
       EXPECT_EQ(second.error, HostError::kBusy) << c.what;
+      EXPECT_EQ(dosErrorCode(second.error), 32) << c.what;  // a sharing violation
     }
     host().close(first.value);
   }

@@ -209,52 +209,6 @@ TEST_F(Win32FileSystemTest, EachFailureIsTheHostErrorOfItsKind) {
   EXPECT_EQ(files.lookUp(path("MISSING.DAT")).error, HostError::kNotFound);
 }
 
-// Windows has real share modes: a second open is refused as busy (DOS error 32, a
-// sharing violation) when either open's sharing forbids the other's access.
-TEST_F(Win32FileSystemTest, TheSharingOfAnOpenIsHonoured) {
-  writeFixtureFile(folder.path(), "MAKEWILD.DAT", "board");
-  struct Case {
-    const char* what;
-    FileAccess firstAccess;
-    FileSharing firstSharing;
-    FileAccess secondAccess;
-    FileSharing secondSharing;
-    bool secondOpens;
-  };
-  const Case cases[] = {
-      {"deny none beside deny none", FileAccess::kReadWrite, FileSharing::kDenyNone,
-       FileAccess::kReadWrite, FileSharing::kDenyNone, true},
-      {"deny all keeps every reader out", FileAccess::kRead, FileSharing::kDenyAll,
-       FileAccess::kRead, FileSharing::kDenyNone, false},
-      {"deny write lets a reader in", FileAccess::kRead, FileSharing::kDenyWrite, FileAccess::kRead,
-       FileSharing::kDenyNone, true},
-      {"deny write keeps a writer out", FileAccess::kRead, FileSharing::kDenyWrite,
-       FileAccess::kReadWrite, FileSharing::kDenyNone, false},
-      {"deny read lets a writer in", FileAccess::kRead, FileSharing::kDenyRead, FileAccess::kWrite,
-       FileSharing::kDenyNone, true},
-      {"deny read keeps a reader out", FileAccess::kWrite, FileSharing::kDenyRead,
-       FileAccess::kRead, FileSharing::kDenyNone, false},
-      {"a second open that denies the first one's writing", FileAccess::kReadWrite,
-       FileSharing::kDenyNone, FileAccess::kRead, FileSharing::kDenyWrite, false},
-      {"compatibility mode shares reading and writing", FileAccess::kReadWrite,
-       FileSharing::kCompatibility, FileAccess::kReadWrite, FileSharing::kCompatibility, true},
-  };
-  for (const Case& c : cases) {
-    HostValue<FileHandle> first = files.open(path("MAKEWILD.DAT"), c.firstAccess, c.firstSharing);
-    ASSERT_TRUE(first.ok()) << c.what;
-    HostValue<FileHandle> second =
-        files.open(path("MAKEWILD.DAT"), c.secondAccess, c.secondSharing);
-    EXPECT_EQ(second.ok(), c.secondOpens) << c.what;
-    if (second.ok()) {
-      files.close(second.value);
-    } else {
-      EXPECT_EQ(second.error, HostError::kBusy) << c.what;
-      EXPECT_EQ(dosErrorCode(second.error), 32) << c.what;
-    }
-    files.close(first.value);
-  }
-}
-
 TEST_F(Win32FileSystemTest, AReplacementTakesTheOldFilesPlaceOnlyWhenCommitted) {
   writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
   HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
