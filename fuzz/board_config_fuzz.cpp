@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using arealist::fuzz::require;
-  arealist::testing::ReaderRun run;
-  run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/MAKEWILD.DAT",
+  arealist::testing::PhaseRun run;
+  run.files.addFile(std::string(arealist::testing::PhaseRun::kBoardDirectory) + "/MAKEWILD.DAT",
                     std::string(reinterpret_cast<const char*>(data), size));
-  if (arealist::fuzz::runReader(run, arealist::boardConfigurationPhase) !=
+  if (arealist::fuzz::runReader(run, arealist::InputFile::kBoard) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

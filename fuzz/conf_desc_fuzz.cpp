@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const int highest = 1 + (data[0] | data[1] << 8) % 1000;
-  arealist::testing::ReaderRun run(589824);
-  run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/CONFDESC.DAT",
+  arealist::testing::PhaseRun run(589824);
+  run.files.addFile(std::string(arealist::testing::PhaseRun::kBoardDirectory) + "/CONFDESC.DAT",
                     std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
   run.state.MaxConference = static_cast<std::int16_t>(highest);
-  if (arealist::fuzz::runReader(run, arealist::conferenceDescriptionsPhase) !=
+  if (arealist::fuzz::runReader(run, arealist::InputFile::kDescriptions) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

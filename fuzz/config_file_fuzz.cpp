@@ -10,11 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using arealist::fuzz::require;
-  arealist::testing::ReaderRun run;
-  run.files.addFile(std::string(arealist::testing::kBoardDirectory) + "/AREALIST.CFG",
+  arealist::testing::PhaseRun run;
+  run.files.addFile(std::string(arealist::testing::PhaseRun::kBoardDirectory) + "/AREALIST.CFG",
                     std::string(reinterpret_cast<const char*>(data), size));
   run.state.ConfigFilePath = "AREALIST.CFG";
-  if (arealist::fuzz::runReader(run, arealist::configurationFilePhase) !=
+  if (arealist::fuzz::runReader(run, arealist::InputFile::kConfiguration) !=
       arealist::fuzz::ReaderOutcome::kReturned) {
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "driver/driver.h"
 #include "fuzz_target.h"
 #include "testing/fake_console.h"
@@ -29,9 +30,7 @@ std::string headerExtensionFrom(std::string_view part) {
     if (extension.size() == 3) {
       break;
     }
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+    c = upperAscii(c);
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       extension += c;
     }

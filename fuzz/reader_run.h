@@ -5,19 +5,18 @@
 #include <functional>
 
 #include "fuzz_target.h"
-#include "testing/reader_harness.h"
+#include "testing/phase_run.h"
 
 namespace arealist::fuzz {
 
 enum class ReaderOutcome { kReturned, kEnded };
 
-// Runs `phase` on `run` as the driver runs it. A return leaves every handle closed;
-// a failure (reported, or ended unreported when it is an unexpected one, since the
-// harness does not arm the run-time handler) ends the run with exit status 1 and
-// every handle closed (the ending closes them).
-inline ReaderOutcome runReader(testing::ReaderRun& run,
-                               const std::function<void(RunState&)>& phase) {
-  std::optional<int> ended = run.run(phase);
+// Runs the reading phase of `file` on `run` as the driver runs it. A return leaves
+// every handle closed; a failure (reported, or ended unreported when it is an
+// unexpected one, since the harness does not arm the run-time handler) ends the run
+// with exit status 1 and every handle closed (the ending closes them).
+inline ReaderOutcome runReader(testing::PhaseRun& run, InputFile file) {
+  std::optional<int> ended = run.read(file);
   require(run.files.openHandles() == 0, "the reader leaves no handle open");
   if (ended) {
     require(*ended == 1, "a reader that ends the run ends it with exit status 1");

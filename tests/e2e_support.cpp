@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/cp437.h"
+#include "base/line_geometry.h"
 #include "driver/driver.h"
 
 namespace arealist::e2e {
@@ -20,7 +21,6 @@ namespace arealist::e2e {
 namespace {
 
 constexpr int kScreenRows = 24;
-constexpr int kScreenColumns = 80;
 constexpr const char* kRunLimitSeconds = "60";
 
 // The environment of a run: nothing of the caller's, so that no PATH directory of

@@ -17,16 +17,10 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "testing/display_sample.h"
 
 namespace arealist::e2e {
 namespace {
-
-const std::string kRule(79, '\xCD');
-const std::string kDc2 = "\x12";
-
-std::string blanks(std::size_t count) {
-  return std::string(count, ' ');
-}
 
 // Lines joined by CR LF, the last one ended too.
 std::string dosLines(const std::vector<std::string>& lines) {
@@ -143,49 +137,10 @@ class WorkedExampleRun : public ::testing::Test {
     delete board_;
   }
 
-  static std::vector<std::string> colourLines() {
-    const std::string box(14, '\xCD');
-    return {"@07@" + blanks(33) + "@1F@\xC9" + box + "\xBB@07@",
-            "@07@" + blanks(33) + "@1F@\xBA Sample Board \xBA@07@",
-            "@07@" + blanks(33) + "@1F@\xC8" + box + "\xBC@07@",
-            " ",
-            "@0C@" + kRule,
-            "@0E@" + blanks(33) + "Local Areas",
-            "@0C@" + kRule,
-            "",
-            "@0B@ Main Board" + blanks(15) + "@0F@ - # 000@0C@ \xB3 @0B@ Sysop Chat" + blanks(15) +
-                "@0F@ - # 001" + blanks(7),
-            "@0B@ Programming" + blanks(14) + "@0F@ - # 002@0C@ \xB3 ",
-            "",
-            "@0C@" + kRule,
-            "@0E@" + blanks(34) + "Echo Areas",
-            "@0C@" + kRule,
-            "",
-            "@0B@ Astronomy" + blanks(16) + "@0F@ - # 007@0C@ \xB3 @0B@ Zoology" + blanks(18) +
-                "@0F@ - # 005" + blanks(7),
-            ""};
-  }
-  static std::vector<std::string> plainLines() {
-    const std::string box(14, '\xCD');
-    return {
-        blanks(33) + "\xC9" + box + "\xBB",
-        blanks(33) + "\xBA Sample Board \xBA",
-        blanks(33) + "\xC8" + box + "\xBC",
-        " ",
-        kRule,
-        blanks(33) + "Local Areas",
-        kRule,
-        "",
-        " Main Board" + blanks(15) + " - # 000 \xB3  Sysop Chat" + blanks(15) + " - # 001" +
-            blanks(7),
-        " Programming" + blanks(14) + " - # 002 \xB3 ",
-        "",
-        kRule,
-        blanks(34) + "Echo Areas",
-        kRule,
-        "",
-        " Astronomy" + blanks(16) + " - # 007 \xB3  Zoology" + blanks(18) + " - # 005" + blanks(7),
-        ""};
+  // The worked example's display file of `layout`, as tests/expected/worked-example
+  // holds it.
+  static std::string expected(const testing::sample::Layout& layout) {
+    return testing::sample::displayBytes(layout);
   }
 
   static BoardFolder* board_;
@@ -196,42 +151,34 @@ BoardFolder* WorkedExampleRun::board_ = nullptr;
 RunResult* WorkedExampleRun::run_ = nullptr;
 
 TEST_F(WorkedExampleRun, ColourFile) {
-  EXPECT_TRUE(sameDisplayFile("COLOUR.BBS", dosLines(colourLines()),
+  EXPECT_TRUE(sameDisplayFile("COLOUR.BBS", expected({true, false, false}),
                               fileBytes(board_->display() / "COLOUR.BBS")));
 }
 
 TEST_F(WorkedExampleRun, PlainFileOfSeventeenLines) {
-  std::vector<std::string> lines = plainLines();
+  const std::string bytes = expected({false, false, false});
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(bytes.substr(at, end - at));
+  }
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0].size(), 49u);
   EXPECT_EQ(lines[8].size(), 78u);
   EXPECT_EQ(lines[9].size(), 37u);
-  EXPECT_TRUE(
-      sameDisplayFile("PLAIN.TXT", dosLines(lines), fileBytes(board_->display() / "PLAIN.TXT")));
+  EXPECT_EQ(dosLines(lines), bytes);
+  EXPECT_TRUE(sameDisplayFile("PLAIN.TXT", bytes, fileBytes(board_->display() / "PLAIN.TXT")));
 }
 
 TEST_F(WorkedExampleRun, RipFileInColour) {
-  std::vector<std::string> lines = colourLines();
-  lines[8] = "@0B@ " + kDc2 + "3000Main Board" + blanks(15) + "@0F@ - # 000" + kDc2 +
-             "@0C@ \xB3 @0B@" + kDc2 + "3001Sysop Chat" + blanks(15) + "@0F@ - # 001" + blanks(7) +
-             kDc2;
-  lines[9] = "@0B@ " + kDc2 + "3002Programming" + blanks(14) + "@0F@ - # 002" + kDc2 + "@0C@ \xB3 ";
-  lines[15] = "@0B@ " + kDc2 + "3007Astronomy" + blanks(16) + "@0F@ - # 007" + kDc2 +
-              "@0C@ \xB3 @0B@" + kDc2 + "3005Zoology" + blanks(18) + "@0F@ - # 005" + blanks(7) +
-              kDc2;
-  EXPECT_TRUE(
-      sameDisplayFile("COLOUR.RIP", dosLines(lines), fileBytes(board_->display() / "COLOUR.RIP")));
+  EXPECT_TRUE(sameDisplayFile("COLOUR.RIP", expected({true, true, false}),
+                              fileBytes(board_->display() / "COLOUR.RIP")));
 }
 
 TEST_F(WorkedExampleRun, ClearScreenCodeBeginsTheFirstLine) {
-  std::vector<std::string> colour = colourLines();
-  colour[0] = "@CLS@" + colour[0];
-  EXPECT_TRUE(
-      sameDisplayFile("CLEAR.BBS", dosLines(colour), fileBytes(board_->display() / "CLEAR.BBS")));
-  std::vector<std::string> plain = plainLines();
-  plain[0] = "\x0C" + plain[0];
-  EXPECT_TRUE(
-      sameDisplayFile("CLEAR.TXT", dosLines(plain), fileBytes(board_->display() / "CLEAR.TXT")));
+  EXPECT_TRUE(sameDisplayFile("CLEAR.BBS", expected({true, false, true}),
+                              fileBytes(board_->display() / "CLEAR.BBS")));
+  EXPECT_TRUE(sameDisplayFile("CLEAR.TXT", expected({false, false, true}),
+                              fileBytes(board_->display() / "CLEAR.TXT")));
 }
 
 TEST_F(WorkedExampleRun, ScreenAndExitStatus) {

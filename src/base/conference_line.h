@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace arealist {
+#include "base/line_geometry.h"
 
-// The longest name a CONFDESC.DAT record may give.
-inline constexpr int kConferenceNameWidth = 25;
-// The length of a ConferenceLine.
-inline constexpr int kConferenceLineLength = 33;
+namespace arealist {
 
 // The ConferenceLine of conference `number` (0 to 1000) named `name`: the name cut or
 // blank-filled to 25 characters, " - # ", and the number as three digits with leading

@@ -19,6 +19,21 @@ inline constexpr std::int16_t kMaxOutputs = 10;
 inline constexpr std::int16_t kMaxGroups = 25;
 inline constexpr std::int16_t kHighestConference = 1000;
 
+// The words of AREALIST.CFG: the keys that begin an output line and a group line, and
+// the options of each, as the reading and the check of the file both spell them.
+inline constexpr std::string_view kOutputKey = "OUTFILE=";
+inline constexpr std::string_view kGroupKey = "GROUP=";
+inline constexpr std::array<std::string_view, 2> kLineKeys = {kOutputKey, kGroupKey};
+inline constexpr std::string_view kColourOption = "/COLOR";
+inline constexpr std::string_view kClearScreenOption = "/CLS";
+inline constexpr std::array<std::string_view, 2> kOutputOptions = {kColourOption,
+                                                                   kClearScreenOption};
+inline constexpr std::string_view kSortOption = "/SORT";
+inline constexpr std::string_view kHeaderOption = "/HEADER=";
+inline constexpr std::string_view kIncludeOption = "/INCLUDE=";
+inline constexpr std::array<std::string_view, 3> kGroupOptions = {kSortOption, kHeaderOption,
+                                                                  kIncludeOption};
+
 struct OutputSpec {
   std::string path;        // upper case, ":\" at characters 2 and 3
   std::string optionText;  // upper case; empty, or from the first blank after the path
@@ -29,10 +44,10 @@ struct OutputSpec {
 // clear-screen code first when they hold "/CLS", the RIP variant of the entries when
 // the path holds ".RIP" after its first character.
 inline bool asksForColour(std::string_view optionText) {
-  return optionText.find("/COLOR") != std::string_view::npos;
+  return optionText.find(kColourOption) != std::string_view::npos;
 }
 inline bool asksForClearScreen(std::string_view optionText) {
-  return optionText.find("/CLS") != std::string_view::npos;
+  return optionText.find(kClearScreenOption) != std::string_view::npos;
 }
 inline bool isRipPath(std::string_view path) {
   const std::size_t rip = path.find(".RIP");

@@ -1,6 +1,7 @@
 #include "console/report.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/failures.h"
 
@@ -20,37 +21,30 @@ std::string messageNumber(int value) {
   return text;
 }
 
-// Shows `text` centred on `row` in the colour in force.
-void showCentred(Screen& screen, int row, std::string text) {
-  screen.terminal().moveToRow(row);
-  screen.StatusLine = std::move(text);
-  screen.printCentred();
+// The message of a disk failure: 70 to 72 have theirs; any other number has none.
+std::string_view diskMessage(std::int16_t errorNumber) {
+  switch (errorNumber) {
+    case kErrorPermissionDenied:
+      return "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY";
+    case kErrorDriveNotReady:
+      return "FLOPPY DISK DOOR IS OPEN - CLOSE IT, THEN START OVER";
+    case kErrorMediaError:
+      return "FAULTY FLOPPY DISK - PLEASE USE ANOTHER";
+    default:
+      return {};
+  }
 }
 
 // The disk failure display: the message for 70-72 and the 15-second notice in white
-// on black. Any other number shows what StatusLine holds, and the report ends there.
+// on black. Any other number leaves the message row blank, and the report ends there.
 void reportDiskError(Screen& screen, std::int16_t errorNumber) {
-  switch (errorNumber) {
-    case kErrorPermissionDenied:
-      screen.StatusLine = "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY";
-      break;
-    case kErrorDriveNotReady:
-      screen.StatusLine = "FLOPPY DISK DOOR IS OPEN - CLOSE IT, THEN START OVER";
-      break;
-    case kErrorMediaError:
-      screen.StatusLine = "FAULTY FLOPPY DISK - PLEASE USE ANOTHER";
-      break;
-    default:
-      break;
-  }
-  screen.blankRows(22, 23);
-  screen.terminal().moveToRow(22);
-  screen.printCentred();
+  screen.blankRows(kMessageRow, kLastReportRow);
+  screen.printCentred(kMessageRow, diskMessage(errorNumber));
   if (errorNumber < kErrorPermissionDenied || errorNumber > kErrorMediaError) {
     return;
   }
-  screen.terminal().setColour(7, 0);
-  showCentred(screen, 23, "Program will terminate in 15 seconds - or strike any key");
+  screen.terminal().setColour(kPlainPair.foreground, kPlainPair.background);
+  screen.printCentred(kNoticeRow, "Program will terminate in 15 seconds - or strike any key");
   screen.pauseSeconds(15);
 }
 
@@ -58,27 +52,27 @@ void reportDiskError(Screen& screen, std::int16_t errorNumber) {
 
 void reportRuntimeError(Screen& screen, Speaker& speaker, const std::string& errorContext,
                         std::int16_t errorNumber) {
-  screen.blankRows(20, 23);
-  screen.terminal().moveToRow(20);
+  screen.blankRows(kContextRow, kLastReportRow);
+  screen.terminal().moveToRow(kContextRow);
   playAlarm(speaker);
   if (!errorContext.empty()) {
-    showCentred(screen, 20, errorContext);
-    screen.StatusLine.clear();
+    screen.printCentred(kContextRow, errorContext);
   }
-  if (errorNumber > 69) {
+  // 70 and above: the disk failure display.
+  if (errorNumber >= kErrorPermissionDenied) {
     reportDiskError(screen, errorNumber);
     return;
   }
-  showCentred(screen, 21, " ++ TRACEBACK:" + messageNumber(errorNumber));
-  screen.blankRows(22, 23);
-  showCentred(screen, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
-  showCentred(screen, 23, " Program will terminate in 5 seconds - or strike any key ");
+  screen.printCentred(kTracebackRow, " ++ TRACEBACK:" + messageNumber(errorNumber));
+  screen.blankRows(kMessageRow, kLastReportRow);
+  screen.printCentred(kMessageRow, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
+  screen.printCentred(kNoticeRow, " Program will terminate in 5 seconds - or strike any key ");
   screen.pauseSeconds(5);
 }
 
 void reportServiceError(Screen& screen, std::int16_t eCode, std::int16_t element) {
-  screen.blankRows(21, 23);
-  showCentred(screen, 22, eCodeMessage(eCode, element));
+  screen.blankRows(kServiceFirstRow, kLastReportRow);
+  screen.printCentred(kMessageRow, eCodeMessage(eCode, element));
 }
 
 std::string eCodeMessage(std::int16_t eCode, std::int16_t element) {
@@ -88,15 +82,15 @@ std::string eCodeMessage(std::int16_t eCode, std::int16_t element) {
 void reportFatal(Screen& screen, Speaker& speaker, const std::string& failureText,
                  const std::string& badLine) {
   Terminal& terminal = screen.terminal();
-  screen.blankRows(11, 23);
+  screen.blankRows(kFatalFirstRow, kLastReportRow);
   playAlarm(speaker);
-  terminal.moveTo(12, 3);
-  screen.applyColour(31, 0);
+  terminal.moveTo(kFatalErrorRow, kFatalColumn);
+  screen.applyColour(kErrorPair.foreground, kErrorPair.background);
   terminal.writeText("ERROR! ");
-  screen.applyColour(15, 0);
+  screen.applyColour(kActivePair.foreground, kActivePair.background);
   terminal.writeText(failureText);
   // The offending line is written whole; a long one runs on over the rows below.
-  terminal.moveTo(14, 3);
+  terminal.moveTo(kFatalBadLineRow, kFatalColumn);
   terminal.writeText("BAD LINE: ");
   terminal.writeText(badLine);
 }

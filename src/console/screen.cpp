@@ -9,10 +9,12 @@ namespace arealist {
 
 namespace {
 
-constexpr int kFrameInside = 77;  // columns 2-78
-constexpr int kFrameRight = 79;   // the frame's right-hand column
-constexpr std::size_t kCentredMax = 76;
-constexpr std::int16_t kFallbackRows = 24;
+// The frame spans columns 1 to 79; inside it, columns 2 to 78.
+constexpr int kFrameRight = kFrameRightColumn;
+constexpr int kFrameInside = kFrameRight - 2;
+// A centred text never reaches the frame's sides.
+constexpr std::size_t kCentredMax = kFrameInside - 1;
+constexpr int kCentreColumn = kScreenColumns / 2;
 
 // The time of day in tenths of a second, rounded and reduced to 0-999: only its
 // changes matter.
@@ -46,7 +48,7 @@ DisplayProbe Screen::probeDisplay() {
 }
 
 void Screen::setupScreen() {
-  applyColour(7, 0);
+  applyColour(kFramePair.foreground, kFramePair.background);
   DisplayProbe probe = probeDisplay();
   ScreenRows = probe.rows < 2 ? kFallbackRows : probe.rows;
 
@@ -73,9 +75,7 @@ void Screen::setupScreen() {
     if (text.empty()) {
       continue;
     }
-    StatusLine = text;
-    terminal_.moveToRow(line + 1);
-    printCentred();
+    printCentred(static_cast<std::int16_t>(line + 1), text);
     separatorRow = line + 2;
   }
   if (separatorRow != 0) {
@@ -84,13 +84,12 @@ void Screen::setupScreen() {
   }
 }
 
-void Screen::printCentred() {
-  if (StatusLine.size() > kCentredMax) {
-    StatusLine.resize(kCentredMax);
-  }
-  const int length = static_cast<int>(StatusLine.size());
-  terminal_.moveToColumn(40 - length / 2);
-  terminal_.writeText(StatusLine);
+void Screen::printCentred(std::int16_t row, std::string_view text) {
+  text = text.substr(0, kCentredMax);
+  const int length = static_cast<int>(text.size());
+  terminal_.moveToRow(row);
+  terminal_.moveToColumn(kCentreColumn - length / 2);
+  terminal_.writeText(text);
 }
 
 void Screen::applyColour(std::int16_t foreground, std::int16_t background) {

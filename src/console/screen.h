@@ -1,14 +1,17 @@
 // The framed status screen of the run: probing the display, drawing the frame and
 // banner, centred status lines, colour requests adapted to monochrome and colour
 // displays, blanking rows inside the frame, and the timed pause that a key cuts
-// short. The driver, the board configuration reader and the failure reports use it;
-// it keeps no state beyond StatusLine, BannerLines and ScreenRows.
+// short. The driver, the board configuration reader's phase and the failure reports
+// use it; it keeps no state beyond BannerLines and ScreenRows: what it showed is on
+// the screen alone.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "console/screen_layout.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/terminal.h"
@@ -23,8 +26,9 @@ class Screen {
   DisplayProbe probeDisplay();
   // Sets ScreenRows and draws the frame, the banner lines and the separator.
   void setupScreen();
-  // Shows StatusLine centred on the cursor's row (cut to 76 characters in place).
-  void printCentred();
+  // Shows the status line `text` centred on row `row` in the colour in force, cut to
+  // its first 76 characters; the rest of the row is left as it was.
+  void printCentred(std::int16_t row, std::string_view text);
   // Adapts the pair to the display and makes it the current colour.
   void applyColour(std::int16_t foreground, std::int16_t background);
   // Writes 77 blanks at columns 2-78 of rows first..last.
@@ -38,7 +42,6 @@ class Screen {
 
   Terminal& terminal() { return terminal_; }
 
-  std::string StatusLine;
   std::array<std::string, 3> BannerLines;
   std::int16_t ScreenRows = 24;
 

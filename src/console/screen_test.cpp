@@ -52,7 +52,6 @@ TEST(SetupScreen, DrawsTheFrameAndTheBannerFromColumn13) {
   EXPECT_EQ(f.grid.rowText(2, 2, 12), std::string(11, ' '));
   EXPECT_EQ(f.grid.rowText(3, 36, 43), " second ");
   EXPECT_EQ(f.grid.rowText(4, 37, 43), " third ");
-  EXPECT_EQ(f.screen.StatusLine, " third ");
   EXPECT_EQ(f.grid.windowTop(), 1);
   EXPECT_EQ(f.grid.windowBottom(), 24);
 }
@@ -128,9 +127,8 @@ TEST(PrintCentred, StartsAtColumn40LessHalfTheLength) {
   const std::pair<int, int> cases[] = {{1, 40}, {2, 39}, {3, 39}, {55, 13}, {56, 12}, {76, 2}};
   for (auto [length, column] : cases) {
     ScreenFixture f;
-    f.grid.moveTo(7, 70);
-    f.screen.StatusLine = std::string(static_cast<std::size_t>(length), 'x');
-    f.screen.printCentred();
+    f.grid.moveTo(9, 70);
+    f.screen.printCentred(7, std::string(static_cast<std::size_t>(length), 'x'));
     const std::string row = f.grid.rowText(7);
     EXPECT_EQ(row.find('x'), static_cast<std::size_t>(column - 1)) << "length " << length;
     EXPECT_EQ(row.find_last_of('x'), static_cast<std::size_t>(column + length - 2))
@@ -138,7 +136,7 @@ TEST(PrintCentred, StartsAtColumn40LessHalfTheLength) {
   }
 }
 
-TEST(PrintCentred, CutsALongLineTo76InPlaceAndKeepsTheFrame) {
+TEST(PrintCentred, CutsALongLineTo76AndKeepsTheFrame) {
   ScreenFixture f;
   f.screen.BannerLines = {"", "", ""};
   f.screen.setupScreen();
@@ -146,10 +144,7 @@ TEST(PrintCentred, CutsALongLineTo76InPlaceAndKeepsTheFrame) {
   for (int i = 0; i < 80; ++i) {
     eighty.push_back(static_cast<char>('A' + i % 26));
   }
-  f.grid.moveToRow(9);
-  f.screen.StatusLine = eighty;
-  f.screen.printCentred();
-  EXPECT_EQ(f.screen.StatusLine, eighty.substr(0, 76));
+  f.screen.printCentred(9, eighty);
   EXPECT_EQ(f.grid.rowText(9, 2, 77), eighty.substr(0, 76));
   EXPECT_EQ(f.grid.cell(9, 78).character, ' ');
   EXPECT_EQ(f.grid.cell(9, 1).character, 0xBA);
@@ -160,9 +155,8 @@ TEST(PrintCentred, EmptyLineMovesToColumn40AndWritesNothing) {
   ScreenFixture f;
   f.grid.moveTo(7, 1);
   f.grid.writeText(std::string(80, '#'));
-  f.grid.moveTo(7, 5);
-  f.screen.StatusLine.clear();
-  f.screen.printCentred();
+  f.grid.moveTo(9, 5);
+  f.screen.printCentred(7, "");
   EXPECT_EQ(f.grid.rowText(7), std::string(80, '#'));
   EXPECT_EQ(f.grid.cursorRow(), 7);
   EXPECT_EQ(f.grid.cursorColumn(), 40);
@@ -172,9 +166,7 @@ TEST(PrintCentred, LeavesTheRestOfTheRowAsItWas) {
   ScreenFixture f;
   f.grid.moveTo(7, 1);
   f.grid.writeText(std::string(80, '#'));
-  f.grid.moveToRow(7);
-  f.screen.StatusLine = "abcd";
-  f.screen.printCentred();
+  f.screen.printCentred(7, "abcd");
   EXPECT_EQ(f.grid.rowText(7), std::string(37, '#') + "abcd" + std::string(39, '#'));
 }
 

@@ -19,6 +19,7 @@
 #include "console/report.h"
 #include "driver/driver.h"
 #include "driver/failure_reason.h"
+#include "driver/phases.h"
 #include "fileio/dos_names.h"
 #include "fileio/file_services.h"
 #include "fileio/text_files.h"
@@ -84,9 +85,7 @@ class BoardCheck {
 
   int run(std::ostream& out, const CheckOptions& options) {
     locateInputFiles();
-    readBoard();
-    readConfiguration();
-    readDescriptions();
+    readInputFiles();
     checkHeaderFiles();
     checkDisplayFiles();
     std::vector<std::string> plan = makePlan(options);
@@ -145,41 +144,78 @@ class BoardCheck {
   }
 
   std::string configWhere() const {
-    return configPath_.empty() ? std::string("AREALIST.CFG") : configPath_;
+    return paths_.ConfigFilePath.empty() ? std::string("AREALIST.CFG") : paths_.ConfigFilePath;
   }
 
   // Each file is looked for, also when one before it was not found.
   void locateInputFiles() {
-    locate("AREALIST.CFG", configPath_);
-    locate("MAKEWILD.DAT", boardPath_);
-    locate("CONFDESC.DAT", descriptionPath_);
-  }
-  void locate(const std::string& name, std::string& path) {
-    step(name, 0, "ERROR locating " + name,
-         [&] { path = locateKeptInputFile(services_, files_, textFiles_, name); });
+    for (const InputFileName& input : kInputFiles) {
+      std::string& path = paths_.pathOf(input.file);
+      step(input.name, 0, locatingContext(input.name),
+           [&] { path = locateKeptInputFile(services_, files_, textFiles_, input.name); });
+    }
   }
 
-  void readBoard() {
-    if (boardPath_.empty()) {
-      return;
+  // The files found, read by the run's own reading phases in their order, each in
+  // the phase's context; AREALIST.CFG read on past its format errors.
+  void readInputFiles() {
+    ReadingParts parts{services_,        textFiles_, store_,  paths_, board_,
+                       boardFileHandle_, config_,    &trace_, {}};
+    for (const ReadingPhase& phase : kReadingPhases) {
+      if (!readyToRead(phase.file)) {
+        continue;
+      }
+      const bool read =
+          step(paths_.pathOf(phase.file), 0, phase.errorContext, [&] { phase.work(parts); });
+      switch (phase.file) {
+        case InputFile::kBoard:
+          boardRead_ = read;
+          break;
+        case InputFile::kConfiguration:
+          configRead_ = read;
+          checkConfiguration();
+          break;
+        case InputFile::kDescriptions:
+          descriptionsRead_ = read;
+          if (descriptionsRead_ && configRead_) {
+            addWarnings(checkIncludesAgainstBoard(trace_, config_, board_.MaxConference,
+                                                  [this](int n) { return named(n); }));
+          }
+          break;
+      }
     }
-    boardRead_ = step(boardPath_, 0, "ERROR reading MAKEWILD.DAT", [&] {
-      std::int16_t handle = 0;
-      board_ = readBoardConfiguration(services_, boardPath_, handle);
-      closeBoardConfiguration(services_, boardPath_, board_, handle);
+  }
+
+  // Whether `file` was found and what its reading needs is there: CONFDESC.DAT needs
+  // the board's highest conference and the store set up as a run sets it up.
+  bool readyToRead(InputFile file) {
+    if (paths_.pathOf(file).empty()) {
+      return false;
+    }
+    return file != InputFile::kDescriptions || (boardRead_ && setUpStore());
+  }
+
+  bool setUpStore() {
+    std::int32_t budget = 0;
+    if (!setStoreMemoryAside(memory_, budget)) {
+      addError("arealist", 0, "the memory pool did not give the conference store's memory back");
+      return false;
+    }
+    return step("arealist", 0, {}, [&] {
+      std::int16_t eCode = 0;
+      store_.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, eCode);
+      if (eCode > 0) {
+        failWithECode(eCode);
+      }
     });
   }
 
-  void readConfiguration() {
-    if (configPath_.empty()) {
-      return;
-    }
-    configRead_ = step(configPath_, 0, "ERROR reading AREALIST.CFG",
-                       [&] { readConfigurationFile(textFiles_, configPath_, config_, &trace_); });
+  // What the reading of AREALIST.CFG noted, as findings.
+  void checkConfiguration() {
     // Every format error, each where it stands; the checks below pass over the slots
     // of the malformed lines, and the others are checked as a run would take them.
     for (const ConfigFormatError& error : trace_.formatErrors) {
-      addError(configPath_, error.lineNumber,
+      addError(paths_.ConfigFilePath, error.lineNumber,
                formatErrorText(error, &error == &trace_.formatErrors[0]));
     }
     configSound_ = configRead_ && trace_.formatErrors.empty();
@@ -201,35 +237,6 @@ class BoardCheck {
 
   bool soundOutput(std::int16_t k) const { return malformedOutputs_.count(k) == 0; }
   bool soundGroup(std::int16_t g) const { return malformedGroups_.count(g) == 0; }
-
-  // The store set up as a run sets it up, then CONFDESC.DAT read into it.
-  void readDescriptions() {
-    if (descriptionPath_.empty() || !boardRead_) {
-      return;
-    }
-    std::int32_t budget = 0;
-    if (!setStoreMemoryAside(memory_, budget)) {
-      addError("arealist", 0, "the memory pool did not give the conference store's memory back");
-      return;
-    }
-    if (!step("arealist", 0, {}, [&] {
-          std::int16_t eCode = 0;
-          store_.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, eCode);
-          if (eCode > 0) {
-            failWithECode(eCode);
-          }
-        })) {
-      return;
-    }
-    descriptionsRead_ = step(descriptionPath_, 0, "ERROR reading CONFDESC.DAT", [&] {
-      readConferenceDescriptions(services_, store_, descriptionPath_, board_.MaxConference,
-                                 board_.InputAccessMode);
-    });
-    if (descriptionsRead_ && configRead_) {
-      addWarnings(checkIncludesAgainstBoard(trace_, config_, board_.MaxConference,
-                                            [this](int n) { return named(n); }));
-    }
-  }
 
   bool named(int conference) {
     std::string line(static_cast<std::size_t>(kConferenceLineLength), ' ');
@@ -275,7 +282,7 @@ class BoardCheck {
       if (firstPath.empty()) {
         firstPath = output.path;
       }
-      const std::string context = "ERROR writing " + output.path;
+      const std::string context = writingContext(output.path);
       std::string top;
       step(configWhere(), outputLines_[k], context,
            [&] { top = topHeaderFile(services_, isRipPath(output.path)); });
@@ -291,10 +298,10 @@ class BoardCheck {
       const std::string name = "AREALIST." + letter;
       const int line = groupLines_[g];
       // The writer copies it into every display file; the first one meets a failure.
-      const std::string context = firstPath.empty() ? std::string() : "ERROR writing " + firstPath;
+      const std::string context = firstPath.empty() ? std::string() : writingContext(firstPath);
       if (!headerThere(name, line, context)) {
         missingHeaders_.insert(g);
-        addWarning(line, "\"/HEADER=" + letter + "\" names " + name +
+        addWarning(line, "\"" + std::string(kHeaderOption) + letter + "\" names " + name +
                              ", which is not in the working directory; the group is listed "
                              "without it");
       } else if (!firstPath.empty()) {
@@ -327,7 +334,7 @@ class BoardCheck {
                              "): it is written twice, and the later one stays");
         continue;
       }
-      step(configWhere(), line, "ERROR writing " + output.path,
+      step(configWhere(), line, writingContext(output.path),
            [&] { textFiles_.checkOutput(output.path); });
     }
   }
@@ -444,10 +451,9 @@ class BoardCheck {
   MemoryPool& memory_;
   RecordStore store_;
 
-  std::string configPath_;
-  std::string boardPath_;
-  std::string descriptionPath_;
+  InputFilePaths paths_;
   BoardConfiguration board_;
+  std::int16_t boardFileHandle_ = 0;
   Configuration config_;
   ConfigurationTrace trace_;
   bool boardRead_ = false;

@@ -13,30 +13,10 @@ namespace arealist {
 
 namespace {
 
-// All but this much of the free pool goes to the store.
-constexpr std::int32_t kProgramReserve = 65536;
-// The pool gives back this much more than the budget.
-constexpr std::int32_t kShrinkExtra = 16;
-
-constexpr std::int16_t kBoardRow = 8;
-constexpr std::int16_t kConfigRow = 9;
-constexpr std::int16_t kDescriptionRow = 10;
-constexpr std::int16_t kFirstOutputRow = 11;  // + CurrentOutput
-constexpr std::int16_t kCompletionRow = 13;   // + OutputCount
-
-// The colour pairs of a running phase and of a finished one.
-constexpr std::int16_t kActiveForeground = 15;
-constexpr std::int16_t kDoneForeground = 11;
-// The colour the screen is cleared in.
-constexpr std::int16_t kBlankForeground = 7;
-
-void showPhaseRow(RunState& state, std::int16_t row, std::int16_t foreground,
-                  const std::string& text) {
+void showPhaseRow(RunState& state, std::int16_t row, ColourPair pair, const std::string& text) {
   Screen& screen = state.screen;
-  screen.terminal().moveToRow(row);
-  screen.applyColour(foreground, 0);
-  screen.StatusLine = text;
-  screen.printCentred();
+  screen.applyColour(pair.foreground, pair.background);
+  screen.printCentred(row, text);
 }
 
 const std::string& outputPath(const RunState& state, std::int16_t file) {
@@ -44,7 +24,7 @@ const std::string& outputPath(const RunState& state, std::int16_t file) {
 }
 
 std::int16_t writingRow(std::int16_t file) {
-  return static_cast<std::int16_t>(kFirstOutputRow + file);
+  return static_cast<std::int16_t>(kFirstWritingRow + file);
 }
 
 // Shows the "Writing:" rows as they stood when the writing of display file `file`
@@ -54,11 +34,11 @@ std::int16_t writingRow(std::int16_t file) {
 void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
   try {
     if (state.CurrentOutput > file) {
-      state.screen.applyColour(kBlankForeground, 0);
+      state.screen.applyColour(kFramePair.foreground, kFramePair.background);
       state.screen.blankRows(writingRow(static_cast<std::int16_t>(file + 1)),
                              writingRow(std::min(state.CurrentOutput, state.Config.OutputCount)));
     }
-    showPhaseRow(state, writingRow(file), kActiveForeground, "Writing: " + outputPath(state, file));
+    showPhaseRow(state, writingRow(file), kActivePair, writingLabel(outputPath(state, file)));
   } catch (const std::exception&) {
   }
 }
@@ -66,9 +46,9 @@ void showWritingEndedAt(RunState& state, std::int16_t file) noexcept {
 // Shows the phase's row, runs it, and repaints the row once it is done.
 template <class Work>
 void runPhase(RunState& state, std::int16_t row, const std::string& text, Work&& work) {
-  showPhaseRow(state, row, kActiveForeground, text);
+  showPhaseRow(state, row, kActivePair, text);
   work();
-  showPhaseRow(state, row, kDoneForeground, text);
+  showPhaseRow(state, row, kDonePair, text);
 }
 
 // Shows the start-up memory failure's line; the run then goes to the ending.
@@ -76,23 +56,12 @@ void setmemFailure(RunState& state) {
   Terminal& terminal = state.platform.terminal;
   state.FailureReported = true;
   state.FailureReason = "the memory pool did not give the conference store's memory back as asked";
-  terminal.moveTo(22, 30);
+  terminal.moveTo(kSetmemRow, kSetmemColumn);
   terminal.writeText("Unable to use Setmem");
   terminal.writeLineBreak();
 }
 
 }  // namespace
-
-bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
-  const std::int32_t pool = memory.poolBytes();
-  // A pool no larger than the program's own reserve leaves nothing for the store.
-  if (pool <= kProgramReserve) {
-    return false;
-  }
-  storeBudget = pool - kProgramReserve;
-  const std::int32_t kept = memory.shrinkPool(storeBudget + kShrinkExtra);
-  return kept == pool - storeBudget - kShrinkExtra;
-}
 
 int runProgram(Platform platform, const Phases& phases) {
   // On the heap, as everything large of a run: the stack may be small.
@@ -106,11 +75,18 @@ int runProgram(RunState& state, const Phases& phases) {
   return endProgram(state);
 }
 
+void runWritingPhase(RunState& state, const Phases& phases) {
+  const std::string& path = outputPath(state, state.CurrentOutput);
+  state.ErrorContext = writingContext(path);
+  runPhase(state, writingRow(state.CurrentOutput), writingLabel(path),
+           [&] { phases.writeDisplayFile(state); });
+}
+
 void putWrittenFilesInPlace(RunState& state, const Phases& phases) {
   while (state.textFiles.finishedOutputs() > 0) {
     const std::int16_t file = static_cast<std::int16_t>(state.OutputsInPlace + 1);
     std::string context = std::move(state.ErrorContext);
-    state.ErrorContext = "ERROR writing " + outputPath(state, file);
+    state.ErrorContext = writingContext(outputPath(state, file));
     try {
       phases.putDisplayFileInPlace(state);
     } catch (const std::exception&) {
@@ -155,31 +131,22 @@ void runPhases(RunState& state, const Phases& phases) {
   // Armed before the input files are located: a folder that cannot be listed while
   // they are searched for is reported like any later unexpected failure.
   state.RuntimeHandlerArmed = true;
-  auto locate = [&](const std::string& name) {
-    state.ErrorContext = "ERROR locating " + name;
-    return phases.locateInputFile(state, name);
-  };
-  state.ConfigFilePath = locate("AREALIST.CFG");
-  state.BoardFilePath = locate("MAKEWILD.DAT");
-  state.DescriptionFilePath = locate("CONFDESC.DAT");
+  for (const InputFileName& input : kInputFiles) {
+    state.ErrorContext = locatingContext(input.name);
+    state.pathOf(input.file) = phases.locateInputFile(state, input.name);
+  }
 
-  runPhase(state, kBoardRow, "Reading MAKEWILD.DAT info", [&] {
-    state.ErrorContext = "ERROR reading MAKEWILD.DAT";
-    phases.readBoardConfiguration(state);
-  });
-  runPhase(state, kConfigRow, "Reading AREALIST.CFG info", [&] {
-    state.ErrorContext = "ERROR reading AREALIST.CFG";
-    phases.readConfigurationFile(state);
-  });
-  runPhase(state, kDescriptionRow, "Reading CONFDESC.DAT info",
-           [&] { phases.readConferenceDescriptions(state); });
+  ReadingParts parts = readingPartsOf(state);
+  for (const ReadingPhase& phase : kReadingPhases) {
+    runPhase(state, phase.row, phase.label, [&] {
+      state.ErrorContext = phase.errorContext;
+      phases.readInputFile(phase, parts);
+    });
+  }
 
   for (state.CurrentOutput = 1; state.CurrentOutput <= state.Config.OutputCount;
        ++state.CurrentOutput) {
-    const std::string& path = outputPath(state, state.CurrentOutput);
-    state.ErrorContext = "ERROR writing " + path;
-    runPhase(state, writingRow(state.CurrentOutput), "Writing: " + path,
-             [&] { phases.writeDisplayFile(state); });
+    runWritingPhase(state, phases);
   }
   // Each file's bytes have been on their way to the disk while the files after it
   // were written; they are all put in place now, the first first.
@@ -189,8 +156,7 @@ void runPhases(RunState& state, const Phases& phases) {
   phases.flushDisplayFolders(state);
 
   showPhaseRow(
-      state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount),
-      kActiveForeground,
+      state, static_cast<std::int16_t>(kCompletionRow + state.Config.OutputCount), kActivePair,
       state.Config.OutputCount == 1 ? "Output file is complete" : "Output files are complete");
 }
 

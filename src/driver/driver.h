@@ -15,15 +15,19 @@
 
 namespace arealist {
 
+// Runs a reading phase's own work.
+inline void doReadingPhaseWork(const ReadingPhase& phase, ReadingParts& parts) {
+  phase.work(parts);
+}
+
 // The work of the other rooms that the driver sequences. Each member defaults to the
 // real phase; tests put their own in to drive the screen rows and the failure paths
-// without real files.
+// without real files. The reading phases' rows, texts and contexts are those of
+// kReadingPhases whatever work is put in.
 struct Phases {
   std::function<void(RunState&)> setUpStore = setUpStorePhase;
   std::function<std::string(RunState&, const std::string&)> locateInputFile = locatePhase;
-  std::function<void(RunState&)> readBoardConfiguration = boardConfigurationPhase;
-  std::function<void(RunState&)> readConfigurationFile = configurationFilePhase;
-  std::function<void(RunState&)> readConferenceDescriptions = conferenceDescriptionsPhase;
+  std::function<void(const ReadingPhase&, ReadingParts&)> readInputFile = doReadingPhaseWork;
   std::function<void(RunState&)> writeDisplayFile = displayFilePhase;
   std::function<void(RunState&)> putDisplayFileInPlace = displayInPlacePhase;
   std::function<void(RunState&)> flushDisplayFolders = displayFoldersPhase;
@@ -41,6 +45,11 @@ void startUp(RunState& state, const Phases& phases = Phases{});
 // The screen, the phases with their status rows and the completion line.
 void runPhases(RunState& state, const Phases& phases = Phases{});
 
+// Writes display file CurrentOutput as the run writes it: in its context ("ERROR
+// writing " and its path), its "Writing:" row shown while it is written and repainted
+// once it waits, finished, to be put in place.
+void runWritingPhase(RunState& state, const Phases& phases);
+
 // Puts the display files that wait in place, the first written first. Each is put in
 // place in the context of its own name ("ERROR writing " and its path); the context
 // in force is given back afterwards. When one fails, the screen is made to show what
@@ -52,11 +61,6 @@ void putWrittenFilesInPlace(RunState& state, const Phases& phases);
 // report, since it belongs to work done before). The report then flushes the folders
 // of the files put in place before it is drawn (ending.h).
 void settleDisplayFiles(RunState& state, const Phases& phases);
-
-// Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
-// program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.
-// False when the pool is no larger than the reserve or does not shrink as asked.
-bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget);
 
 // The banner's three lines.
 inline constexpr const char* kBannerLine1 =

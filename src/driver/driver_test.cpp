@@ -65,21 +65,8 @@ struct DriverFixture : testing::FakeConsoleOf<CountingTerminal> {
       located.push_back(name);
       return "C:\\BBS\\" + name;
     };
-    phases.readBoardConfiguration = [this](RunState& s) {
-      record(s, "board", 8);
-      s.MaxConference = 10;
-    };
-    phases.readConfigurationFile = [this](RunState& s) {
-      record(s, "config", 9);
-      s.Config.OutputCount = outputs;
-      for (std::int16_t i = 1; i <= outputs; ++i) {
-        s.Config.OutputSpecs[static_cast<std::size_t>(i)].path =
-            "C:\\BBS\\LIST" + std::to_string(i) + ".BBS";
-      }
-    };
-    phases.readConferenceDescriptions = [this](RunState& s) {
-      s.ErrorContext = "ERROR reading CONFDESC.DAT";
-      record(s, "descriptions", 10);
+    phases.readInputFile = [this](const ReadingPhase& phase, ReadingParts& parts) {
+      fakeRead(phase, parts);
     };
     phases.writeDisplayFile = [this](RunState& s) {
       record(s, "write " + std::to_string(s.CurrentOutput), 11 + s.CurrentOutput);
@@ -89,6 +76,27 @@ struct DriverFixture : testing::FakeConsoleOf<CountingTerminal> {
       contexts.push_back(s.ErrorContext);
       armed.push_back(s.RuntimeHandlerArmed);
     };
+  }
+
+  // A reading phase that notes what it was given and fills what the driver reads back.
+  void fakeRead(const ReadingPhase& phase, ReadingParts& parts) {
+    switch (phase.file) {
+      case InputFile::kBoard:
+        record(state, "board", 8);
+        parts.board.MaxConference = 10;
+        break;
+      case InputFile::kConfiguration:
+        record(state, "config", 9);
+        parts.config.OutputCount = outputs;
+        for (std::int16_t i = 1; i <= outputs; ++i) {
+          parts.config.OutputSpecs[static_cast<std::size_t>(i)].path =
+              "C:\\BBS\\LIST" + std::to_string(i) + ".BBS";
+        }
+        break;
+      case InputFile::kDescriptions:
+        record(state, "descriptions", 10);
+        break;
+    }
   }
 
   // Notes the phase, the context in force and the colour of its row while it runs.
@@ -338,10 +346,14 @@ TEST(RunPhases, AnUnexpectedFailureInAPhaseIsReportedWithItsContext) {
     SCOPED_TRACE(c.phase + ": " + c.traceback);
     DriverFixture f;
     f.outputs = 1;
-    if (c.phase == "config") {
-      f.phases.readConfigurationFile = [&](RunState&) { c.fail(); };
-    } else if (c.phase == "board") {
-      f.phases.readBoardConfiguration = [&](RunState&) { c.fail(); };
+    if (c.phase == "config" || c.phase == "board") {
+      const InputFile failing = c.phase == "config" ? InputFile::kConfiguration : InputFile::kBoard;
+      f.phases.readInputFile = [&, failing](const ReadingPhase& phase, ReadingParts& parts) {
+        if (phase.file == failing) {
+          c.fail();
+        }
+        f.fakeRead(phase, parts);
+      };
     } else {
       f.phases.writeDisplayFile = [&](RunState&) { c.fail(); };
     }
@@ -383,7 +395,7 @@ TEST(RunPhases, AFailureDuringAFailureDisplayEndsTheRunOnce) {
   // The board reader rejects its file, and the alarm of that report fails in turn.
   DriverFixture f;
   f.speaker.fail = true;
-  f.phases.readBoardConfiguration = [](RunState&) {
+  f.phases.readInputFile = [](const ReadingPhase&, ReadingParts&) {
     throw FatalInputFailure("Unable to determine maximum conference number.");
   };
   EXPECT_EQ(f.run(), 1);

@@ -126,7 +126,7 @@ int endProgram(RunState& state) noexcept {
     });
   }
   endingStep([&] { state.services.closeAll(); });
-  std::int16_t rows = 24;
+  std::int16_t rows = kFallbackRows;
   endingStep([&] {
     const std::int16_t probed = screen.probeDisplay().rows;
     if (probed >= 2) {
@@ -134,8 +134,8 @@ int endProgram(RunState& state) noexcept {
     }
   });
   endingStep([&] { terminal.resetWindow(); });
-  endingStep([&] { terminal.moveTo(rows, 79); });
-  endingStep([&] { terminal.setColour(7, 0); });
+  endingStep([&] { terminal.moveTo(rows, kFrameRightColumn); });
+  endingStep([&] { terminal.setColour(kPlainPair.foreground, kPlainPair.background); });
   endingStep([&] { terminal.writeLineBreak(); });
   if (state.Quiet && !state.FailureReported) {
     endingStep([&] { terminal.dropUnwatchedScreen(); });

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/cp437.h"
+#include "base/text.h"
 #include "fileio/dos_names.h"
 #include "fileio/file_services.h"
 #include "host/file_system.h"

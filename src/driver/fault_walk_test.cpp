@@ -269,17 +269,11 @@ Phases markedPhases(std::vector<PhaseMark>& marks, testing::FaultInjectingFileSy
     mark(PhaseKind::kLocate, name);
     return locatePhase(s, name);
   };
-  phases.readBoardConfiguration = [mark](RunState& s) {
-    mark(PhaseKind::kBoard);
-    boardConfigurationPhase(s);
-  };
-  phases.readConfigurationFile = [mark](RunState& s) {
-    mark(PhaseKind::kConfig);
-    configurationFilePhase(s);
-  };
-  phases.readConferenceDescriptions = [mark](RunState& s) {
-    mark(PhaseKind::kDescriptions);
-    conferenceDescriptionsPhase(s);
+  phases.readInputFile = [mark](const ReadingPhase& phase, ReadingParts& parts) {
+    mark(phase.file == InputFile::kBoard           ? PhaseKind::kBoard
+         : phase.file == InputFile::kConfiguration ? PhaseKind::kConfig
+                                                   : PhaseKind::kDescriptions);
+    phase.work(parts);
   };
   phases.writeDisplayFile = [mark](RunState& s) {
     mark(PhaseKind::kWrite, {}, s.CurrentOutput);

@@ -8,12 +8,67 @@
 
 namespace arealist {
 
-namespace {
+std::string locatingContext(const std::string& name) {
+  return "ERROR locating " + name;
+}
 
-// The row of the frame that shows the board's name.
-constexpr int kBoardNameRow = 6;
+std::string writingLabel(const std::string& path) {
+  return "Writing: " + path;
+}
 
-}  // namespace
+std::string writingContext(const std::string& path) {
+  return "ERROR writing " + path;
+}
+
+void readBoardPhase(ReadingParts& parts) {
+  const std::string& path = parts.paths.BoardFilePath;
+  parts.board = readBoardConfiguration(parts.services, path, parts.boardFileHandle);
+  if (parts.showBoardName) {
+    parts.showBoardName(parts.board.BoardName);
+  }
+  closeBoardConfiguration(parts.services, path, parts.board, parts.boardFileHandle);
+}
+
+void readConfigurationPhase(ReadingParts& parts) {
+  readConfigurationFile(parts.textFiles, parts.paths.ConfigFilePath, parts.config, parts.trace);
+}
+
+void readDescriptionsPhase(ReadingParts& parts) {
+  readConferenceDescriptions(parts.services, parts.store, parts.paths.DescriptionFilePath,
+                             parts.board.MaxConference, parts.board.InputAccessMode);
+}
+
+const ReadingPhase& readingPhaseOf(InputFile file) {
+  for (const ReadingPhase& phase : kReadingPhases) {
+    if (phase.file == file) {
+      return phase;
+    }
+  }
+  throw UnexpectedFailure(kErrorMisuse, "no reading phase of that file");
+}
+
+ReadingParts readingPartsOf(RunState& state) {
+  return ReadingParts{
+      state.services,
+      state.textFiles,
+      state.store,
+      state,
+      state,
+      state.BoardFileHandle,
+      state.Config,
+      nullptr,
+      [&state](const std::string& boardName) {
+        // In the colour in force: the active pair of the phase.
+        state.screen.printCentred(kBoardNameRow, boardName);
+      },
+  };
+}
+
+void runReadingPhase(RunState& state, const ReadingPhase& phase) {
+  state.ErrorContext = phase.errorContext;
+  ReadingParts parts = readingPartsOf(state);
+  phase.work(parts);
+}
 
 void setUpStorePhase(RunState& state) {
   state.store.storeControl(kStoreSetUp, state.StoreInUse, state.StoreBudget, state.Element,
@@ -25,32 +80,11 @@ std::string locatePhase(RunState& state, const std::string& name) {
   return locateKeptInputFile(state.services, state.platform.files, state.textFiles, name);
 }
 
-void boardConfigurationPhase(RunState& state) {
-  BoardConfiguration& board = state;
-  board = readBoardConfiguration(state.services, state.BoardFilePath, state.BoardFileHandle);
-  // The name is shown before its highest conference is checked, in the colour in force:
-  // the active pair of this phase.
-  state.screen.terminal().moveToRow(kBoardNameRow);
-  state.screen.StatusLine = state.BoardName;
-  state.screen.printCentred();
-  closeBoardConfiguration(state.services, state.BoardFilePath, board, state.BoardFileHandle);
-}
-
-void configurationFilePhase(RunState& state) {
-  readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
-}
-
-void conferenceDescriptionsPhase(RunState& state) {
-  state.ErrorContext = "ERROR reading CONFDESC.DAT";
-  readConferenceDescriptions(state.services, state.store, state.DescriptionFilePath,
-                             state.MaxConference, state.InputAccessMode);
-}
-
 void displayFilePhase(RunState& state) {
   const OutputSpec& file =
       state.Config.OutputSpecs.at(static_cast<std::size_t>(state.CurrentOutput));
   writeDisplayFile(file, state.Config, state.BoardName, state.MaxConference, state.store,
-                   state.textFiles, state.services, state.displayMemory, state);
+                   state.textFiles, state.services, state.displayMemory);
 }
 
 void displayInPlacePhase(RunState& state) {
@@ -64,7 +98,7 @@ void displayFoldersPhase(RunState& state) {
     // A folder that cannot be flushed is reported in the context of a display file
     // put in place in it.
     if (failure.file().has_value()) {
-      state.ErrorContext = "ERROR writing " + failure.file()->dosName;
+      state.ErrorContext = writingContext(failure.file()->dosName);
     }
     throw;
   }

@@ -61,14 +61,10 @@ struct ReportFixture : testing::FakeConsoleOf<TestTerminal> {
     screen.BannerLines = {" AREALIST ", "", ""};
     screen.setupScreen();
     for (int row = 8; row <= 10; ++row) {
-      grid.moveToRow(row);
       screen.applyColour(15, 0);
-      screen.StatusLine = "phase " + std::to_string(row);
-      screen.printCentred();
+      screen.printCentred(static_cast<std::int16_t>(row), "phase " + std::to_string(row));
     }
-    screen.StatusLine = "Reading CONFDESC.DAT info";
-    grid.moveToRow(10);
-    screen.printCentred();
+    screen.printCentred(10, "Reading CONFDESC.DAT info");
     state.RuntimeHandlerArmed = true;
   }
 
@@ -110,8 +106,9 @@ TEST(ReportRuntimeError, EachKindShowsItsRowsAndPauses) {
       {72, "", "", "", "FAULTY FLOPPY DISK - PLEASE USE ANOTHER", kFifteen, 150, true},
       {73, kWriting, kWriting, "", "", "", 0, false},
       {76, kWriting, kWriting, "", "", "", 0, false},
-      // Without a context the disk display shows the text last shown centred.
-      {76, "", "", "", "Reading CONFDESC.DAT info", "", 0, false},
+      // Without a context the disk display shows no text of its own, and nothing left
+      // from what was shown before.
+      {76, "", "", "", "", "", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("error " + std::to_string(c.number) + " context '" + c.context + "'");

@@ -1,7 +1,7 @@
 // The state of one run. The driver owns it; nothing is freed before the ending. It is
 // made of narrow parts, and each Part is handed only the parts it reads or fills: the
 // board reader fills the BoardConfiguration, the writer reads the Configuration and
-// follows its GroupProgress, and so on. The parts are base classes so that every
+// the ConferenceStore, and so on. The parts are base classes so that every
 // field keeps its own name (state.BoardName, state.MaxConference, ...). The platform
 // arrives as interfaces, so a whole run works against fakes in a test.
 #pragma once
@@ -36,11 +36,30 @@ struct Platform {
   HostFileSystem& files;
 };
 
+// The three input files.
+enum class InputFile { kConfiguration, kBoard, kDescriptions };
+
 // The names by which the input files are opened, as their location gave them.
 struct InputFilePaths {
   std::string ConfigFilePath;
   std::string BoardFilePath;
   std::string DescriptionFilePath;
+
+  std::string& pathOf(InputFile file) { return this->*memberOf(file); }
+  const std::string& pathOf(InputFile file) const { return this->*memberOf(file); }
+
+ private:
+  static std::string InputFilePaths::*memberOf(InputFile file) {
+    switch (file) {
+      case InputFile::kConfiguration:
+        return &InputFilePaths::ConfigFilePath;
+      case InputFile::kBoard:
+        return &InputFilePaths::BoardFilePath;
+      case InputFile::kDescriptions:
+        break;
+    }
+    return &InputFilePaths::DescriptionFilePath;
+  }
 };
 
 // The ConferenceStore's memory and set-up.
@@ -75,12 +94,7 @@ struct EndingState {
   std::string FailureReason;
 };
 
-struct RunState : InputFilePaths,
-                  BoardConfiguration,
-                  StoreSetUp,
-                  GroupProgress,
-                  FailureTexts,
-                  EndingState {
+struct RunState : InputFilePaths, BoardConfiguration, StoreSetUp, FailureTexts, EndingState {
   explicit RunState(Platform platform)
       : platform(platform),
         screen(platform.terminal, platform.keyboard, platform.clock),

@@ -59,36 +59,12 @@ std::pair<std::string_view, std::string_view> splitExtension(std::string_view na
 
 }  // namespace
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string_view withoutNul(const std::string& name) {
   std::string_view view(name);
   if (!view.empty() && view.back() == '\0') {
     view.remove_suffix(1);
   }
   return view;
-}
-
-std::string upperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    c = upperAscii(c);
-  }
-  return result;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperAscii(a[i]) != upperAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool matchesDosPattern(std::string_view pattern, std::string_view name) {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "host/file_system.h"
 
 namespace arealist {
@@ -31,11 +32,6 @@ namespace arealist {
 // A name as the callers pass it: the text without its terminating NUL byte (when it
 // has one).
 std::string_view withoutNul(const std::string& name);
-
-// ASCII a-z to A-Z only, whatever the C library's locale.
-char upperAscii(char c);
-std::string upperAscii(std::string_view text);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether a host file name matches one DOS name component that may hold * and ?,
 // as DOS matches them against a name of base and extension: each of the two is

@@ -105,12 +105,6 @@ TEST_F(DosNamesTest, AnUnboundDriveIsTheHostRoot) {
   EXPECT_EQ(names.resolve("\\TMP\\X").path, "/tmp/x");
 }
 
-TEST(DosNameCase, UpperCaseIsAsciiOnly) {
-  EXPECT_EQ(upperAscii("abc\xe9z{"), "ABC\xe9Z{");
-  EXPECT_TRUE(equalsIgnoringCase("Make.Dat", "MAKE.DAT"));
-  EXPECT_FALSE(equalsIgnoringCase("caf\xe9", "CAF\xc9"));
-}
-
 TEST(DosPattern, MatchesAsDosMatchesBaseAndExtension) {
   struct Case {
     const char* pattern;

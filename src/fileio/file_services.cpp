@@ -358,26 +358,23 @@ void FileServices::fileReadWrite(std::int16_t handle, std::int16_t function, std
     eCode = static_cast<std::int16_t>(256 + kInvalidHandle);
     return;
   }
-  if (function != kReadFunction && function != 1) {
+  if (function != kReadFunction) {
     eCode = kInvalidFunction;
     return;
   }
-  const char* operation = function == kReadFunction ? "read" : "write";
   if (offset != 0) {
     HostResult moved = impl_->host.seek(*host, offset);
     if (!moved.ok()) {
-      eCode = impl_->failedOn(handle, moved.error, operation);
+      eCode = impl_->failedOn(handle, moved.error, "read");
       return;
     }
   }
   auto wanted = static_cast<std::size_t>(count);
   std::size_t done = 0;
   while (done < wanted) {
-    HostValue<std::size_t> moved =
-        function == kReadFunction ? impl_->host.read(*host, buffer.data() + done, wanted - done)
-                                  : impl_->host.write(*host, buffer.data() + done, wanted - done);
+    HostValue<std::size_t> moved = impl_->host.read(*host, buffer.data() + done, wanted - done);
     if (!moved.ok()) {
-      eCode = impl_->failedOn(handle, moved.error, operation);
+      eCode = impl_->failedOn(handle, moved.error, "read");
       return;
     }
     if (moved.value == 0) {

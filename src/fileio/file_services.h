@@ -92,7 +92,8 @@ class FileServices {
   // The file's size; the file position is 0 afterwards.
   void fileSizeRewind(std::int16_t handle, std::int32_t& size, std::int16_t& eCode);
   // Function 0 reads `count` bytes into the start of `buffer` (moving to `offset`
-  // first unless it is 0); `count` comes back as the number read.
+  // first unless it is 0); `count` comes back as the number read. Function 0 is the
+  // only one: any other is refused as DOS refuses an invalid function (257).
   void fileReadWrite(std::int16_t handle, std::int16_t function, std::int32_t offset,
                      std::string& buffer, std::int16_t& count, std::int16_t& eCode);
   // Closes the handle; eCode is the bare DOS error code.

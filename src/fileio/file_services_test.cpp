@@ -313,6 +313,12 @@ TEST_F(FileServicesTest, AccessBitsChooseTheHostIntent) {
   services.fileReadWrite(writeOnly, kReadFunction, 0, buffer, count, eCode);
   EXPECT_EQ(eCode, 256 + 6);
   EXPECT_NE(readOnly, writeOnly);
+  // Reading is the one transfer there is: a write is refused as an invalid function,
+  // and nothing is written.
+  buffer = "w";
+  services.fileReadWrite(writeOnly, 1, 0, buffer, count, eCode);
+  EXPECT_EQ(eCode, 257);
+  EXPECT_EQ(fs.contents("/bbs/wildcat/MAKEWILD.DAT"), std::string(900, 'm'));
 }
 
 TEST_F(FileServicesTest, ReadsContinueWhereTheLastTransferEnded) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failures.h"
+#include "base/text.h"
 #include "fileio/dos_names.h"
 #include "host/file_system.h"
 #include "host/host_errors.h"

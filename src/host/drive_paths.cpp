@@ -1,14 +1,12 @@
 #include "host/drive_paths.h"
 
+#include "base/text.h"
+
 namespace arealist {
 namespace {
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool isLetter(char c) {
@@ -33,25 +31,13 @@ std::string normalised(std::string_view path) {
   return result;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperLetter(a[i]) != upperLetter(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string DrivePaths::driveRoot(char letter, const std::optional<std::string>& bound) const {
   if (bound.has_value() && !bound->empty()) {
     return normalised(*bound);
   }
-  return std::string{upperLetter(letter), ':', '\\'};
+  return std::string{upperAscii(letter), ':', '\\'};
 }
 
 std::string DrivePaths::entryPath(const std::string& directory, std::string_view name) const {
@@ -69,34 +55,22 @@ std::optional<std::vector<std::string>> DrivePaths::namesBelow(const std::string
   std::string below = normalised(path);
   std::string prefix = top.back() == '\\' ? top : top + '\\';
   std::string rest;
-  if (sameIgnoringCase(below, top)) {
+  if (equalsIgnoringCase(below, top)) {
     rest.clear();
   } else if (below.size() > prefix.size() &&
-             sameIgnoringCase(std::string_view(below).substr(0, prefix.size()), prefix)) {
+             equalsIgnoringCase(std::string_view(below).substr(0, prefix.size()), prefix)) {
     rest = below.substr(prefix.size());
   } else {
     return std::nullopt;
   }
-  std::vector<std::string> names;
-  std::size_t begin = 0;
-  while (begin < rest.size()) {
-    std::size_t end = rest.find('\\', begin);
-    if (end == std::string::npos) {
-      end = rest.size();
-    }
-    if (end > begin) {
-      names.push_back(rest.substr(begin, end - begin));
-    }
-    begin = end + 1;
-  }
-  return names;
+  return partsBetween(rest, '\\');
 }
 
 char DrivePaths::currentDrive(const WorkingDirectoryQuery& workingDirectory) const {
   std::optional<std::string> directory = workingDirectory();
   if (directory.has_value() && directory->size() >= 2 && (*directory)[1] == ':' &&
       isLetter((*directory)[0])) {
-    return upperLetter((*directory)[0]);
+    return upperAscii((*directory)[0]);
   }
   return 'C';
 }

@@ -89,7 +89,7 @@ Ecma48Terminal::Ecma48Terminal(const TerminalSetup& setup, TerminalOutput& outpu
                           static_cast<std::uint16_t>(setup.colour ? kColourDisplayBit : 0)}) {}
 
 Ecma48Terminal::~Ecma48Terminal() {
-  finish();
+  finishOnce();
 }
 
 DisplayProbe Ecma48Terminal::probe() {
@@ -302,6 +302,10 @@ void Ecma48Terminal::bell() {
 }
 
 void Ecma48Terminal::finish() {
+  finishOnce();
+}
+
+void Ecma48Terminal::finishOnce() {
   if (finished_) {
     return;
   }

@@ -123,6 +123,8 @@ class Ecma48Terminal : public Terminal {
   const GridTerminal& model() const { return model_; }
 
  private:
+  // What finish() does; the destructor calls it too, never a virtual function.
+  void finishOnce();
   void checkRepaint();
   void putCharacter(unsigned char character);
   void afterLineAdvance(bool scrolled);

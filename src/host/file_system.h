@@ -174,9 +174,10 @@ class HostFileSystem {
   // old one, and its bytes start on their way to the disk without the call waiting for
   // them, so that the caller can go on writing the next file meanwhile. Nothing is in
   // place yet and nothing is promised to be on the disk; the replacement is still
-  // committed or abandoned, and takes no more writes. A host that cannot start the
-  // write-back on its own leaves all of it to the commit. On failure the replacement
-  // is as it was before the call, to be abandoned.
+  // committed or abandoned, and its caller writes no more to it (a host takes a later
+  // write, but nothing promises its bytes reach the disk with the others). A host that
+  // cannot start the write-back on its own leaves all of it to the commit. On failure the
+  // replacement is as it was before the call, to be abandoned.
   virtual HostResult finishReplacement(FileHandle handle) = 0;
   // Puts the bytes written in place of the target, at once and whole, keeping what
   // the host keeps of the old file; they are on the disk when the call returns (the

@@ -1,5 +1,7 @@
 #include "host/slash_paths.h"
 
+#include "base/text.h"
+
 namespace arealist {
 
 std::string SlashPaths::driveRoot(char, const std::optional<std::string>& bound) const {
@@ -28,20 +30,8 @@ std::optional<std::vector<std::string>> SlashPaths::namesBelow(const std::string
   if (path != root && !path.starts_with(prefix)) {
     return std::nullopt;
   }
-  std::vector<std::string> names;
-  std::string rest = path == root ? std::string() : path.substr(prefix.size());
-  std::size_t begin = 0;
-  while (begin < rest.size()) {
-    std::size_t slash = rest.find('/', begin);
-    if (slash == std::string::npos) {
-      slash = rest.size();
-    }
-    if (slash > begin) {
-      names.push_back(rest.substr(begin, slash - begin));
-    }
-    begin = slash + 1;
-  }
-  return names;
+  return partsBetween(
+      path == root ? std::string_view() : std::string_view(path).substr(prefix.size()), '/');
 }
 
 }  // namespace arealist

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/line_geometry.h"
+
 namespace arealist {
 
 // What the display says of itself: its text rows (0 when it cannot tell) and the
@@ -20,7 +22,6 @@ struct DisplayProbe {
 };
 
 inline constexpr std::uint16_t kColourDisplayBit = 128;
-inline constexpr int kScreenColumns = 80;
 
 class Terminal {
  public:

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "base/failures.h"
@@ -80,30 +79,14 @@ using testing::FileCall;
 using testing::ReaderRun;
 using testing::fixture::BoardConfigFile;
 
-// The name as printCentred shows it on row 6: from column 40 - floor(length / 2).
-std::string centredName(ReaderRun& run, std::size_t length) {
-  const int first = 40 - static_cast<int>(length / 2);
-  return length == 0 ? std::string()
-                     : run.terminal.rowText(6, first, first + static_cast<int>(length) - 1);
-}
-
-// Line `row` of the screen's plain rendering.
-std::string plainRow(ReaderRun& run, int row) {
-  std::istringstream lines(run.terminal.renderPlain());
-  std::string line;
-  for (int i = 0; i < row && std::getline(lines, line); ++i) {
-  }
-  return line;
-}
-
 TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Harbour Lights BBS", 250));
-  EXPECT_EQ(run.run(boardConfigurationPhase), std::nullopt);
-  EXPECT_EQ(run.state.BoardName, "Harbour Lights BBS");
-  EXPECT_EQ(run.state.MaxConference, 250);
-  EXPECT_EQ(run.state.InputAccessMode, 66);  // this host's DOS version is 500
-  EXPECT_EQ(run.state.BoardFileHandle, 0);
+  EXPECT_EQ(run.readBoard(), std::nullopt);
+  EXPECT_EQ(run.board.BoardName, "Harbour Lights BBS");
+  EXPECT_EQ(run.board.MaxConference, 250);
+  EXPECT_EQ(run.board.InputAccessMode, 66);  // this host's DOS version is 500
+  EXPECT_EQ(run.boardFileHandle, 0);
   EXPECT_EQ(run.files.openHandles(), 0);
   EXPECT_EQ(run.faults.callsOf(FileCall::kOpen), 1);
   EXPECT_EQ(run.faults.callsOf(FileCall::kRead), 1);  // the 812 bytes in one request
@@ -111,50 +94,21 @@ TEST(ReadBoardConfiguration, ReadsNameAndHighestConferenceAndClosesTheFile) {
 
 TEST(ReadBoardConfiguration, NameLengthsUpToThirty) {
   const std::string thirtyOne = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
-  struct Case {
-    std::uint8_t length;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {0, ""},
-      {25, thirtyOne.substr(0, 25)},
-      {26, thirtyOne.substr(0, 26)},
-      {30, thirtyOne.substr(0, 30)},
-      {31, ""},
-  };
-  for (const Case& c : cases) {
+  for (const testing::BoardNameLength& c : testing::boardNameLengths(thirtyOne)) {
     ReaderRun run;
     BoardConfigFile board(thirtyOne, 5);
     board.nameLength = c.length;
     run.addBoardFile(board);
-    ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt) << "length " << int{c.length};
-    EXPECT_EQ(run.state.BoardName, c.expected) << "length " << int{c.length};
-    EXPECT_EQ(centredName(run, c.expected.size()), c.expected) << "length " << int{c.length};
-    if (c.expected.empty()) {
-      EXPECT_EQ(run.terminal.rowText(6), std::string(80, ' ')) << "length " << int{c.length};
-    }
+    ASSERT_EQ(run.readBoard(), std::nullopt) << "length " << int{c.length};
+    EXPECT_EQ(run.board.BoardName, c.expected) << "length " << int{c.length};
   }
 }
 
 TEST(ReadBoardConfiguration, NameBytesAreTakenUnchanged) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile(std::string("  lower\x01\xB0 ", 10), 1));
-  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
-  EXPECT_EQ(run.state.BoardName, std::string("  lower\x01\xB0 ", 10));
-}
-
-TEST(ReadBoardConfiguration, ShowsTheNameInTheColourInForce) {
-  ReaderRun run;
-  run.addBoardFile(BoardConfigFile("Colours", 1));
-  run.terminal.setColour(14, 1);
-  run.terminal.moveTo(8, 5);
-  ASSERT_EQ(run.run(boardConfigurationPhase), std::nullopt);
-  EXPECT_EQ(centredName(run, 7), "Colours");
-  const Cell& first = run.terminal.cell(6, 37);
-  EXPECT_EQ(first.foreground, 14);
-  EXPECT_EQ(first.background, 1);
-  EXPECT_EQ(run.terminal.foreground(), 14);
-  EXPECT_EQ(run.terminal.background(), 1);
+  ASSERT_EQ(run.readBoard(), std::nullopt);
+  EXPECT_EQ(run.board.BoardName, std::string("  lower\x01\xB0 ", 10));
 }
 
 TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
@@ -166,23 +120,22 @@ TEST(ReadBoardConfiguration, HighestConferenceOneToOneThousand) {
   for (const Case& c : cases) {
     ReaderRun run;
     run.addBoardFile(BoardConfigFile("Board", c.stored));
-    std::optional<int> ended = run.run(boardConfigurationPhase);
+    std::optional<testing::ReaderFailure> failure = run.readBoard();
     if (c.usable) {
-      EXPECT_EQ(ended, std::nullopt) << "stored " << c.stored;
-      EXPECT_EQ(run.state.MaxConference, static_cast<std::int16_t>(c.stored));
-      EXPECT_EQ(run.state.BoardFileHandle, 0);
+      EXPECT_EQ(failure, std::nullopt) << "stored " << c.stored;
+      EXPECT_EQ(run.board.MaxConference, static_cast<std::int16_t>(c.stored));
+      EXPECT_EQ(run.boardFileHandle, 0);
     } else {
-      EXPECT_EQ(ended, 1) << "stored " << c.stored;
-      EXPECT_EQ(run.state.MaxConference, 0) << "stored " << c.stored;
-      EXPECT_EQ(run.state.FailureText, "Unable to determine maximum conference number.");
-      EXPECT_EQ(run.state.BadLine, "");
-      // The reader left the file open; the ending closed it.
-      EXPECT_NE(run.state.BoardFileHandle, 0) << "stored " << c.stored;
+      ASSERT_NE(failure, std::nullopt) << "stored " << c.stored;
+      EXPECT_EQ(run.board.MaxConference, 0) << "stored " << c.stored;
+      EXPECT_EQ(failure->FailureText, "Unable to determine maximum conference number.");
+      EXPECT_EQ(failure->BadLine, "");
+      // The reader left the file open for the ending to close.
+      EXPECT_NE(run.boardFileHandle, 0) << "stored " << c.stored;
       EXPECT_EQ(run.files.openHandles(), 0) << "stored " << c.stored;
     }
-    // The name is on row 6 either way: it is shown before the number is checked. (The
-    // plain rendering keeps the rows in place after the ending.)
-    EXPECT_EQ(plainRow(run, 6), std::string(37, ' ') + "Board") << "stored " << c.stored;
+    // The name is read either way, before the number is checked.
+    EXPECT_EQ(run.board.BoardName, "Board") << "stored " << c.stored;
   }
 }
 
@@ -212,10 +165,10 @@ TEST(ReadBoardConfiguration, FileSizesAroundTheEightHundredTwelveBytes) {
     board.size = c.size;
     board.filler = '\x07';
     run.addBoardFile(board);
-    std::optional<int> ended = run.run(boardConfigurationPhase);
-    EXPECT_EQ(ended, c.highest != 0 ? std::nullopt : std::optional<int>(1)) << c.what;
-    EXPECT_EQ(run.state.BoardName, c.name) << c.what;
-    EXPECT_EQ(run.state.MaxConference, c.highest) << c.what;
+    std::optional<testing::ReaderFailure> failure = run.readBoard();
+    EXPECT_EQ(failure.has_value(), c.highest == 0) << c.what;
+    EXPECT_EQ(run.board.BoardName, c.name) << c.what;
+    EXPECT_EQ(run.board.MaxConference, c.highest) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
 }
@@ -242,26 +195,29 @@ TEST(ReadBoardConfiguration, FailingServicesEndTheRunWithTheirECode) {
     if (c.failing) {
       run.faults.failOperation(*c.failing, c.error);
     }
-    EXPECT_EQ(run.run(boardConfigurationPhase), 1) << c.what;
-    EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
+    std::optional<testing::ReaderFailure> failure = run.readBoard();
+    ASSERT_NE(failure, std::nullopt) << c.what;
+    EXPECT_EQ(failure->ECode, c.eCode) << c.what;
     EXPECT_EQ(run.files.openHandles(), 0) << c.what;
   }
 }
 
 TEST(ReadBoardConfiguration, AMissingFileEndsTheRun) {
   ReaderRun run;
-  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
-  EXPECT_EQ(run.state.ECode, 258);
-  EXPECT_EQ(run.state.BoardFileHandle, 0);
+  std::optional<testing::ReaderFailure> failure = run.readBoard();
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->ECode, 258);
+  EXPECT_EQ(run.boardFileHandle, 0);
 }
 
 TEST(ReadBoardConfiguration, AFailingCloseEndsTheRun) {
   ReaderRun run;
   run.addBoardFile(BoardConfigFile("Board", 5));
   run.faults.failOperation(FileCall::kClose, HostError::kIoError);
-  EXPECT_EQ(run.run(boardConfigurationPhase), 1);
-  EXPECT_EQ(run.state.ECode, 287);
-  EXPECT_EQ(run.state.MaxConference, 5);
+  std::optional<testing::ReaderFailure> failure = run.readBoard();
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->ECode, 287);
+  EXPECT_EQ(run.board.MaxConference, 5);
 }
 
 }  // namespace

@@ -17,26 +17,16 @@ using testing::ReaderRun;
 using testing::fixture::ConferenceDescFile;
 using testing::fixture::ConferenceRecord;
 
-// A run that has read MAKEWILD.DAT: MaxConference and the access mode are known.
-ReaderRun& prepared(ReaderRun& run, std::int16_t maxConference) {
-  run.state.MaxConference = maxConference;
-  run.state.InputAccessMode = 66;
-  run.state.ErrorContext = "ERROR reading MAKEWILD.DAT";
-  return run;
-}
-
 std::int16_t elementOf(int conference) {
   return static_cast<std::int16_t>(conference + kConferenceElementBase);
 }
 
 TEST(ReadConferenceDescriptions, PutsOneLinePerNamedConference) {
   ReaderRun run;
-  prepared(run, 4);
   ConferenceDescFile file;
   file.records = {{"Main Board"}, {""}, {"Amateur Radio"}, {"Sysop", 0}, {"Chat"}};
   run.addDescriptionFile(file);
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
-  EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT");
+  EXPECT_EQ(run.readDescriptions(4), std::nullopt);
   EXPECT_EQ(run.element(1000), "Main Board                - # 000");
   EXPECT_EQ(run.element(1001), "");
   EXPECT_EQ(run.element(1002), "Amateur Radio             - # 002");
@@ -65,11 +55,10 @@ TEST(ReadConferenceDescriptions, NameLengthsOneToTwentyFive) {
   };
   for (const Case& c : cases) {
     ReaderRun run;
-    prepared(run, 1);
     ConferenceDescFile file;
     file.records = {{""}, {c.name, c.length}};
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << "length " << int{c.length};
+    ASSERT_EQ(run.readDescriptions(1), std::nullopt) << "length " << int{c.length};
     EXPECT_EQ(run.element(1001), c.line) << "length " << int{c.length};
   }
 }
@@ -97,11 +86,10 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
   };
   for (const Case& c : cases) {
     ReaderRun run;
-    prepared(run, c.maxConference);
     ConferenceDescFile file = ConferenceDescFile::numbered(c.records);
     file.size = c.size;
     run.addDescriptionFile(file);
-    ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt) << c.what;
+    ASSERT_EQ(run.readDescriptions(c.maxConference), std::nullopt) << c.what;
     for (int n = 0; n <= std::min(c.records + 1, 1000); ++n) {
       if (n > c.maxConference + 1) {
         break;
@@ -120,10 +108,9 @@ TEST(ReadConferenceDescriptions, ReadsRecordsZeroToMaxConferenceOnly) {
 
 TEST(ReadConferenceDescriptions, ConferenceOneThousandCarriesItsOwnNumber) {
   ReaderRun run;
-  prepared(run, 1000);
   ConferenceDescFile file = ConferenceDescFile::numbered(1001);
   run.addDescriptionFile(file);
-  ASSERT_EQ(run.run(conferenceDescriptionsPhase), std::nullopt);
+  ASSERT_EQ(run.readDescriptions(1000), std::nullopt);
   EXPECT_EQ(run.element(2000), "Conference 1000           - #1000");
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1999), "Conference 0999           - # 999");
@@ -154,16 +141,15 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
   };
   for (const Case& c : cases) {
     ReaderRun run;
-    prepared(run, 120);
     run.addDescriptionFile(ConferenceDescFile::numbered(121), c.mode);
     if (c.failing) {
       run.faults.failOperation(
           *c.failing,
           *c.failing == FileCall::kOpen ? HostError::kAccessDenied : HostError::kIoError, c.nth);
     }
-    EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1) << c.what;
-    EXPECT_EQ(run.state.ECode, c.eCode) << c.what;
-    EXPECT_EQ(run.state.ErrorContext, "ERROR reading CONFDESC.DAT") << c.what;
+    std::optional<testing::ReaderFailure> failure = run.readDescriptions(120);
+    ASSERT_NE(failure, std::nullopt) << c.what;
+    EXPECT_EQ(failure->ECode, c.eCode) << c.what;
     for (int n = 0; n <= 120; ++n) {
       EXPECT_EQ(run.element(elementOf(n)).empty(), n >= c.linesKept)
           << c.what << ", conference " << n;
@@ -173,29 +159,29 @@ TEST(ReadConferenceDescriptions, FailingServicesEndTheRunWithTheirECode) {
 
 TEST(ReadConferenceDescriptions, AMissingFileEndsTheRun) {
   ReaderRun run;
-  prepared(run, 3);
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
-  EXPECT_EQ(run.state.ECode, 258);
+  std::optional<testing::ReaderFailure> failure = run.readDescriptions(3);
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->ECode, 258);
 }
 
 TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
-  testing::RealHostRun run;
+  testing::RealHostReader run;
   std::filesystem::create_directory(run.driveC.path() / "wc30");
   ConferenceDescFile file = ConferenceDescFile::numbered(10);
   file.records[2] = {"Twenty Six Is Too Long For", 26};
   file.size = 5 * 600 + 10;
   testing::fixture::writeFixtureFile(run.driveC.path() / "wc30", "confdesc.dat",
                                      testing::fixture::conferenceDescBytes(file));
-  run.state.DescriptionFilePath = "C:\\WC30\\CONFDESC.DAT";
-  run.state.MaxConference = 7;
-  run.state.InputAccessMode = 66;
-  std::optional<int> ended = testing::runPhaseOn(run.state, conferenceDescriptionsPhase);
-  ASSERT_EQ(ended, std::nullopt) << "ECode " << run.state.ECode;
+  std::optional<testing::ReaderFailure> failure = run.parts.failureOf([&] {
+    readConferenceDescriptions(run.parts.services, run.parts.store, "C:\\WC30\\CONFDESC.DAT", 7,
+                               66);
+  });
+  ASSERT_EQ(failure, std::nullopt) << "ECode " << failure->ECode;
   std::string buffer(40, ' ');
   for (int n = 0; n <= 7; ++n) {
     std::int16_t length = 0;
     std::int16_t eCode = 0;
-    run.state.store.storeGet(length, kConferenceStore, elementOf(n), buffer, eCode);
+    run.parts.store.storeGet(length, kConferenceStore, elementOf(n), buffer, eCode);
     ASSERT_EQ(eCode, 0);
     const bool named = n < 5 && n != 2;
     EXPECT_EQ(length, named ? 33 : 0) << "conference " << n;
@@ -209,10 +195,10 @@ TEST(ReadConferenceDescriptions, ReadsARealFileWhoseNamesOnDiskAreInLowerCase) {
 TEST(ReadConferenceDescriptions, AFullStoreEndsTheRunAndKeepsTheLinesStored) {
   // Room for three 33-character lines after the index of 2001 elements.
   ReaderRun run(10400);
-  prepared(run, 5);
   run.addDescriptionFile(ConferenceDescFile::numbered(6));
-  EXPECT_EQ(run.run(conferenceDescriptionsPhase), 1);
-  EXPECT_EQ(run.state.ECode, 10);
+  std::optional<testing::ReaderFailure> failure = run.readDescriptions(5);
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->ECode, 10);
   EXPECT_EQ(run.element(1000), "Conference 0000           - # 000");
   EXPECT_EQ(run.element(1002), "Conference 0002           - # 002");
   EXPECT_EQ(run.element(1003), "");

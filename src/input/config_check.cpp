@@ -6,12 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "fileio/dos_names.h"
+#include "base/text.h"
 
 namespace arealist {
 namespace {
 
-constexpr std::array<std::string_view, 2> kKeywords = {"OUTFILE", "GROUP"};
 // A key that differs from a keyword by at most this many letters looks meant as it.
 constexpr std::size_t kMisspeltLetters = 2;
 constexpr std::size_t kShortestMisspeltKey = 4;
@@ -27,6 +26,27 @@ std::string quotedText(std::string_view text) {
   quoted += text;
   quoted += '"';
   return quoted;
+}
+
+// A key without its "=".
+std::string_view keyword(std::string_view key) {
+  return key.substr(0, key.size() - 1);
+}
+
+// The options of a kind of line, as a finding names them: "(/COLOR, /CLS)".
+template <std::size_t Count>
+std::string optionList(const std::array<std::string_view, Count>& options) {
+  std::string list = "(";
+  for (std::string_view option : options) {
+    list += list.size() > 1 ? ", " : "";
+    list += option;
+  }
+  return list + ")";
+}
+
+template <std::size_t Count>
+bool isOneOf(std::string_view word, const std::array<std::string_view, Count>& options) {
+  return std::find(options.begin(), options.end(), word) != options.end();
 }
 
 // The blank-separated words of `text`.
@@ -83,21 +103,21 @@ std::optional<std::string> nearMiss(const std::string& line) {
     }
     word += c;
   }
-  for (std::string_view keyword : kKeywords) {
-    if (word == keyword) {
-      return "this line is passed over, not read as " + std::string(keyword) +
-             "=: a blank or tab stands before the key or before \"=\"";
+  for (std::string_view key : kLineKeys) {
+    if (word == keyword(key)) {
+      return "this line is passed over, not read as " + std::string(key) +
+             ": a blank or tab stands before the key or before \"=\"";
     }
   }
   if (word.size() < kShortestMisspeltKey) {
     return std::nullopt;
   }
-  for (std::string_view keyword : kKeywords) {
-    if (editDistance(word, keyword) <= kMisspeltLetters) {
+  for (std::string_view key : kLineKeys) {
+    if (editDistance(word, keyword(key)) <= kMisspeltLetters) {
       std::string written = line.substr(first, equals - first);
       written.erase(written.find_last_not_of(kBlanks) + 1);
       return "this line is passed over: " + quotedText(written + "=") + " is not " +
-             std::string(keyword) + "=";
+             std::string(key);
     }
   }
   return std::nullopt;
@@ -108,7 +128,7 @@ void checkOutputOptions(const ConfigLineRead& line, const OutputSpec& output,
                         std::vector<ConfigFinding>& findings) {
   bool pathEndNamed = false;
   for (std::string_view word : wordsOf(output.optionText)) {
-    if (word == "/COLOR" || word == "/CLS") {
+    if (isOneOf(word, kOutputOptions)) {
       continue;
     }
     std::string text;
@@ -120,10 +140,12 @@ void checkOutputOptions(const ConfigLineRead& line, const OutputSpec& output,
       text = quotedText(word) + " is not an option: the path ends at the first blank, so the " +
              "display file is " + output.path;
     } else if (asksForColour(word) || asksForClearScreen(word)) {
-      text = quotedText(word) + " is not an option of the run (/COLOR, /CLS) but counts as " +
-             (asksForColour(word) ? "/COLOR" : "/CLS");
+      text = quotedText(word) + " is not an option of the run " + optionList(kOutputOptions) +
+             " but counts as " +
+             std::string(asksForColour(word) ? kColourOption : kClearScreenOption);
     } else {
-      text = quotedText(word) + " is not an option of the run (/COLOR, /CLS) and has no effect";
+      text = quotedText(word) + " is not an option of the run " + optionList(kOutputOptions) +
+             " and has no effect";
     }
     findings.push_back({line.number, std::move(text)});
   }
@@ -134,11 +156,13 @@ void checkHeaderOption(const ConfigLineRead& line, std::string_view word, const 
                        const std::string& title, std::vector<ConfigFinding>& findings) {
   if (group.headerLetter.empty()) {
     findings.push_back({line.number, quotedText(word) +
-                                         " names no header file: a letter A to Z must follow "
-                                         "\"/HEADER=\" at once"});
-  } else if (word.size() != std::string_view("/HEADER=X").size()) {
-    findings.push_back({line.number, quotedText(word) + " is read as \"/HEADER=" +
-                                         group.headerLetter + "\" and the rest" + title});
+                                         " names no header file: a letter A to Z must follow " +
+                                         quotedText(kHeaderOption) + " at once"});
+  } else if (word.size() != kHeaderOption.size() + 1) {
+    findings.push_back(
+        {line.number, quotedText(word) + " is read as " +
+                          quotedText(std::string(kHeaderOption) + group.headerLetter) +
+                          " and the rest" + title});
   }
 }
 
@@ -151,27 +175,24 @@ void checkGroupOptions(const ConfigLineRead& line, const GroupSpec& group,
   int sorts = 0;
   int headers = 0;
   int includes = 0;
-  for (std::string_view word :
-       wordsOf(std::string_view(key).substr(std::string_view("GROUP=").size()))) {
+  for (std::string_view word : wordsOf(std::string_view(key).substr(kGroupKey.size()))) {
     if (word.front() != '/') {
       continue;
     }
     int* seen = nullptr;
-    if (word == "/SORT") {
+    if (word == kSortOption) {
       seen = &sorts;
-    } else if (word.starts_with("/INCLUDE=")) {
+    } else if (word.starts_with(kIncludeOption)) {
       seen = &includes;
-    } else if (word.starts_with("/HEADER=")) {
+    } else if (word.starts_with(kHeaderOption)) {
       seen = &headers;
       if (headers == 0) {
         checkHeaderOption(line, word, group, title, findings);
       }
     }
     if (seen == nullptr) {
-      findings.push_back({line.number, quotedText(word) +
-                                           " is not an option of the run (/SORT, /HEADER=, "
-                                           "/INCLUDE=)" +
-                                           title});
+      findings.push_back({line.number, quotedText(word) + " is not an option of the run " +
+                                           optionList(kGroupOptions) + title});
       continue;
     }
     if (++*seen == 2) {

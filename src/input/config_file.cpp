@@ -6,17 +6,12 @@
 #include <utility>
 
 #include "base/failures.h"
+#include "base/text.h"
 #include "input/input_files.h"
 
 namespace arealist {
 
 namespace {
-
-constexpr std::string_view kOutputKeyword = "OUTFILE=";
-constexpr std::string_view kGroupKeyword = "GROUP=";
-constexpr std::string_view kSortOption = "/SORT";
-constexpr std::string_view kHeaderOption = "/HEADER=";
-constexpr std::string_view kIncludeOption = "/INCLUDE=";
 
 // A position that the include list does not hold ("," or "-" absent).
 constexpr std::size_t kAbsent = 9999;
@@ -36,18 +31,6 @@ std::string tooLongCause() {
   return "a line of more than " + std::to_string(kLongestConfigurationLine) + " bytes";
 }
 
-// The key copy: ASCII a-z upper-cased, every other byte (code page 437 letters too)
-// kept, so that it stays as long as the line and positions agree in both.
-std::string keyCopy(std::string_view line) {
-  std::string key(line);
-  for (char& ch : key) {
-    if (ch >= 'a' && ch <= 'z') {
-      ch = static_cast<char>(ch - 'a' + 'A');
-    }
-  }
-  return key;
-}
-
 std::string trimBlanks(std::string_view text) {
   std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) {
@@ -55,10 +38,6 @@ std::string trimBlanks(std::string_view text) {
   }
   std::size_t last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 // The value that the leading decimal digits of `text` form; 0 when it begins with any
@@ -102,7 +81,7 @@ const char* readOutputLine(const std::string& key, Configuration& config) {
   if (config.OutputCount > kMaxOutputs) {
     return kEleventhOutput;
   }
-  std::string path = trimBlanks(std::string_view(key).substr(kOutputKeyword.size()));
+  std::string path = trimBlanks(std::string_view(key).substr(kOutputKey.size()));
   // A drive letter (any character is accepted) and ":\" must begin the path.
   if (path.find(":\\") != 1) {
     return kNoDrive;
@@ -152,26 +131,26 @@ const char* readGroupLine(std::string& line, std::string& key, Configuration& co
     return kNoInclude;
   }
   line.resize(include);
-  settings.title = trimBlanks(std::string_view(line).substr(kGroupKeyword.size()));
+  settings.title = trimBlanks(std::string_view(line).substr(kGroupKey.size()));
   std::string_view includeText = std::string_view(key).substr(include + kIncludeOption.size());
   return includeListFault(includeText, group, config.Includes);
 }
 
 }  // namespace
 
+// A line is read through its key copy, upperAscii(line): ASCII letters upper-cased and
+// every other byte (code page 437 letters too) kept, so that it stays as long as the
+// line and positions agree in both.
+
 ConfigLineKind configLineKind(std::string_view line) {
-  const std::string key = keyCopy(line);
-  if (startsWith(key, kOutputKeyword)) {
+  const std::string key = upperAscii(line);
+  if (key.starts_with(kOutputKey)) {
     return ConfigLineKind::kOutput;
   }
-  if (startsWith(key, kGroupKeyword)) {
+  if (key.starts_with(kGroupKey)) {
     return ConfigLineKind::kGroup;
   }
   return ConfigLineKind::kPassedOver;
-}
-
-Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes) {
-  return includeListFault(text, group, includes) == nullptr ? kFalse : kTrue;
 }
 
 const char* includeListFault(std::string_view text, int group, IncludeTable& includes) {
@@ -267,7 +246,7 @@ std::optional<ConfigFormatError> parseConfigurationLines(
       whole = line;
       cause = tooLongCause();
     } else {
-      std::string key = keyCopy(line);
+      std::string key = upperAscii(line);
       kind = configLineKind(line);
       if (kind == ConfigLineKind::kOutput) {
         fault = readOutputLine(key, config);

@@ -85,11 +85,9 @@ std::optional<ConfigFormatError> parseConfigurationLines(const std::vector<std::
                                                          Configuration& config);
 
 // Marks the conferences that the include list `text` names in column `group` of
-// `includes`. Returns the IncludeError flag: kTrue when the list is malformed (two
-// "-" in one item, an item that begins with "-", a number of more than 3 characters
-// before "," or before "-"), kFalse otherwise. Numbers above 1000 mark nothing.
-Flag parseIncludeList(std::string_view text, int group, IncludeTable& includes);
-// The same; what makes the list malformed, in words, or null when it is not.
+// `includes`. Returns what makes the list malformed, in words (two "-" in one item, an
+// item that begins with "-", a number of more than 3 characters before "," or before
+// "-"), or null when it is not. Numbers above 1000 mark nothing.
 const char* includeListFault(std::string_view text, int group, IncludeTable& includes);
 
 }  // namespace arealist

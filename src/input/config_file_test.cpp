@@ -16,9 +16,7 @@
 #include "base/failures.h"
 #include "input/input_files.h"
 #include "testing/board_fixture.h"
-#include "testing/fake_console.h"
 #include "testing/fake_host_files.h"
-#include "testing/phase_run.h"
 #include "testing/reader_harness.h"
 
 namespace arealist {
@@ -436,24 +434,33 @@ TEST(ConfigurationFile, RandomFilesEndWithinTheTablesOrInAFormatError) {
   }
 }
 
-// The reading through the run state: the file is opened by its DOS name, read line by
-// line and closed.
+// The reading of the file itself: it is opened by its DOS name, read line by line and
+// closed.
 class ConfigurationFileReading : public ::testing::Test {
  protected:
-  RunState& stateOn(HostFileSystem& files) {
-    state_ = std::make_unique<RunState>(console_.platformOn(files));
-    state_->ConfigFilePath = "C:\\BBS\\AREALIST.CFG";
-    state_->ErrorContext = "ERROR reading AREALIST.CFG";
-    return *state_;
-  }
+  static constexpr const char* kConfigFilePath = "C:\\BBS\\AREALIST.CFG";
 
-  testing::FakeConsole console_;
-  // The file systems outlive the run state, whose text files may still hold a file.
+  // The reader's parts on `files`, and empty tables for it to fill.
+  testing::ReaderParts& partsOn(HostFileSystem& files) {
+    parts_ = std::make_unique<testing::ReaderParts>(files, 200000);
+    config_ = std::make_unique<Configuration>();
+    return *parts_;
+  }
+  // AREALIST.CFG read from `files` into config(): what its failure carries, or nothing.
+  std::optional<testing::ReaderFailure> readOn(HostFileSystem& files) {
+    testing::ReaderParts& parts = partsOn(files);
+    return parts.failureOf(
+        [&] { readConfigurationFile(parts.textFiles, kConfigFilePath, *config_); });
+  }
+  Configuration& config() { return *config_; }
+
+  // The file systems outlive the reader's parts, whose text files may still hold a file.
   testing::FakeFileSystem files_;
   std::deque<testing::FakeFileSystem> moreFiles_;
   std::deque<testing::FaultInjectingFileSystem> moreFaults_;
   std::unique_ptr<testing::DriveBoundHost> host_;
-  std::unique_ptr<RunState> state_;
+  std::unique_ptr<testing::ReaderParts> parts_;
+  std::unique_ptr<Configuration> config_;
 };
 
 TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
@@ -482,9 +489,8 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::fixture::writeFixtureFile(root / "bbs", "arealist.cfg", c.bytes);
-    RunState& state = stateOn(*host_);
-    configurationFilePhase(state);
-    const Configuration& config = state.Config;
+    EXPECT_EQ(readOn(*host_), std::nullopt);
+    const Configuration& config = this->config();
     ASSERT_EQ(config.OutputCount, 1);
     EXPECT_EQ(config.OutputSpecs[1].path, "C:\\A.BBS");
     EXPECT_EQ(config.OutputSpecs[1].optionText, " /CLS");
@@ -496,7 +502,6 @@ TEST_F(ConfigurationFileReading, ReadsARealFileWithEveryLineEnd) {
     EXPECT_EQ(markedIn(config.Includes, 1), (std::set<int>{1, 2, 3}));
     EXPECT_EQ(markedIn(config.Includes, 3), (std::set<int>{9}));
     EXPECT_TRUE(markedIn(config.Includes, 4).empty());
-    EXPECT_TRUE(state.BadLine.empty());
   }
 }
 
@@ -506,18 +511,12 @@ TEST_F(ConfigurationFileReading, AFormatErrorEndsTheRunShowingTheLine) {
   files.addFile(
       "/c/BBS/AREALIST.CFG",
       "OUTFILE=C:\\A.BBS\r\nGROUP=Files /SORT /INCLUDE=1,2000-3\r\nGROUP=B /INCLUDE=4\r\n");
-  RunState& state = stateOn(files);
-  ASSERT_NE(testing::runPhaseOn(state, configurationFilePhase), std::nullopt) << "the run went on";
-  EXPECT_EQ(state.FailureText, "AREALIST.CFG contains a format error - check documentation");
-  EXPECT_EQ(state.BadLine, "GROUP=Files  ");
-  // The report as the screen shows it (its rows are those of the fatal report).
-  const std::string screen = console_.terminal.renderPlain();
-  EXPECT_NE(screen.find("ERROR! AREALIST.CFG contains a format error - check documentation"),
-            std::string::npos);
-  EXPECT_NE(screen.find("BAD LINE: GROUP=Files\n"), std::string::npos);
-  EXPECT_EQ(state.ErrorContext, "ERROR reading AREALIST.CFG");
-  EXPECT_EQ(state.Config.OutputCount, 1);
-  EXPECT_EQ(state.Config.GroupCount, 1);
+  std::optional<testing::ReaderFailure> failure = readOn(files);
+  ASSERT_NE(failure, std::nullopt) << "the run went on";
+  EXPECT_EQ(failure->FailureText, "AREALIST.CFG contains a format error - check documentation");
+  EXPECT_EQ(failure->BadLine, "GROUP=Files  ");
+  EXPECT_EQ(config().OutputCount, 1);
+  EXPECT_EQ(config().GroupCount, 1);
   EXPECT_EQ(files.openHandles(), 0);
 }
 
@@ -549,12 +548,12 @@ TEST_F(ConfigurationFileReading, ALineLongerThanTheBoundIsAFormatError) {
     testing::FaultInjectingFileSystem& faults = moreFaults_.emplace_back(files);
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
-    RunState& state = stateOn(faults);
-    std::optional<int> ended = testing::runPhaseOn(state, configurationFilePhase);
-    EXPECT_EQ(ended.has_value(), !c.badLine.empty());
-    EXPECT_EQ(state.BadLine, c.badLine);
+    std::optional<testing::ReaderFailure> failure = readOn(faults);
+    EXPECT_EQ(failure.has_value(), !c.badLine.empty());
     if (!c.badLine.empty()) {
-      EXPECT_EQ(state.FailureText, kConfigFormatErrorText);
+      ASSERT_NE(failure, std::nullopt);
+      EXPECT_EQ(failure->BadLine, c.badLine);
+      EXPECT_EQ(failure->FailureText, kConfigFormatErrorText);
     }
     // No more of the file is read than the buffer that holds the bound.
     EXPECT_LE(faults.callsOf(testing::FileCall::kRead), 2);
@@ -590,25 +589,25 @@ TEST_F(ConfigurationFileReading, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
     testing::FakeFileSystem& files = moreFiles_.emplace_back();
     files.setEnvironment("AREALIST_DRIVE_C", "/c");
     files.addFile("/c/BBS/AREALIST.CFG", c.bytes);
-    RunState& state = stateOn(files);
+    testing::ReaderParts& parts = partsOn(files);
     try {
-      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
-      EXPECT_EQ(state.Config.GroupCount, 1);
+      readConfigurationFile(parts.textFiles, kConfigFilePath, config());
+      EXPECT_EQ(config().GroupCount, 1);
     } catch (const FatalInputFailure& failure) {
       // A file of the mark alone has no group line: its one line is empty.
       EXPECT_EQ(c.bytes, bom);
       EXPECT_EQ(failure.badLine(), "");
       EXPECT_EQ(failure.place().lineNumber, 1);
     }
-    EXPECT_EQ(state.Config.OutputCount, c.outputCount);
-    state.textFiles.closeAll();
+    EXPECT_EQ(config().OutputCount, c.outputCount);
+    parts.textFiles.closeAll();
     EXPECT_EQ(files.openHandles(), 0);
     // The check's reading, which notes the mark, reads alike.
-    RunState& checked = stateOn(files);
+    testing::ReaderParts& checked = partsOn(files);
     ConfigurationTrace trace;
-    readConfigurationFile(checked.textFiles, checked.ConfigFilePath, checked.Config, &trace);
+    readConfigurationFile(checked.textFiles, kConfigFilePath, config(), &trace);
     EXPECT_EQ(trace.formatErrors.size(), c.bytes == bom ? 1u : 0u);
-    EXPECT_EQ(checked.Config.OutputCount, c.outputCount);
+    EXPECT_EQ(config().OutputCount, c.outputCount);
     checked.textFiles.closeAll();
     EXPECT_EQ(trace.byteOrderMark, c.marked);
     EXPECT_EQ(files.openHandles(), 0);
@@ -642,15 +641,10 @@ TEST_F(ConfigurationFileReading, AFileThatCannotBeReadIsAnUnexpectedFailure) {
     if (c.failing) {
       faults.failOperation(*c.failing, HostError::kIoError);
     }
-    RunState& state = stateOn(faults);
-    try {
-      readConfigurationFile(state.textFiles, state.ConfigFilePath, state.Config);
-      ADD_FAILURE() << "no failure";
-    } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(failure.errorNumber(), c.errorNumber);
-    }
-    EXPECT_TRUE(state.FailureText.empty());
-    state.textFiles.closeAll();
+    std::optional<testing::ReaderFailure> failure = readOn(faults);
+    ASSERT_NE(failure, std::nullopt) << "no failure";
+    EXPECT_EQ(failure->ErrorNumber, c.errorNumber);
+    EXPECT_TRUE(failure->FailureText.empty());
     EXPECT_EQ(files.openHandles(), 0);
   }
 }

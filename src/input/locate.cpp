@@ -3,7 +3,7 @@
 // services. The name handed back is the one the readers open
 // the file by.
 #include "base/failures.h"
-#include "fileio/dos_names.h"
+#include "base/text.h"
 #include "host/file_system.h"
 #include "input/input_files.h"
 

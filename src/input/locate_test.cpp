@@ -24,13 +24,13 @@ struct Located {
 
 Located locate(ReaderRun& run, const std::string& name) {
   Located result;
-  run.state.BadLine = "left over";
-  std::optional<int> ended =
-      run.run([&](RunState& state) { result.name = locatePhase(state, name); });
-  if (ended.has_value()) {
+  std::optional<testing::ReaderFailure> failure = run.parts.failureOf([&] {
+    result.name = locateKeptInputFile(run.parts.services, run.faults, run.parts.textFiles, name);
+  });
+  if (failure.has_value()) {
     EXPECT_FALSE(result.name.has_value());
-    result.failureText = run.state.FailureText;
-    result.badLine = run.state.BadLine;
+    result.failureText = failure->FailureText;
+    result.badLine = failure->BadLine;
   }
   return result;
 }
@@ -209,8 +209,6 @@ TEST(LocateInputFile, TheFirstMissingFileEndsTheRunWithItsMessage) {
   EXPECT_EQ(missing.name, std::nullopt);
   EXPECT_EQ(missing.failureText, "CONFDESC.DAT not found.  Is it in the DOS PATH?");
   EXPECT_EQ(missing.badLine, "");
-  EXPECT_NE(run.terminal.renderPlain().find("CONFDESC.DAT not found.  Is it in the DOS PATH?"),
-            std::string::npos);
 }
 
 // A file that comes into the current directory while the location asks for the

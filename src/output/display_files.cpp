@@ -11,6 +11,7 @@
 
 #include "base/conference_line.h"
 #include "base/cp437.h"
+#include "base/line_geometry.h"
 #include "output/group_selection.h"
 #include "output/header_files.h"
 
@@ -23,12 +24,13 @@ constexpr char kSeparator = cp437::kSingleVertical;
 constexpr char kRipField = '\x12';  // DC2
 constexpr char kFormFeed = '\x0C';
 
-constexpr int kScreenWidth = 80;
-constexpr std::size_t kRuleLength = 79;
-// A row's first entry shows 33 characters of its line, the second all 40.
-constexpr std::size_t kFirstEntryWidth = 33;
-constexpr std::size_t kSecondEntryWidth = 40;
-constexpr std::size_t kNameLength = 25;
+// A rule runs across the caller's screen but for its last column.
+constexpr auto kRuleLength = static_cast<std::size_t>(kScreenColumns - 1);
+// A row's first entry shows the ConferenceLine of its selected line, the second all of
+// it; both begin with the name.
+constexpr auto kFirstEntryWidth = static_cast<std::size_t>(kConferenceLineLength);
+constexpr auto kSecondEntryWidth = static_cast<std::size_t>(kSelectedLineLength);
+constexpr auto kNameLength = static_cast<std::size_t>(kConferenceNameWidth);
 
 // The frame around the board name, in colour mode only.
 constexpr std::string_view kFrameOutside = "@07@";
@@ -239,14 +241,13 @@ std::string topHeaderFile(FileServices& services, bool ripMode) {
 }
 
 int centringIndent(int length) {
-  int indent = (kScreenWidth - (length + 2)) / 2;
+  int indent = (kScreenColumns - (length + 2)) / 2;
   return indent < 1 ? 1 : indent;
 }
 
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
-                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
-                      GroupProgress& progress) {
+                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory) {
   // The new file stays beside the old one until it is put in place, after its last
   // line has been finished.
   TextOutput& out = textFiles.createOutput(file.path);
@@ -273,7 +274,6 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
   GroupSelection selection(store);
   EntryRows rows(out, codes, ripMode);
   for (std::int16_t g = 1; g <= config.GroupCount; ++g) {
-    progress.CurrentGroup = g;
     const GroupSpec& group = config.GroupSpecs[static_cast<std::size_t>(g)];
     out.writeLine(rule);
     out.writeLine(
@@ -290,11 +290,10 @@ void writeDisplayFile(const OutputSpec& file, const Configuration& config,
       }
     }
     if (memory.orders.known(g)) {
-      progress.SelectionCount = memory.orders.count(g);
       writeNotedRows(g, memory.orders, rows);
     } else {
-      progress.SelectionCount = selectGroupLines(config, g, maxConference, selection);
-      writeSelectedRows(g, progress.SelectionCount, selection, memory.orders, rows);
+      const std::int16_t selectionCount = selectGroupLines(config, g, maxConference, selection);
+      writeSelectedRows(g, selectionCount, selection, memory.orders, rows);
     }
     rows.flush();
     out.writeLine("");

@@ -30,12 +30,6 @@
 
 namespace arealist {
 
-// The group being written and the number of its lines, as the writer goes.
-struct GroupProgress {
-  std::int16_t CurrentGroup = 0;
-  std::int16_t SelectionCount = 0;
-};
-
 // What the writer keeps from one display file of a run to the next: the order of each
 // group written so far and the header files read so far. The driver owns it for the
 // whole run.
@@ -49,11 +43,10 @@ struct DisplayFileMemory {
 // ConferenceStore of `store` holds. A group not yet in `memory` is selected into the
 // store's working elements, emptied there as it is written, and noted in `memory`.
 // Header files are looked for with `services` and read with `textFiles`, unless
-// `memory` holds them. `progress` follows the groups.
+// `memory` holds them.
 void writeDisplayFile(const OutputSpec& file, const Configuration& config,
                       const std::string& boardName, std::int16_t maxConference, RecordStore& store,
-                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory,
-                      GroupProgress& progress);
+                      TextFiles& textFiles, FileServices& services, DisplayFileMemory& memory);
 
 // Names to `textFiles` every header file a display file may copy (AREALIST.TOP,
 // AREALIST.RIP and AREALIST.A to AREALIST.Z in the current directory): no display file

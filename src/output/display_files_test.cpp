@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/failures.h"
+#include "testing/display_sample.h"
 #include "testing/output_fixture.h"
-#include "testing/phase_run.h"
 
 namespace arealist {
 namespace {
@@ -88,120 +88,32 @@ TEST(CentringIndent, HalvesTheSpaceLeftAndKeepsOneBlank) {
 
 // The board of the worked example: two groups, the second sorted.
 void sampleBoard(OutputRun& run) {
-  run.state.BoardName = "Sample Board";
-  run.state.MaxConference = 10;
-  run.name(0, "Main Board");
-  run.name(1, "Sysop Chat");
-  run.name(2, "Programming");
-  run.name(5, "Zoology");
-  run.name(7, "Astronomy");
-  run.group("Local Areas", {0, 1, 2});
-  run.group("Echo Areas", {5, 7}, true);
+  testing::workedExampleBoard(run.config, run.store, run.boardName, run.maxConference);
 }
 
-const std::vector<std::string> kColourExample = {
-    "@07@" + blanks(33) + "@1F@\xC9" + doubles(14) + "\xBB@07@",
-    "@07@" + blanks(33) + "@1F@\xBA Sample Board \xBA@07@",
-    "@07@" + blanks(33) + "@1F@\xC8" + doubles(14) + "\xBC@07@",
-    " ",
-    "@0C@" + kRule,
-    "@0E@" + blanks(33) + "Local Areas",
-    "@0C@" + kRule,
-    "",
-    "@0B@ Main Board               @0F@ - # 000@0C@ \xB3 "
-    "@0B@ Sysop Chat               @0F@ - # 001       ",
-    "@0B@ Programming              @0F@ - # 002@0C@ \xB3 ",
-    "",
-    "@0C@" + kRule,
-    "@0E@" + blanks(34) + "Echo Areas",
-    "@0C@" + kRule,
-    "",
-    "@0B@ Astronomy                @0F@ - # 007@0C@ \xB3 "
-    "@0B@ Zoology                  @0F@ - # 005       ",
-    "",
-};
-
-const std::vector<std::string> kPlainExample = {
-    blanks(33) + "\xC9" + doubles(14) + "\xBB",
-    blanks(33) + "\xBA Sample Board \xBA",
-    blanks(33) + "\xC8" + doubles(14) + "\xBC",
-    " ",
-    kRule,
-    blanks(33) + "Local Areas",
-    kRule,
-    "",
-    " Main Board                - # 000 \xB3  Sysop Chat                - # 001       ",
-    " Programming               - # 002 \xB3 ",
-    "",
-    kRule,
-    blanks(34) + "Echo Areas",
-    kRule,
-    "",
-    " Astronomy                 - # 007 \xB3  Zoology                   - # 005       ",
-    "",
-};
-
+// The worked example in every layout, byte for byte as tests/expected/worked-example
+// holds it.
 TEST(WriteDisplayFile, WorkedExampleByteForByte) {
   struct Case {
     const char* label;
     const char* file;
     const char* options;
-    const std::vector<std::string>& base;
-    std::map<int, std::string> changed;  // 1-based line number: its content
+    testing::sample::Layout layout;
   } cases[] = {
-      {"colour", "LIST.TXT", "/COLOR", kColourExample, {}},
-      {"plain", "LIST.TXT", "", kPlainExample, {}},
-      {"RIP colour",
-       "LIST.RIP",
-       "/COLOR",
-       kColourExample,
-       {{9,
-         "@0B@ \x12"
-         "3000Main Board               @0F@ - # 000\x12@0C@ \xB3 @0B@\x12"
-         "3001Sysop Chat               @0F@ - # 001       \x12"},
-        {10,
-         "@0B@ \x12"
-         "3002Programming              @0F@ - # 002\x12@0C@ \xB3 "},
-        {16,
-         "@0B@ \x12"
-         "3007Astronomy                @0F@ - # 007\x12@0C@ \xB3 @0B@\x12"
-         "3005Zoology                  @0F@ - # 005       \x12"}}},
-      {"RIP plain",
-       "LIST.RIP",
-       "",
-       kPlainExample,
-       {{9,
-         " \x12"
-         "3000Main Board                - # 000\x12 \xB3 \x12"
-         "3001Sysop Chat                - # 001       \x12"},
-        {10,
-         " \x12"
-         "3002Programming               - # 002\x12 \xB3 "},
-        {16,
-         " \x12"
-         "3007Astronomy                 - # 007\x12 \xB3 \x12"
-         "3005Zoology                   - # 005       \x12"}}},
-      {"/CLS colour",
-       "LIST.TXT",
-       "/COLOR /CLS",
-       kColourExample,
-       {{1, "@CLS@" + kColourExample[0]}}},
-      {"/CLS plain", "LIST.TXT", "/CLS", kPlainExample, {{1, "\x0C" + kPlainExample[0]}}},
+      {"colour", "LIST.TXT", "/COLOR", {true, false, false}},
+      {"plain", "LIST.TXT", "", {false, false, false}},
+      {"RIP colour", "LIST.RIP", "/COLOR", {true, true, false}},
+      {"RIP plain", "LIST.RIP", "", {false, true, false}},
+      {"/CLS colour", "LIST.TXT", "/COLOR /CLS", {true, false, true}},
+      {"/CLS plain", "LIST.TXT", "/CLS", {false, false, true}},
   };
   for (const Case& c : cases) {
     OutputRun run;
     sampleBoard(run);
-    std::vector<std::string> expected = c.base;
-    for (const auto& [line, content] : c.changed) {
-      expected[static_cast<std::size_t>(line - 1)] = content;
-    }
+    const std::string expected = testing::sample::displayBytes(c.layout);
     std::string bytes = run.writeFile(c.file, c.options);
-    EXPECT_EQ(linesOf(bytes), expected) << c.label;
-    std::string joined;
-    for (const std::string& line : expected) {
-      joined += line + "\r\n";
-    }
-    EXPECT_EQ(bytes, joined) << c.label;
+    EXPECT_EQ(linesOf(bytes), linesOf(expected)) << c.label;
+    EXPECT_EQ(bytes, expected) << c.label;
   }
 }
 
@@ -242,13 +154,11 @@ TEST(WriteDisplayFile, EntryRowsForZeroOneAndThreeLines) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected)
         << c.rows.size() << " rows";
-    EXPECT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.conferences.size()));
     // Each entry's element is emptied once written; the conference lines stay.
     for (int e : {1, 2, 3, 1000, 1001, 1002}) {
       std::string buffer(40, ' ');
       std::int16_t length = -1;
-      run.state.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), buffer,
-                               run.state.ECode);
+      run.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), buffer, run.eCode);
       EXPECT_EQ(length, e < 1000 ? 0 : 33) << "element " << e;
     }
   }
@@ -281,7 +191,7 @@ TEST(WriteDisplayFile, BoardNameFrameAndTitleCentring) {
   for (const Case& c : cases) {
     for (bool colour : {true, false}) {
       OutputRun run;
-      run.state.BoardName = c.boardName;
+      run.boardName = c.boardName;
       run.group(c.title, {});
       std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", colour ? "/COLOR" : ""));
       lines.resize(6);
@@ -469,7 +379,7 @@ TEST(WriteDisplayFile, ConferenceOneThousandKeepsItsFourDigits) {
   };
   for (const Case& c : cases) {
     OutputRun run;
-    run.state.MaxConference = 1000;
+    run.maxConference = 1000;
     run.name(0, "Main Board");
     run.name(1000, "Thousand");
     run.group("Only 1000", {1000});
@@ -485,7 +395,7 @@ TEST(WriteDisplayFile, ConferenceOneThousandKeepsItsFourDigits) {
 // sorted (the names run against the numbers), in two display files.
 TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
   OutputRun run;
-  run.state.MaxConference = 1000;
+  run.maxConference = 1000;
   std::vector<int> all;
   for (int n = 0; n <= 1000; ++n) {
     run.name(n, "Name " + std::to_string(5000 - n));
@@ -524,8 +434,8 @@ TEST(WriteDisplayFile, GroupsOfMoreThan999LinesListEveryLine) {
   std::string buffer(40, ' ');
   std::int16_t length = 0;
   for (std::int16_t e = 1; e <= 2000; ++e) {
-    run.state.store.storeGet(length, kConferenceStore, e, buffer, run.state.ECode);
-    ASSERT_EQ(run.state.ECode, 0);
+    run.store.storeGet(length, kConferenceStore, e, buffer, run.eCode);
+    ASSERT_EQ(run.eCode, 0);
     if (e < kConferenceElementBase) {
       ASSERT_EQ(length, 0) << "element " << e;
     } else {
@@ -546,18 +456,18 @@ TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
     std::string name = "Name " + std::to_string(n % 7);
     run.name(n, name);
     all.push_back(n);
-    reference.state.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
-                                   formConferenceLine(name, n), reference.state.ECode);
+    reference.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
+                             formConferenceLine(name, n), reference.eCode);
   }
-  reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
+  reference.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.eCode);
   run.groupOf("Repeated names", all, true);
   std::vector<std::string> lines = linesOf(run.writeFile("LIST.TXT", ""));
   ASSERT_EQ(lines.size(), 4u + 4 + 501 + 1);
   for (int e = 1; e <= 1001; ++e) {
     std::string expected(33, ' ');
     std::int16_t length = 0;
-    reference.state.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), expected,
-                                   reference.state.ECode);
+    reference.store.storeGet(length, kConferenceStore, static_cast<std::int16_t>(e), expected,
+                             reference.eCode);
     const std::string& row = lines[static_cast<std::size_t>(8 + (e - 1) / 2)];
     ASSERT_EQ(row.substr(e % 2 == 1 ? 1 : 38, 33), expected) << "entry " << e;
   }
@@ -568,7 +478,7 @@ TEST(WriteDisplayFile, ALargeSortedGroupWithEqualNamesListsTheStoresOrder) {
 // repeated names (sorted in the working elements), a group in number order and an
 // empty one.
 void repeatedNamesBoard(OutputRun& run) {
-  run.state.MaxConference = 1000;
+  run.maxConference = 1000;
   std::vector<int> all;
   for (int n = 0; n <= 1000; ++n) {
     run.name(n, "Name " + std::to_string(n * 3 % 7));
@@ -601,7 +511,7 @@ TEST(WriteDisplayFile, EveryFileOfARunListsTheGroupsAsTheFirstFileOfARunWould) {
   std::string buffer(40, ' ');
   std::int16_t length = 0;
   for (std::int16_t e = 1; e <= 2000; ++e) {
-    run.state.store.storeGet(length, kConferenceStore, e, buffer, run.state.ECode);
+    run.store.storeGet(length, kConferenceStore, e, buffer, run.eCode);
     ASSERT_EQ(length, e < kConferenceElementBase ? 0 : 33) << "element " << e;
   }
 }
@@ -610,10 +520,9 @@ TEST(WriteDisplayFile, EveryFileOfARunListsTheGroupsAsTheFirstFileOfARunWould) {
 // group is not noted, and every file selects it afresh through the store.
 TEST(WriteDisplayFile, AGroupWhoseLinesShareANumberIsSelectedForEveryFile) {
   OutputRun run;
-  run.state.MaxConference = 10;
+  run.maxConference = 10;
   run.name(7, "Seven");
-  run.state.store.storePut(kConferenceStore, 1005, formConferenceLine("Also Seven", 7),
-                           run.state.ECode);
+  run.store.storePut(kConferenceStore, 1005, formConferenceLine("Also Seven", 7), run.eCode);
   run.name(2, "Two");
   run.group("Seven", {7});
   run.group("Two", {2});
@@ -636,8 +545,8 @@ TEST(WriteDisplayFile, AGroupWhoseLinesShareANumberIsSelectedForEveryFile) {
     ASSERT_GE(lines.size(), 4u) << file;
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), expected) << file;
   }
-  EXPECT_FALSE(run.state.displayMemory.orders.known(1));
-  EXPECT_TRUE(run.state.displayMemory.orders.known(2));
+  EXPECT_FALSE(run.displayMemory.orders.known(1));
+  EXPECT_TRUE(run.displayMemory.orders.known(2));
 }
 
 // How many times the run opened `path`.
@@ -714,7 +623,7 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
   // Three groups of 1001 lines: the file takes several writes.
   auto prepare = [&](OutputRun& run) {
     sampleBoard(run);
-    run.state.MaxConference = 1000;
+    run.maxConference = 1000;
     std::vector<int> all;
     for (int n = 0; n <= 1000; ++n) {
       run.name(n, "Conference " + std::to_string(n));
@@ -758,7 +667,7 @@ TEST(WriteDisplayFile, AFailingWriteFlushOrRenameLeavesTheOldFile) {
     } catch (const UnexpectedFailure& failure) {
       EXPECT_EQ(failure.errorNumber(), f.errorNumber);
     }
-    run.state.textFiles.closeAll();
+    run.textFiles.closeAll();
     EXPECT_EQ(run.disk("LIST.TXT"), oldFile) << static_cast<int>(f.call) << " #" << f.nth;
     EXPECT_EQ(run.files.allPaths(), before) << static_cast<int>(f.call) << " #" << f.nth;
     EXPECT_EQ(run.files.openHandles(), 0);
@@ -779,7 +688,7 @@ TEST(WriteDisplayFile, AHeaderFileThatHasGoneIsErrorNumber53) {
   } catch (const UnexpectedFailure& failure) {
     EXPECT_EQ(failure.errorNumber(), kErrorFileNotFound);
   }
-  run.state.textFiles.closeAll();
+  run.textFiles.closeAll();
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
   EXPECT_EQ(run.files.allPaths(), before);
   EXPECT_EQ(run.files.openHandles(), 0);
@@ -792,21 +701,22 @@ TEST(WriteDisplayFile, AFailingStoreOperationEndsTheRun) {
   // A store with room for the index and 256 bytes of texts: five conference lines
   // and one working copy.
   std::int32_t budget = 10272 + 256;
-  run.state.store.storeControl(kStoreRelease, kConferenceStore, budget, run.state.Element,
-                               run.state.ECode);
-  run.state.store.storeControl(kStoreSetUp, kConferenceStore, budget, run.state.Element,
-                               run.state.ECode);
-  ASSERT_EQ(run.state.ECode, 0);
+  run.store.storeControl(kStoreRelease, kConferenceStore, budget, kHighestElement, run.eCode);
+  run.store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, run.eCode);
+  ASSERT_EQ(run.eCode, 0);
   for (int n = 0; n < 5; ++n) {
     run.name(n, "C" + std::to_string(n));
   }
   run.group("G", {0, 1, 2, 3, 4});
   run.files.addFile("/BBS/LIST.TXT", "old\r\n");
   const int o = run.output("C:\\BBS\\LIST.TXT", "");
-  std::optional<int> ended = testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); });
-  ASSERT_NE(ended, std::nullopt) << "no failure";
-  EXPECT_EQ(*ended, 1);
-  EXPECT_EQ(run.state.ECode, 10);
+  try {
+    run.write(o);
+    ADD_FAILURE() << "no failure";
+  } catch (const ServiceFailure& failure) {
+    EXPECT_EQ(failure.eCode(), 10);
+  }
+  run.textFiles.closeAll();
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
 }
 
@@ -818,25 +728,9 @@ TEST(WriteDisplayFile, AHeaderFileFoundButUnreadableStopsTheFile) {
   run.files.addDirectory("/BBS/AREALIST.TOP");
   std::vector<std::string> before = run.files.allPaths();
   EXPECT_THROW(run.writeFile("LIST.TXT", ""), UnexpectedFailure);
-  run.state.textFiles.closeAll();
+  run.textFiles.closeAll();
   EXPECT_EQ(run.disk("LIST.TXT"), "old\r\n");
   EXPECT_EQ(run.files.allPaths(), before);
-}
-
-// Writes display file `o` as the driver does, inside the run-time failure handler's
-// window, and returns the exit status the run ends with (0: it did not end).
-int writeInsideTheHandler(OutputRun& run, int o) {
-  run.state.RuntimeHandlerArmed = true;
-  return testing::runPhaseOn(run.state, [&](RunState&) { run.write(o); }).value_or(0);
-}
-
-std::string trimmedRow(const OutputRun& run, int row) {
-  std::string text = run.terminal.rowText(row);
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    return "";
-  }
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 const char* const kOldList = "the old list\r\n";
@@ -856,72 +750,7 @@ long topHeaderSearchListing() {
   OutputRun clean;
   clean.write(prepareHeaderBoard(clean));
   EXPECT_NE(clean.disk("LIST.TXT").find("Our own header"), std::string::npos);
-  long listings = 0;
-  bool opened = false;
-  for (const testing::FaultInjectingFileSystem::CallRecord& record : clean.faults.callLog()) {
-    opened = opened || record.call == FileCall::kBeginReplacement;
-    if (record.call == FileCall::kListDirectory) {
-      ++listings;
-      if (opened) {
-        EXPECT_EQ(record.subject, "/BBS");
-        return listings;
-      }
-    }
-  }
-  ADD_FAILURE() << "no header search";
-  return 0;
-}
-
-// A directory that cannot be listed while a header file is looked for: whether the
-// operator's header is there is unknown, so the display file is not written without
-// it. The run ends through the failure report with the number of the host error, and
-// the old file stays as it was.
-TEST(WriteDisplayFile, AHeaderSearchThatCannotListTheDirectoryEndsInTheReport) {
-  const long headerSearch = topHeaderSearchListing();
-  ASSERT_GT(headerSearch, 0);
-  const std::vector<std::string> traceback = {
-      ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<",
-      "Program will terminate in 5 seconds - or strike any key"};
-  struct Case {
-    const char* label;
-    HostError error;  // failing the header search's listing; kNone: the directory may not be read
-    std::vector<std::string> rows;  // rows 21 to 23
-  };
-  const Case cases[] = {
-      {"too many open files",
-       HostError::kTooManyOpenFiles,
-       {"++ TRACEBACK: 67", traceback[0], traceback[1]}},
-      {"I/O error", HostError::kIoError, {"++ TRACEBACK: 57", traceback[0], traceback[1]}},
-      {"access denied",
-       HostError::kAccessDenied,
-       {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
-        "Program will terminate in 15 seconds - or strike any key"}},
-      {"mode 0311",
-       HostError::kNone,
-       {"", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY",
-        "Program will terminate in 15 seconds - or strike any key"}},
-  };
-  for (const Case& c : cases) {
-    OutputRun run;
-    int o = prepareHeaderBoard(run);
-    if (c.error != HostError::kNone) {
-      run.faults.failOperation(FileCall::kListDirectory, c.error, headerSearch);
-    } else {
-      run.files.addDirectory(testing::kOutputBoardDirectory, 0311);
-    }
-    std::vector<std::string> before = run.files.allPaths();
-    EXPECT_EQ(writeInsideTheHandler(run, o), 1) << c.label;
-    EXPECT_EQ(trimmedRow(run, 20), "ERROR writing C:\\BBS\\LIST.TXT") << c.label;
-    EXPECT_EQ(
-        (std::vector<std::string>{trimmedRow(run, 21), trimmedRow(run, 22), trimmedRow(run, 23)}),
-        c.rows)
-        << c.label;
-    EXPECT_EQ(run.speaker.tones.size(), 2u) << c.label;
-    EXPECT_EQ(run.disk("LIST.TXT"), kOldList) << c.label;
-    EXPECT_EQ(run.files.info("/BBS/LIST.TXT")->mode, 0640u) << c.label;
-    EXPECT_EQ(run.files.allPaths(), before) << c.label;
-    EXPECT_EQ(run.files.openHandles(), 0) << c.label;
-  }
+  return testing::headerSearchListing(clean.faults, testing::kOutputBoardDirectory);
 }
 
 // A header search whose directory has gone finds no header file: the frame is written.
@@ -931,7 +760,7 @@ TEST(WriteDisplayFile, AHeaderSearchInAVanishedDirectoryFindsNoHeader) {
   OutputRun run;
   int o = prepareHeaderBoard(run);
   run.faults.failOperation(FileCall::kListDirectory, HostError::kNotFound, headerSearch);
-  EXPECT_EQ(writeInsideTheHandler(run, o), 0);
+  run.write(o);
   std::string bytes = run.disk("LIST.TXT");
   EXPECT_EQ(bytes.find("Our own header"), std::string::npos);
   EXPECT_NE(bytes.find("\xBA Sample Board \xBA"), std::string::npos);

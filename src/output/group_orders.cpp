@@ -49,7 +49,6 @@ void GroupOrders::finish(std::int16_t group) {
     return;
   }
   g.known = true;
-  g.count = static_cast<std::int16_t>(g.order.size());
   // A group in number order needs only to know which numbers it lists.
   if (std::adjacent_find(g.order.begin(), g.order.end(), std::greater_equal<>()) == g.order.end()) {
     g.inNumberOrder = true;

@@ -28,18 +28,17 @@
 #include <vector>
 
 #include "base/config_tables.h"
+#include "base/line_geometry.h"
 
 namespace arealist {
 
 class GroupOrders {
  public:
-  // The length of a selected line: the 33-character ConferenceLine and 7 blanks.
-  static constexpr std::size_t kLineLength = 40;
+  // The length of a selected line.
+  static constexpr auto kLineLength = static_cast<std::size_t>(kSelectedLineLength);
 
   // Whether group `group`'s order is known.
   bool known(std::int16_t group) const { return groups_[slot(group)].known; }
-  // The number of lines of a known group.
-  std::int16_t count(std::int16_t group) const { return groups_[slot(group)].count; }
   // Calls `visit` with each line of a known group in display order: 40 characters.
   template <class Visit>
   void forEachLine(std::int16_t group, Visit&& visit) const {
@@ -74,7 +73,6 @@ class GroupOrders {
     bool known = false;
     bool spoilt = false;
     bool inNumberOrder = false;
-    std::int16_t count = 0;
     // The numbers in display order, unless the group is in number order.
     std::vector<std::uint16_t> order;
     // The numbers of a group in number order.

@@ -19,7 +19,6 @@ std::string selected(const std::string& name, int number) {
 std::vector<std::string> linesOf(const GroupOrders& orders, std::int16_t group) {
   std::vector<std::string> lines;
   orders.forEachLine(group, [&](std::string_view line) { lines.emplace_back(line); });
-  EXPECT_EQ(lines.size(), static_cast<std::size_t>(orders.count(group)));
   return lines;
 }
 
@@ -47,7 +46,7 @@ TEST(GroupOrders, AGroupIsKnownOnceNotedWithItsLinesInTheirOrder) {
   EXPECT_FALSE(orders.known(3));
   EXPECT_EQ(linesOf(orders, 1), byName);
   EXPECT_EQ(linesOf(orders, 2), byNumber);
-  EXPECT_EQ(orders.count(25), 0);
+  EXPECT_TRUE(linesOf(orders, 25).empty());
 }
 
 // A line that cannot be told apart by its number leaves its group unknown, so that

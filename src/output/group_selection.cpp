@@ -10,20 +10,20 @@
 
 #include "base/checked.h"
 #include "base/conference_line.h"
+#include "base/line_geometry.h"
 #include "store/store_sort.h"
 
 namespace arealist {
 
 namespace {
 
-// A selected line: the 33-character ConferenceLine and 7 blanks.
-constexpr std::size_t kSelectedLineLength = 40;
+constexpr auto kLineWidth = static_cast<std::size_t>(kSelectedLineLength);
 // Below this data length an element holds no line.
-constexpr std::int16_t kShortestLine = 25;
+constexpr std::int16_t kShortestLine = kConferenceNameWidth;
 // Sort ascending by the name field, characters 1 to 25.
 constexpr std::int16_t kAscending = 1;
 constexpr std::int16_t kNameKeyStart = 1;
-constexpr std::int16_t kNameKeyLength = 25;
+constexpr std::int16_t kNameKeyLength = kConferenceNameWidth;
 
 // Every store operation of the selection is tested for an ECode above 0.
 void check(std::int16_t eCode) {
@@ -49,8 +49,7 @@ void GroupSelection::readLine(std::int16_t element, std::string& buffer) {
     if (!gatheredOrder_.empty()) {
       index = gatheredOrder_[index];
     }
-    std::string_view line =
-        std::string_view(gathered_).substr(index * kSelectedLineLength, kSelectedLineLength);
+    std::string_view line = std::string_view(gathered_).substr(index * kLineWidth, kLineWidth);
     std::size_t copied = std::min(line.size(), buffer.size());
     std::memcpy(buffer.data(), line.data(), copied);
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied), buffer.end(), ' ');
@@ -118,11 +117,11 @@ bool mayOutgrowTheWorkingElements(const GroupScan& scan) {
 // the selection's store, in that order; returns their count.
 std::int16_t storeLines(GroupSelection& selection, const std::string& lines) {
   std::int16_t count = 0;
-  for (std::size_t at = 0; at < lines.size(); at += kSelectedLineLength) {
+  for (std::size_t at = 0; at < lines.size(); at += kLineWidth) {
     ++count;
     std::int16_t eCode = 0;
-    selection.conferenceStore().storePut(
-        kConferenceStore, count, std::string_view(lines).substr(at, kSelectedLineLength), eCode);
+    selection.conferenceStore().storePut(kConferenceStore, count,
+                                         std::string_view(lines).substr(at, kLineWidth), eCode);
     check(eCode);
   }
   return count;
@@ -139,13 +138,13 @@ struct Selected {
 // each): its own steps, taken over the lines where they stand, so that equal names
 // come out as the store leaves them.
 std::vector<std::uint16_t> orderAsTheStoreSorts(const std::string& lines) {
-  std::vector<std::uint16_t> order(lines.size() / kSelectedLineLength);
+  std::vector<std::uint16_t> order(lines.size() / kLineWidth);
   std::iota(order.begin(), order.end(), std::uint16_t{0});
   const auto* bytes = reinterpret_cast<const std::byte*>(lines.data());
   sortTexts(
       static_cast<std::uint16_t>(order.size()), false, SortKey{kNameKeyStart, kNameKeyLength},
       [&](unsigned x) {
-        return SortText{bytes + order[x - 1] * kSelectedLineLength, kSelectedLineLength};
+        return SortText{bytes + order[x - 1] * kLineWidth, kLineWidth};
       },
       [&](unsigned x, unsigned y) { std::swap(order[x - 1], order[y - 1]); });
   return order;
@@ -157,16 +156,16 @@ std::vector<std::uint16_t> orderAsTheStoreSorts(const std::string& lines) {
 Selected selectGathered(const GroupScan& scan, GroupSelection& selection, bool sortByName) {
   // The lines of the group before go before these are gathered.
   selection.holdIn(GroupSelection::Holding::kConferenceStore);
-  std::string buffer(kSelectedLineLength, ' ');
+  std::string buffer(kLineWidth, ' ');
   std::string lines;
   // Room for a line per conference at once, never more: the lines never outgrow it.
-  lines.reserve(static_cast<std::size_t>(scan.maxConference + 1) * kSelectedLineLength);
+  lines.reserve(static_cast<std::size_t>(scan.maxConference + 1) * kLineWidth);
   for (int n = 0; n <= scan.maxConference; ++n) {
     if (readGroupLine(scan, n, buffer)) {
       lines += buffer;
     }
   }
-  std::size_t count = lines.size() / kSelectedLineLength;
+  std::size_t count = lines.size() / kLineWidth;
   if (count <= static_cast<std::size_t>(kWorkingElements)) {
     return {storeLines(selection, lines), sortByName};
   }
@@ -181,7 +180,7 @@ Selected selectGathered(const GroupScan& scan, GroupSelection& selection, bool s
 
 // A group within the working elements, as the lines come; returns their count.
 std::int16_t selectIntoWorkingElements(const GroupScan& scan, GroupSelection& selection) {
-  std::string buffer(kSelectedLineLength, ' ');
+  std::string buffer(kLineWidth, ' ');
   std::int16_t count = 0;
   for (int n = 0; n <= scan.maxConference; ++n) {
     if (!readGroupLine(scan, n, buffer)) {

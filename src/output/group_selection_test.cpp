@@ -55,19 +55,17 @@ using Holding = GroupSelection::Holding;
 
 TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
   OutputRun run;
-  run.state.MaxConference = 30;
+  run.maxConference = 30;
   run.name(3, "Three");
   run.name(7, "Seven");
   run.name(12, "Twelve");
   run.name(20, "Not in the group");
   run.name(40, "Above the highest");
   run.group("G", {12, 3, 7, 9, 40});  // 9 has no name
-  run.state.CurrentGroup = 1;
-  GroupSelection selection(run.state.store);
-  run.select(selection);
-  EXPECT_EQ(run.state.SelectionCount, 3);
+  GroupSelection selection(run.store);
+  EXPECT_EQ(run.select(selection, 1), 3);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
-  EXPECT_EQ(elements(run.state.store, 4),
+  EXPECT_EQ(elements(run.store, 4),
             (std::vector<std::pair<int, std::string>>{{40, lineOf("Three", " - # 003")},
                                                       {40, lineOf("Seven", " - # 007")},
                                                       {40, lineOf("Twelve", " - # 012")},
@@ -78,19 +76,16 @@ TEST(SelectGroupLines, IncludedNamedLinesInNumberOrderWithTheirSevenBlanks) {
 // number; a line whose number cannot be read back is left out of every group.
 TEST(SelectGroupLines, ALineWithoutANumberIsInNoGroup) {
   OutputRun run;
-  run.state.MaxConference = 5;
+  run.maxConference = 5;
   run.name(2, "Two");
   // Conferences 0 and 1 hold lines whose digits are letters or blanks.
-  run.state.store.storePut(kConferenceStore, 1000, lineOf("Letters", " - # 0x1").substr(0, 33),
-                           run.state.ECode);
-  run.state.store.storePut(kConferenceStore, 1001, lineOf("Blanks", " - #    ").substr(0, 33),
-                           run.state.ECode);
+  run.store.storePut(kConferenceStore, 1000, lineOf("Letters", " - # 0x1").substr(0, 33),
+                     run.eCode);
+  run.store.storePut(kConferenceStore, 1001, lineOf("Blanks", " - #    ").substr(0, 33), run.eCode);
   run.group("G", {0, 1, 2});
-  run.state.CurrentGroup = 1;
-  GroupSelection selection(run.state.store);
-  run.select(selection);
-  EXPECT_EQ(run.state.SelectionCount, 1);
-  EXPECT_EQ(elements(run.state.store, 1)[0].second, lineOf("Two", " - # 002"));
+  GroupSelection selection(run.store);
+  EXPECT_EQ(run.select(selection, 1), 1);
+  EXPECT_EQ(elements(run.store, 1)[0].second, lineOf("Two", " - # 002"));
 }
 
 TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
@@ -117,13 +112,12 @@ TEST(SelectGroupLines, SortsOnlyForTheTrueFlagWithTheStoresOwnSort) {
     run.name(6, "Same");
     run.name(7, "Same");
     int g = run.group("G", c.conferences);
-    run.state.Config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
-    run.state.CurrentGroup = static_cast<std::int16_t>(g);
-    GroupSelection selection(run.state.store);
-    run.select(selection);
-    ASSERT_EQ(run.state.SelectionCount, static_cast<std::int16_t>(c.numbers.size()));
+    run.config.GroupSpecs[static_cast<std::size_t>(g)].sortFlag = c.sortFlag;
+    GroupSelection selection(run.store);
+    const std::int16_t count = run.select(selection, g);
+    ASSERT_EQ(count, static_cast<std::int16_t>(c.numbers.size()));
     std::vector<std::string> numbers;
-    for (const auto& [length, text] : elements(run.state.store, run.state.SelectionCount)) {
+    for (const auto& [length, text] : elements(run.store, count)) {
       numbers.push_back(text.substr(30, 3));
     }
     EXPECT_EQ(numbers, c.numbers) << "sort flag " << c.sortFlag;
@@ -146,10 +140,9 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
           all.push_back(n);
         }
       }
-      run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-      GroupSelection selection(run.state.store);
-      run.select(selection);
-      ASSERT_EQ(run.state.SelectionCount, size);
+      const int group = run.groupOf("Big", all, true);
+      GroupSelection selection(run.store);
+      ASSERT_EQ(run.select(selection, group), size);
       EXPECT_EQ(selection.holding(), size > 999 ? Holding::kGathered : Holding::kConferenceStore)
           << size << " " << includeUnnamed;
       auto held = selectedLines(selection, size);
@@ -159,7 +152,7 @@ TEST(SelectGroupLines, AThousandLinesAreHeldOutsideTheConferenceStore) {
       }
       // The conference lines are untouched, and nothing is in the working elements of
       // the ConferenceStore when the group is held outside it.
-      auto conferenceStore = elements(run.state.store, 2000);
+      auto conferenceStore = elements(run.store, 2000);
       for (int e = 1; e <= 2000; ++e) {
         const auto& [length, text] = conferenceStore[static_cast<std::size_t>(e - 1)];
         if (e >= 1000) {
@@ -186,18 +179,17 @@ TEST(SelectGroupLines, ALargeSortedGroupTakesTheStoresOrder) {
       std::string name = "Name " + std::to_string((7919 * n) % kinds);
       run.name(n, name);
       all.push_back(n);
-      reference.state.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
-                                     formConferenceLine(name, n) + "       ",
-                                     reference.state.ECode);
+      reference.store.storePut(kConferenceStore, static_cast<std::int16_t>(n + 1),
+                               formConferenceLine(name, n) + "       ", reference.eCode);
     }
-    reference.state.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.state.ECode);
-    ASSERT_EQ(reference.state.ECode, 0);
-    run.state.CurrentGroup = static_cast<std::int16_t>(run.groupOf("Big", all, true));
-    GroupSelection selection(run.state.store);
-    run.select(selection);
+    reference.store.storeSort(1001, kConferenceStore, 1, 1, 25, reference.eCode);
+    ASSERT_EQ(reference.eCode, 0);
+    const int group = run.groupOf("Big", all, true);
+    GroupSelection selection(run.store);
+    run.select(selection, group);
     EXPECT_EQ(selection.holding(), Holding::kGathered);
     std::vector<std::string> expected;
-    for (const auto& [length, text] : elements(reference.state.store, 1001)) {
+    for (const auto& [length, text] : elements(reference.store, 1001)) {
       expected.push_back(text);
     }
     EXPECT_EQ(selectedLines(selection, 1001), expected) << kinds << " different names";
@@ -213,16 +205,13 @@ TEST(SelectGroupLines, ASmallGroupAfterALargeOneIsBackInTheConferenceStore) {
   }
   run.groupOf("Big", all);
   run.group("Small", {5});
-  GroupSelection selection(run.state.store);
-  run.state.CurrentGroup = 1;
-  run.select(selection);
+  GroupSelection selection(run.store);
+  run.select(selection, 1);
   EXPECT_EQ(selection.holding(), Holding::kGathered);
   EXPECT_EQ(selectedLines(selection, 2)[1], formConferenceLine("C1", 1) + "       ");
-  run.state.CurrentGroup = 2;
-  run.select(selection);
+  EXPECT_EQ(run.select(selection, 2), 1);
   EXPECT_EQ(selection.holding(), Holding::kConferenceStore);
-  EXPECT_EQ(run.state.SelectionCount, 1);
-  EXPECT_EQ(elements(run.state.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");
+  EXPECT_EQ(elements(run.store, 1)[0].second, formConferenceLine("C5", 5) + "       ");
 }
 
 }  // namespace

@@ -28,7 +28,23 @@ constexpr std::int16_t kIndexTooLarge = 7;
 constexpr std::int16_t kBadElement = 8;
 constexpr std::int16_t kNoRoom = 10;
 
+// All but this much of the free pool goes to the store.
+constexpr std::int32_t kProgramReserve = 65536;
+// The pool gives back this much more than the budget.
+constexpr std::int32_t kShrinkExtra = 16;
+
 }  // namespace
+
+bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget) {
+  const std::int32_t pool = memory.poolBytes();
+  // A pool no larger than the program's own reserve leaves nothing for the store.
+  if (pool <= kProgramReserve) {
+    return false;
+  }
+  storeBudget = pool - kProgramReserve;
+  const std::int32_t kept = memory.shrinkPool(storeBudget + kShrinkExtra);
+  return kept == pool - storeBudget - kShrinkExtra;
+}
 
 struct RecordStore::Impl {
   struct Store {

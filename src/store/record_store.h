@@ -31,6 +31,11 @@ inline constexpr std::int16_t kConferenceElementBase = 1000;
   throw ServiceFailure(eCode, kHighestElement);
 }
 
+// Sets the ConferenceStore's memory aside: `storeBudget` is the free pool less the
+// program's reserve of 65,536 bytes, and the pool gives that and 16 bytes more back.
+// False when the pool is no larger than the reserve or does not shrink as asked.
+bool setStoreMemoryAside(MemoryPool& memory, std::int32_t& storeBudget);
+
 class RecordStore {
  public:
   explicit RecordStore(MemoryPool& memory);

@@ -1,9 +1,15 @@
-// Test data: the display file that the writer makes for a small board, "Sample Board"
-// with two groups, "Local Areas" (conferences 0 Main Board, 1 Sysop Chat, 2 Programming)
-// and "Echo Areas" (7 Astronomy, 5 Zoology, sorted), built byte by byte as the writer
-// lays it out, in colour or plain, ordinary or RIP. Also the text a caller sees of it.
+// Test data: the display files of the worked example, "Sample Board" with two groups,
+// "Local Areas" (conferences 0 Main Board, 1 Sysop Chat, 2 Programming) and "Echo
+// Areas" (7 Astronomy, 5 Zoology, sorted), as the writer makes them in colour or plain,
+// ordinary or RIP, with or without the clear-screen code: one copy of each, the files
+// of tests/expected/worked-example in the source tree (AREALIST_SOURCE_DIR). Also the
+// text a caller sees of them.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,64 +33,34 @@ inline std::string blanks(int count) {
   return std::string(static_cast<std::size_t>(count), ' ');
 }
 
-// The 17 lines of the display file, each without its CR LF.
-inline std::vector<std::string> displayLines(const Layout& layout) {
-  auto code = [&](const char* text) { return layout.colour ? std::string(text) : std::string(); };
-  const std::string entry = code("@0B@");
-  const std::string rule = code("@0C@");
-  const std::string title = code("@0E@");
-  const std::string number = code("@0F@");
-  const std::string dc2 = "\x12";
-  const std::string frameOpen = code("@07@") + blanks(33) + code("@1F@");
-  auto name = [](const std::string& text) {
-    return text + blanks(25 - static_cast<int>(text.size()));
-  };
-  auto first = [&](const std::string& text, const std::string& digits) {
-    if (layout.rip) {
-      return entry + " " + dc2 + "3" + digits + name(text) + number + " - # " + digits + dc2;
-    }
-    return entry + " " + name(text) + number + " - # " + digits;
-  };
-  auto second = [&](const std::string& text, const std::string& digits) {
-    if (layout.rip) {
-      return entry + dc2 + "3" + digits + name(text) + number + " - # " + digits + blanks(7) + dc2;
-    }
-    return entry + " " + name(text) + number + " - # " + digits + blanks(7);
-  };
-  const std::string separator = rule + " \xB3 ";
-  const std::string ruleLine = rule + repeat("\xCD", 79);
-  std::vector<std::string> lines = {
-      frameOpen + "\xC9" + repeat("\xCD", 14) + "\xBB" + code("@07@"),
-      frameOpen + "\xBA Sample Board \xBA" + code("@07@"),
-      frameOpen + "\xC8" + repeat("\xCD", 14) + "\xBC" + code("@07@"),
-      " ",
-      ruleLine,
-      title + blanks(33) + "Local Areas",
-      ruleLine,
-      "",
-      first("Main Board", "000") + separator + second("Sysop Chat", "001"),
-      first("Programming", "002") + separator,
-      "",
-      ruleLine,
-      title + blanks(34) + "Echo Areas",
-      ruleLine,
-      "",
-      first("Astronomy", "007") + separator + second("Zoology", "005"),
-      "",
-  };
-  if (layout.clearFirst) {
-    lines[0] = (layout.colour ? "@CLS@" : "\f") + lines[0];
-  }
-  return lines;
+// The folder of the expected display files.
+inline std::filesystem::path expectedFolder() {
+  return std::filesystem::path(AREALIST_SOURCE_DIR) / "tests" / "expected" / "worked-example";
 }
 
-// The display file's bytes: its lines, each ending in CR LF.
-inline std::string displayBytes(const Layout& layout) {
-  std::string bytes;
-  for (const std::string& line : displayLines(layout)) {
-    bytes += line + "\r\n";
+// The name of the expected display file of `layout` (there is none of a RIP file with
+// the clear-screen code).
+inline std::string expectedFileName(const Layout& layout) {
+  if (layout.clearFirst) {
+    return layout.colour ? "CLEAR.BBS" : "CLEAR.TXT";
   }
-  return bytes;
+  if (layout.rip) {
+    return layout.colour ? "COLOUR.RIP" : "PLAIN.RIP";
+  }
+  return layout.colour ? "COLOUR.BBS" : "PLAIN.TXT";
+}
+
+// The display file's bytes: its 17 lines, each ending in CR LF.
+inline std::string displayBytes(const Layout& layout) {
+  if (layout.rip && layout.clearFirst) {
+    throw std::invalid_argument("the worked example has no RIP file with the clear-screen code");
+  }
+  const std::filesystem::path path = expectedFolder() / expectedFileName(layout);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The 17 lines a caller's terminal shows of it, in UTF-8, without colours.

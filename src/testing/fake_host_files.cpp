@@ -271,7 +271,7 @@ HostValue<FileHandle> FakeFileSystem::open(const std::string& path, FileAccess a
              (writes && (node->mode & kWriteBit) == 0)) {
     result.error = HostError::kAccessDenied;
   } else {
-    result.value = keep(OpenFile{node, access, 0, {}, {}, false});
+    result.value = keep(OpenFile{node, access, 0, {}, {}});
   }
   return result;
 }
@@ -301,10 +301,6 @@ HostValue<std::size_t> FakeFileSystem::write(FileHandle h, const char* data, std
     return result;
   }
   OpenFile& file = it->second;
-  if (file.finished) {
-    result.error = HostError::kBadHandle;
-    return result;
-  }
   std::string& bytes = file.target.empty() ? file.node->data : file.data;
   if (bytes.size() < file.position + count) {
     bytes.resize(file.position + count, '\0');
@@ -376,7 +372,7 @@ HostValue<FileHandle> FakeFileSystem::beginReplacement(const std::string& target
   std::string key = canonical(target, workingDirectory_);
   result.error = replacementRefusal(key);
   if (result.ok()) {
-    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}, false});
+    result.value = keep(OpenFile{nullptr, FileAccess::kWrite, 0, key, {}});
   }
   return result;
 }
@@ -386,12 +382,8 @@ HostResult FakeFileSystem::checkReplacement(const std::string& target) {
 }
 
 HostResult FakeFileSystem::finishReplacement(FileHandle h) {
-  OpenFile* file = handle(h, true);
-  if (file == nullptr) {
-    return HostResult{HostError::kBadHandle};
-  }
-  file->finished = true;
-  return HostResult{};
+  // Nothing of the fake waits for a disk: the replacement is as it was.
+  return HostResult{handle(h, true) == nullptr ? HostError::kBadHandle : HostError::kNone};
 }
 
 HostResult FakeFileSystem::commitReplacement(FileHandle h) {

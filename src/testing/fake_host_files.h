@@ -104,7 +104,6 @@ class FakeFileSystem : public HostFileSystem {
     std::size_t position = 0;
     std::string target;
     std::string data;
-    bool finished = false;
   };
 
   // The node at `path` and how it was reached: kNotFound when it is not there,

@@ -3,11 +3,82 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/fault_injecting_file_system.h"
+#include "testing/file_system_contract.h"
+#include "testing/power_cut_file_system.h"
+
 namespace arealist::testing {
 namespace {
+
+// The fake's disk for the cases every file system answers alike: the folder /disk of
+// the in-memory tree, seen through the file system that `layer` puts in front of it
+// (none: the fake itself).
+class FakeDisk : public ContractDisk {
+ public:
+  using Layer = std::function<std::unique_ptr<HostFileSystem>(FakeFileSystem&)>;
+  explicit FakeDisk(const Layer& layer = {}) {
+    files_.addDirectory(kRoot);
+    if (layer) {
+      layer_ = layer(files_);
+    }
+  }
+  HostFileSystem& host() override { return layer_ ? *layer_ : files_; }
+  std::string path(const std::string& name) const override {
+    return name.empty() ? kRoot : std::string(kRoot) + "/" + name;
+  }
+  void addFile(const std::string& name, const std::string& contents) override {
+    files_.addFile(path(name), contents);
+  }
+  void addDirectory(const std::string& name) override { files_.addDirectory(path(name)); }
+  void makeReadOnly(const std::string& name) override {
+    files_.addFile(path(name), files_.contents(path(name)).value_or(""), 0444);
+  }
+  std::optional<std::string> contents(const std::string& name) const override {
+    return files_.contents(path(name));
+  }
+  std::vector<std::string> namesIn(const std::string& name) const override {
+    const std::string folder = path(name) + "/";
+    std::vector<std::string> names;
+    for (const std::string& entry : files_.allPaths()) {
+      if (entry.starts_with(folder) && entry.find('/', folder.size()) == std::string::npos) {
+        names.push_back(entry.substr(folder.size()));
+      }
+    }
+    return names;
+  }
+
+ private:
+  static constexpr const char* kRoot = "/disk";
+  FakeFileSystem files_;
+  std::unique_ptr<HostFileSystem> layer_;
+};
+
+// The fake, and the doubles that stand in front of it answering as it does while they
+// are not told to fail or to cut the power.
+INSTANTIATE_TEST_SUITE_P(
+    Fake, FileSystemContract,
+    ::testing::Values(ContractDiskMaker{"Fake", [] { return std::make_unique<FakeDisk>(); }},
+                      ContractDiskMaker{
+                          "FaultInjecting",
+                          [] {
+                            return std::make_unique<FakeDisk>([](FakeFileSystem& fake) {
+                              return std::make_unique<FaultInjectingFileSystem>(fake);
+                            });
+                          }},
+                      ContractDiskMaker{"PowerCut",
+                                        [] {
+                                          return std::make_unique<FakeDisk>(
+                                              [](FakeFileSystem& fake) {
+                                                return std::make_unique<PowerCutFileSystem>(fake);
+                                              });
+                                        }}),
+    contractDiskName);
 
 std::string readAll(HostFileSystem& host, FileHandle handle) {
   std::string text;

@@ -1,21 +1,23 @@
-// A run state for the output tests: fakes of the whole platform, the ConferenceStore
-// set up as the driver sets it up, and helpers to name conferences, describe groups
-// and display files, write one and read back what landed on the (fake) disk.
+// The parts of the output room's tests, the writer and the selection called directly:
+// an in-memory host (a fault-injecting file system in front of it) whose working
+// directory C:\BBS the display files go to, the file services and text files on it,
+// the ConferenceStore set up as the run's start-up sets it up, the configuration
+// tables and what the display files of one run share; helpers to name conferences,
+// describe groups and display files, write one and read back what landed on the disk.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/conference_line.h"
-#include "driver/phases.h"
-#include "driver/run_state.h"
-#include "host/grid_terminal.h"
+#include "base/config_tables.h"
+#include "fileio/file_services.h"
+#include "fileio/text_files.h"
 #include "output/display_files.h"
 #include "output/group_selection.h"
-#include "testing/fake_console.h"
+#include "store/record_store.h"
 #include "testing/fake_host_files.h"
 #include "testing/fakes.h"
 #include "testing/fault_injecting_file_system.h"
@@ -25,68 +27,110 @@ namespace arealist::testing {
 // The directory that C:\BBS resolves to, and the working directory of the run.
 inline constexpr const char* kOutputBoardDirectory = "/BBS";
 
-struct OutputRun : FakeConsole {
+// Puts the ConferenceLine of conference `number` into the ConferenceStore of `store`,
+// as the reader does.
+inline void nameConference(RecordStore& store, int number, const std::string& conferenceName) {
+  std::int16_t eCode = 0;
+  store.storePut(kConferenceStore, static_cast<std::int16_t>(number + kConferenceElementBase),
+                 formConferenceLine(conferenceName, number), eCode);
+}
+
+// Adds a group holding `conferences` to `config`; returns its index.
+inline int addGroup(Configuration& config, const std::string& title,
+                    const std::vector<int>& conferences, bool sorted = false,
+                    const std::string& letter = {}) {
+  int g = ++config.GroupCount;
+  GroupSpec& settings = config.GroupSpecs[static_cast<std::size_t>(g)];
+  settings.title = title;
+  settings.sortFlag = sorted ? kTrue : kFalse;
+  settings.headerLetter = letter;
+  for (int n : conferences) {
+    config.Includes(n, g) = kTrue;
+  }
+  return g;
+}
+
+// Adds a display file at DOS path `path` (upper case, as the configuration gives it)
+// with `options` to `config`; returns its index.
+inline int addOutput(Configuration& config, const std::string& path, const std::string& options) {
+  int o = ++config.OutputCount;
+  config.OutputSpecs[static_cast<std::size_t>(o)] = {path, options};
+  return o;
+}
+
+// The board of the worked example: "Sample Board", its highest conference 10, groups
+// "Local Areas" (0 Main Board, 1 Sysop Chat, 2 Programming) and "Echo Areas" (5
+// Zoology, 7 Astronomy, sorted).
+inline void workedExampleBoard(Configuration& config, RecordStore& store, std::string& boardName,
+                               std::int16_t& maxConference) {
+  boardName = "Sample Board";
+  maxConference = 10;
+  nameConference(store, 0, "Main Board");
+  nameConference(store, 1, "Sysop Chat");
+  nameConference(store, 2, "Programming");
+  nameConference(store, 5, "Zoology");
+  nameConference(store, 7, "Astronomy");
+  addGroup(config, "Local Areas", {0, 1, 2});
+  addGroup(config, "Echo Areas", {5, 7}, true);
+}
+
+// Which directory listing of a display file's writing, in the call log of `faults`,
+// is the search for its top header: the first after the new file is begun, in
+// `folder`. 0 when there is none.
+inline long headerSearchListing(const FaultInjectingFileSystem& faults, const std::string& folder) {
+  long listings = 0;
+  bool begun = false;
+  for (const FaultInjectingFileSystem::CallRecord& record : faults.callLog()) {
+    begun = begun || record.call == FileCall::kBeginReplacement;
+    if (record.call == FileCall::kListDirectory) {
+      ++listings;
+      if (begun) {
+        return record.subject == folder ? listings : 0;
+      }
+    }
+  }
+  return 0;
+}
+
+struct OutputRun {
   OutputRun() {
     files.addDirectory(kOutputBoardDirectory);
     files.setWorkingDirectory(kOutputBoardDirectory);
-    // As at start-up: all of the pool but 65,536 bytes goes to the store.
-    state.StoreBudget = memory.poolBytes() - 65536;
-    memory.shrinkPool(state.StoreBudget + 16);
-    state.store.storeControl(kStoreSetUp, kConferenceStore, state.StoreBudget, state.Element,
-                             state.ECode);
-    state.StoreInUse = kConferenceStore;
-    state.MaxConference = 1000;
+    std::int32_t budget = 0;
+    std::int16_t eCode = 0;
+    if (setStoreMemoryAside(memory, budget)) {
+      store.storeControl(kStoreSetUp, kConferenceStore, budget, kHighestElement, eCode);
+    }
+    keepHeaderFilesUnwritten(textFiles);
   }
 
-  // Puts the ConferenceLine of conference `number` in place, as the reader does.
   void name(int number, const std::string& conferenceName) {
-    state.store.storePut(kConferenceStore,
-                         static_cast<std::int16_t>(number + kConferenceElementBase),
-                         formConferenceLine(conferenceName, number), state.ECode);
+    nameConference(store, number, conferenceName);
   }
-
-  // Adds a group holding `conferences`; returns its index.
   int group(const std::string& title, std::initializer_list<int> conferences, bool sorted = false,
             const std::string& letter = {}) {
-    std::vector<int> list(conferences);
-    return groupOf(title, list, sorted, letter);
+    return addGroup(config, title, std::vector<int>(conferences), sorted, letter);
   }
   int groupOf(const std::string& title, const std::vector<int>& conferences, bool sorted = false,
               const std::string& letter = {}) {
-    int g = ++state.Config.GroupCount;
-    GroupSpec& settings = state.Config.GroupSpecs[static_cast<std::size_t>(g)];
-    settings.title = title;
-    settings.sortFlag = sorted ? kTrue : kFalse;
-    settings.headerLetter = letter;
-    for (int n : conferences) {
-      state.Config.Includes(n, g) = kTrue;
-    }
-    return g;
+    return addGroup(config, title, conferences, sorted, letter);
   }
-
-  // Adds a display file at DOS path `path` (upper case, as the configuration gives
-  // it) with `options`; returns its index.
   int output(const std::string& path, const std::string& options) {
-    int o = ++state.Config.OutputCount;
-    state.Config.OutputSpecs[static_cast<std::size_t>(o)] = {path, options};
-    return o;
+    return addOutput(config, path, options);
   }
 
-  // Writes display file `o` and puts it in place, as the driver does with the last
-  // display file of a run.
+  // Writes display file `o` and puts it in place, as a run does with its last display
+  // file.
   void write(int o) {
-    state.CurrentOutput = static_cast<std::int16_t>(o);
-    state.ErrorContext =
-        "ERROR writing " + state.Config.OutputSpecs[static_cast<std::size_t>(o)].path;
-    displayFilePhase(state);
-    displayInPlacePhase(state);
+    writeDisplayFile(config.OutputSpecs.at(static_cast<std::size_t>(o)), config, boardName,
+                     maxConference, store, textFiles, services, displayMemory);
+    textFiles.commitFinished();
   }
 
-  // Selects the lines of group CurrentGroup into `selection`, setting SelectionCount,
-  // as the writer does.
-  void select(GroupSelection& selection) {
-    state.SelectionCount =
-        selectGroupLines(state.Config, state.CurrentGroup, state.MaxConference, selection);
+  // Selects the lines of group `group` into `selection`, as the writer does; returns
+  // SelectionCount.
+  std::int16_t select(GroupSelection& selection, int group) {
+    return selectGroupLines(config, static_cast<std::int16_t>(group), maxConference, selection);
   }
 
   // Writes a display file with `options` at C:\BBS\<file> and returns its bytes.
@@ -100,9 +144,18 @@ struct OutputRun : FakeConsole {
     return files.contents(std::string(kOutputBoardDirectory) + "/" + file).value_or("");
   }
 
-  testing::FakeFileSystem files;
-  testing::FaultInjectingFileSystem faults{files};
-  RunState state{platformOn(faults)};
+  FakeFileSystem files;
+  FaultInjectingFileSystem faults{files};
+  FakeMemoryPool memory;
+  RecordStore store{memory};
+  FileServices services{faults};
+  TextFiles textFiles{faults};
+  Configuration config;
+  std::string boardName;
+  std::int16_t maxConference = 1000;
+  DisplayFileMemory displayMemory;
+  // For the tests' own store calls.
+  std::int16_t eCode = 0;
 };
 
 // Splits a file into its CR LF lines; a file that does not end in CR LF gives a last

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/text.h"
+
 namespace arealist {
 namespace {
 
@@ -24,10 +26,6 @@ int upperHexValue(unsigned char c) {
 
 bool isDigit(unsigned char c) {
   return c >= '0' && c <= '9';
-}
-
-unsigned char asciiUpper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // Builds the screens cell by cell.
@@ -143,14 +141,7 @@ std::size_t ripEntryMarkAt(std::string_view bytes, std::size_t at) {
 }  // namespace
 
 bool isRipPath(std::string_view path) {
-  for (std::size_t i = 0; i + 4 <= path.size(); ++i) {
-    if (path[i] == '.' && asciiUpper(static_cast<unsigned char>(path[i + 1])) == 'R' &&
-        asciiUpper(static_cast<unsigned char>(path[i + 2])) == 'I' &&
-        asciiUpper(static_cast<unsigned char>(path[i + 3])) == 'P') {
-      return true;
-    }
-  }
-  return false;
+  return upperAscii(path).find(".RIP") != std::string::npos;
 }
 
 DisplayScreen readDisplayScreen(std::string_view bytes, bool ripMode) {

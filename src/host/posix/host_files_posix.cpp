@@ -323,7 +323,7 @@ HostError startWriteBack(int fd) {
 
 PosixFileSystem::~PosixFileSystem() {
   while (!replacements_.empty()) {
-    abandonReplacement(FileHandle{replacements_.begin()->first});
+    giveUp(replacements_.begin());
   }
 }
 
@@ -700,9 +700,12 @@ HostResult PosixFileSystem::commitReplacement(FileHandle handle) {
 
 void PosixFileSystem::abandonReplacement(FileHandle handle) noexcept {
   auto it = replacements_.find(descriptor(handle));
-  if (it == replacements_.end()) {
-    return;
+  if (it != replacements_.end()) {
+    giveUp(it);
   }
+}
+
+void PosixFileSystem::giveUp(std::map<int, Replacement>::iterator it) noexcept {
   const int folder = it->second.plan.folder.fd.get();
   flushes_.forget(it->first);
   // Removed while still locked, then closed.

@@ -186,6 +186,9 @@ class PosixFileSystem : public HostFileSystem {
   void noteReplacedFolder(Replacement& replacement, posix::Descriptor newFile);
   // Removes, once per folder, the new files that killed runs left in `folder`.
   void sweepOnce(const posix::WalkedFolder& folder);
+  // Gives the replacement `replacement` up, as abandonReplacement does; the destructor
+  // gives up every replacement left through it, never through a virtual function.
+  void giveUp(std::map<int, Replacement>::iterator replacement) noexcept;
 
   SlashPaths paths_;
   std::int64_t settledSeconds_;

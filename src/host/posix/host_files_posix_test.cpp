@@ -26,11 +26,48 @@
 
 #include "testing/board_fixture.h"
 #include "testing/fault_injecting_file_system.h"
+#include "testing/file_system_contract.h"
 
 namespace arealist {
 namespace {
 
+using testing::FileSystemContract;
 using testing::hostErrorName;
+
+// The POSIX disk for the cases every file system answers alike: a scratch folder.
+class PosixDisk : public testing::ContractDisk {
+ public:
+  HostFileSystem& host() override { return files_; }
+  std::string path(const std::string& name) const override {
+    return name.empty() ? folder_.path().string() : (folder_.path() / name).string();
+  }
+  void addFile(const std::string& name, const std::string& contents) override {
+    std::ofstream(path(name), std::ios::binary) << contents;
+  }
+  void addDirectory(const std::string& name) override {
+    std::filesystem::create_directory(path(name));
+  }
+  void makeReadOnly(const std::string& name) override { ::chmod(path(name).c_str(), 0444); }
+  std::optional<std::string> contents(const std::string& name) const override {
+    return testing::fixture::readFixtureFile(path(name));
+  }
+  std::vector<std::string> namesIn(const std::string& name) const override {
+    std::vector<std::string> names = testing::fixture::entryNames(path(name));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Root may write every file, read-only or not.
+  bool refusesWritingReadOnlyFiles() const override { return ::geteuid() != 0; }
+
+ private:
+  testing::fixture::ScratchDirectory folder_{"arealist-contract"};
+  PosixFileSystem files_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Posix, FileSystemContract,
+                         ::testing::Values(testing::ContractDiskMaker{
+                             "Posix", [] { return std::make_unique<PosixDisk>(); }}),
+                         testing::contractDiskName);
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:

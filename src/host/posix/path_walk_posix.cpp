@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include "base/text.h"
 #include "host/posix/posix_errors.h"
 
 #ifndef O_PATH
@@ -26,23 +27,6 @@ namespace arealist::posix {
 namespace {
 
 constexpr int kMaxLinks = 40;
-
-// The parts of a path, empty ones (two slashes in a row, a trailing slash) left out.
-std::vector<std::string> partsOf(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) {
-      end = path.size();
-    }
-    if (end > begin) {
-      parts.emplace_back(path.substr(begin, end - begin));
-    }
-    begin = end + 1;
-  }
-  return parts;
-}
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder == "/") {
@@ -181,7 +165,7 @@ bool mayFollowLink(const struct stat& link, const struct stat& folder) {
 
 HostValue<PathEnd> walkPath(const std::string& path) {
   const bool absolute = !path.empty() && path[0] == '/';
-  const std::vector<std::string> parts = partsOf(path);
+  const std::vector<std::string> parts = partsBetween(path, '/');
   // The folder reached, and the parts still to walk from it, the next one last.
   WalkedFolder folder;
   std::vector<std::string> pending;
@@ -252,7 +236,7 @@ HostValue<PathEnd> walkPath(const std::string& path) {
         if (!target.ok()) {
           return failure<PathEnd>(target.error);
         }
-        std::vector<std::string> targetParts = partsOf(target.value);
+        std::vector<std::string> targetParts = partsBetween(target.value, '/');
         pending.insert(pending.end(), targetParts.rbegin(), targetParts.rend());
         if (!target.value.empty() && target.value[0] == '/') {
           HostValue<WalkedFolder> root = startingFolder(true);
@@ -325,7 +309,7 @@ HostValue<PathEnd> lookAtPath(const std::string& path) {
     return failure<PathEnd>(held->error);
   }
   HostValue<PathEnd> result;
-  std::vector<std::string> parts = partsOf(path);
+  std::vector<std::string> parts = partsBetween(path, '/');
   result.value.name = parts.empty() ? std::string(".") : parts.back();
   result.value.folder.path = folderPartOf(path);
   result.value.entry = std::move(held->value.fd);

@@ -484,13 +484,15 @@ std::optional<std::wstring> targetOf(HANDLE entry) {
 
 }  // namespace
 
+// Every file still open is closed and every replacement given up, as close and
+// abandonReplacement would, without calling either: no virtual function from here.
 Win32FileSystem::~Win32FileSystem() {
-  while (!files_.empty()) {
-    auto first = files_.begin();
-    if (first->second.replacement.has_value()) {
-      abandonReplacement(FileHandle{first->first});
+  for (auto& entry : files_) {
+    const OpenFile& file = entry.second;
+    if (file.replacement.has_value()) {
+      removeTemp(file.handle);
     } else {
-      close(FileHandle{first->first});
+      ::CloseHandle(file.handle);
     }
   }
 }
@@ -691,13 +693,15 @@ HostValue<FileHandle> Win32FileSystem::open(const std::string& path, FileAccess 
     return failedValue<FileHandle>(hostErrorFromWin32(error));
   }
   HostValue<FileHandle> result;
-  result.value = add(OpenFile{handle, std::nullopt});
+  result.value = add(OpenFile{handle, std::nullopt, access});
   return result;
 }
 
 HostValue<std::size_t> Win32FileSystem::read(FileHandle handle, char* buffer, std::size_t count) {
   OpenFile* file = find(handle);
-  if (file == nullptr) {
+  // A handle not open for reading is refused as a bad one, as on every host, not with
+  // the system's "access denied".
+  if (file == nullptr || file->access == FileAccess::kWrite) {
     return failedValue<std::size_t>(HostError::kBadHandle);
   }
   DWORD got = 0;
@@ -716,7 +720,7 @@ HostValue<std::size_t> Win32FileSystem::read(FileHandle handle, char* buffer, st
 HostValue<std::size_t> Win32FileSystem::write(FileHandle handle, const char* data,
                                               std::size_t count) {
   OpenFile* file = find(handle);
-  if (file == nullptr) {
+  if (file == nullptr || file->access == FileAccess::kRead) {
     return failedValue<std::size_t>(HostError::kBadHandle);
   }
   DWORD put = 0;
@@ -859,7 +863,9 @@ HostValue<FileHandle> Win32FileSystem::beginReplacement(const std::string& path)
     }
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return failedValue<FileHandle>(HostError::kIsADirectory);
-  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+  } else if ((attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0) {
+    // A read-only file is refused before anything is written, as its check refuses it;
+    // the commit refuses it too, should it have become read-only meanwhile.
     return failedValue<FileHandle>(HostError::kAccessDenied);
   }
   std::wstring target = spelledAsOnDisk(*wide);
@@ -880,7 +886,7 @@ HostValue<FileHandle> Win32FileSystem::beginReplacement(const std::string& path)
     if (handle != INVALID_HANDLE_VALUE) {
       pending.files.push_back(PendingTemp{temp, handle});
       HostValue<FileHandle> result;
-      result.value = add(OpenFile{handle, Replacement{target, temp}});
+      result.value = add(OpenFile{handle, Replacement{target, temp}, FileAccess::kWrite});
       return result;
     }
     DWORD error = ::GetLastError();

@@ -126,6 +126,8 @@ class Win32FileSystem : public HostFileSystem {
   struct OpenFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::optional<Replacement> replacement;
+    // What the file was opened for; a replacement is written only.
+    FileAccess access = FileAccess::kWrite;
   };
 
   // `path` judged by the one path rule.

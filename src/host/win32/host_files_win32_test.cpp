@@ -25,11 +25,13 @@
 #include "host/new_file_names.h"
 #include "host/win32/console_control_win32.h"
 #include "testing/board_fixture.h"
+#include "testing/file_system_contract.h"
 
 namespace arealist {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSystemContract;
 using testing::fixture::readFixtureFile;
 using testing::fixture::ScratchDirectory;
 using testing::fixture::writeFixtureFile;
@@ -58,6 +60,74 @@ class Holder {
  private:
   HANDLE handle_;
 };
+
+// The Windows disk for the cases every file system answers alike: a scratch folder.
+class Win32Disk : public testing::ContractDisk {
+ public:
+  ~Win32Disk() override {
+    // A read-only file would stay behind the scratch folder's removal.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_.path())) {
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  HostFileSystem& host() override { return files_; }
+  std::string path(const std::string& name) const override {
+    return utf8Of(name.empty() ? folder_.path() : folder_.path() / windowsName(name));
+  }
+  void addFile(const std::string& name, const std::string& contents) override {
+    writeFixtureFile(folder_.path(), windowsName(name), contents);
+  }
+  void addDirectory(const std::string& name) override {
+    fs::create_directory(folder_.path() / windowsName(name));
+  }
+  void makeReadOnly(const std::string& name) override {
+    ::SetFileAttributesW((folder_.path() / windowsName(name)).c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  std::optional<std::string> contents(const std::string& name) const override {
+    return readFixtureFile(folder_.path() / windowsName(name));
+  }
+  std::vector<std::string> namesIn(const std::string& name) const override {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(
+             name.empty() ? folder_.path() : folder_.path() / windowsName(name))) {
+      names.push_back(utf8Of(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool honoursSharing() const override { return true; }
+  // Windows refuses it; wine lets a user whom the system lets write every file (root)
+  // write a read-only file, as POSIX does.
+  bool refusesWritingReadOnlyFiles() const override {
+    const fs::path probe = folder_.path() / "READONLY.PROBE";
+    writeFixtureFile(folder_.path(), "READONLY.PROBE", "");
+    ::SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE handle =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool refused = handle == INVALID_HANDLE_VALUE;
+    if (!refused) {
+      ::CloseHandle(handle);
+    }
+    ::SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(probe);
+    return refused;
+  }
+  HostError missingFolderOnTheWay() const override { return HostError::kPathNotFound; }
+
+ private:
+  static std::string windowsName(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  }
+
+  ScratchDirectory folder_{"arealist-contract"};
+  Win32FileSystem files_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, FileSystemContract,
+                         ::testing::Values(testing::ContractDiskMaker{
+                             "Windows", [] { return std::make_unique<Win32Disk>(); }}),
+                         testing::contractDiskName);
 
 class Win32FileSystemTest : public ::testing::Test {
  protected:
@@ -137,52 +207,6 @@ TEST_F(Win32FileSystemTest, EachFailureIsTheHostErrorOfItsKind) {
   EXPECT_EQ(files.listDirectory(path("AREALIST.CFG")).error, HostError::kPathNotFound)
       << "a file listed as a folder";
   EXPECT_EQ(files.lookUp(path("MISSING.DAT")).error, HostError::kNotFound);
-}
-
-// Windows has real share modes: a second open is refused as busy (DOS error 32, a
-// sharing violation) when either open's sharing forbids the other's access.
-TEST_F(Win32FileSystemTest, TheSharingOfAnOpenIsHonoured) {
-  writeFixtureFile(folder.path(), "MAKEWILD.DAT", "board");
-  struct Case {
-    const char* what;
-    FileAccess firstAccess;
-    FileSharing firstSharing;
-    FileAccess secondAccess;
-    FileSharing secondSharing;
-    bool secondOpens;
-  };
-  const Case cases[] = {
-      {"deny none beside deny none", FileAccess::kReadWrite, FileSharing::kDenyNone,
-       FileAccess::kReadWrite, FileSharing::kDenyNone, true},
-      {"deny all keeps every reader out", FileAccess::kRead, FileSharing::kDenyAll,
-       FileAccess::kRead, FileSharing::kDenyNone, false},
-      {"deny write lets a reader in", FileAccess::kRead, FileSharing::kDenyWrite, FileAccess::kRead,
-       FileSharing::kDenyNone, true},
-      {"deny write keeps a writer out", FileAccess::kRead, FileSharing::kDenyWrite,
-       FileAccess::kReadWrite, FileSharing::kDenyNone, false},
-      {"deny read lets a writer in", FileAccess::kRead, FileSharing::kDenyRead, FileAccess::kWrite,
-       FileSharing::kDenyNone, true},
-      {"deny read keeps a reader out", FileAccess::kWrite, FileSharing::kDenyRead,
-       FileAccess::kRead, FileSharing::kDenyNone, false},
-      {"a second open that denies the first one's writing", FileAccess::kReadWrite,
-       FileSharing::kDenyNone, FileAccess::kRead, FileSharing::kDenyWrite, false},
-      {"compatibility mode shares reading and writing", FileAccess::kReadWrite,
-       FileSharing::kCompatibility, FileAccess::kReadWrite, FileSharing::kCompatibility, true},
-  };
-  for (const Case& c : cases) {
-    HostValue<FileHandle> first = files.open(path("MAKEWILD.DAT"), c.firstAccess, c.firstSharing);
-    ASSERT_TRUE(first.ok()) << c.what;
-    HostValue<FileHandle> second =
-        files.open(path("MAKEWILD.DAT"), c.secondAccess, c.secondSharing);
-    EXPECT_EQ(second.ok(), c.secondOpens) << c.what;
-    if (second.ok()) {
-      files.close(second.value);
-    } else {
-      EXPECT_EQ(second.error, HostError::kBusy) << c.what;
-      EXPECT_EQ(dosErrorCode(second.error), 32) << c.what;
-    }
-    files.close(first.value);
-  }
 }
 
 TEST_F(Win32FileSystemTest, AReplacementTakesTheOldFilesPlaceOnlyWhenCommitted) {
@@ -349,12 +373,23 @@ TEST_F(Win32FileSystemTest, AFileInADrivesRootIsReplacedBesideItself) {
   fs::remove(fs::path(root + name));
 }
 
-// The DOS read-only attribute keeps a file from every change, its replacement too.
+// The DOS read-only attribute keeps a file from every change, its replacement too:
+// refused before anything is written, as its check refuses it, and at the commit when
+// the file became read-only while its replacement was written.
 TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeverReplaced) {
   writeFixtureFile(folder.path(), "CONFLIST.BBS", "yesterday");
   const fs::path old = folder.path() / "CONFLIST.BBS";
   ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY), 0);
-  replace("CONFLIST.BBS", "today", HostError::kAccessDenied);
+  EXPECT_EQ(files.beginReplacement(path("CONFLIST.BBS")).error, HostError::kAccessDenied);
+  EXPECT_EQ(files.checkReplacement(path("CONFLIST.BBS")).error, HostError::kAccessDenied);
+  EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
+  ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  HostValue<FileHandle> begun = files.beginReplacement(path("CONFLIST.BBS"));
+  ASSERT_TRUE(begun.ok());
+  files.write(begun.value, "today", 5);
+  ASSERT_NE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_EQ(files.commitReplacement(begun.value).error, HostError::kAccessDenied);
   EXPECT_EQ(contents("CONFLIST.BBS"), "yesterday");
   EXPECT_EQ(entries(), std::vector<std::string>{"CONFLIST.BBS"});
   ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -85,7 +85,7 @@ Win32Terminal::Win32Terminal(const ConsoleSetup& setup)
       originRow_(setup.windowTop) {}
 
 Win32Terminal::~Win32Terminal() {
-  finish();
+  finishOnce();
 }
 
 bool Win32Terminal::holdsConsole() {
@@ -190,6 +190,10 @@ void Win32Terminal::clearWindow() {
 }
 
 void Win32Terminal::finish() {
+  finishOnce();
+}
+
+void Win32Terminal::finishOnce() {
   std::function<void()> hook;
   {
     std::lock_guard<std::mutex> guard(lock_);

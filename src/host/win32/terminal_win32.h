@@ -107,6 +107,8 @@ class Win32Terminal : public Terminal {
   const GridTerminal& model() const { return model_; }
 
  private:
+  // What finish() does; the destructor calls it too, never a virtual function.
+  void finishOnce();
   // One text character. Its cell is written at the next paint, or at once when the
   // window scrolls after it, so that it moves up with its row.
   void putCharacter(char character);
