@@ -197,9 +197,9 @@ std::map<std::string, std::pair<arealist::EntryKind, std::string>> contentsOf(
 
 // A component too long for the disk's file system, which the in-memory host takes.
 bool holdsOverlongName(const RunOutcome& run) {
-  for (const arealist::OutputSpec& spec : run.outputs) {
+  for (const arealist::OutputSpec& output : run.outputs) {
     std::size_t length = 0;
-    for (char c : spec.path) {
+    for (char c : output.path) {
       length = c == '\\' ? 0 : length + 1;
       if (length > 255) {
         return true;

@@ -88,14 +88,14 @@ HostResult CommitRecorder::commitReplacement(FileHandle handle) {
 std::vector<DisplayFile> displayFilesOf(const RunOutcome& run, HostFileSystem& files) {
   std::vector<DisplayFile> displayFiles;
   DosNames names(files);
-  for (const OutputSpec& spec : run.outputs) {
+  for (const OutputSpec& output : run.outputs) {
     // The file services take a name up to its first NUL, as DOS does.
-    const std::string_view name = std::string_view(spec.path).substr(0, spec.path.find('\0'));
+    const std::string_view name = std::string_view(output.path).substr(0, output.path.find('\0'));
     ResolvedName resolved = names.resolve(name);
     if (!resolved.path.empty() && resolved.error == HostError::kNone) {
       std::erase_if(displayFiles,
                     [&](const DisplayFile& f) { return f.hostPath == resolved.path; });
-      displayFiles.push_back({resolved.path, spec});
+      displayFiles.push_back({resolved.path, output});
     }
   }
   return displayFiles;

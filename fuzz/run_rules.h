@@ -55,7 +55,7 @@ class CommitRecorder : public ForwardingFileSystem {
 // A display file as the last OUTFILE= line that names its host file asks for it.
 struct DisplayFile {
   std::string hostPath;
-  OutputSpec spec;
+  OutputSpec output;
 };
 // The display files of `run`, their names resolved on `files`.
 std::vector<DisplayFile> displayFilesOf(const RunOutcome& run, HostFileSystem& files);

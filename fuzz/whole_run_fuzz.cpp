@@ -80,9 +80,9 @@ void checkDisplayBytes(const BoardFiles& board, const std::vector<DisplayFile>& 
   for (const DisplayFile& file : displayFiles) {
     auto entry = tree.find(file.hostPath);
     require(entry != tree.end(), "a complete run leaves every display file");
-    const bool rip = arealist::isRipPath(file.spec.path);
-    written.push_back({entry->second.bytes, arealist::asksForColour(file.spec.optionText),
-                       arealist::asksForClearScreen(file.spec.optionText), rip,
+    const bool rip = arealist::isRipPath(file.output.path);
+    written.push_back({entry->second.bytes, arealist::asksForColour(file.output.optionText),
+                       arealist::asksForClearScreen(file.output.optionText), rip,
                        topLinesOf(board, rip)});
   }
   const bool colourRule = namesHoldNoAt(board);
