@@ -141,9 +141,16 @@ void requireColourIsPlainWithCodes(const WrittenDisplayFile& colour,
   const std::vector<std::string_view> plainLines = displayLines(withoutClearScreen(plain));
   require(colourLines.size() == plainLines.size(),
           "a colour file has as many lines as the plain file of the same groups");
+  // The board's own texts (a group's title, a conference's name) go into both files as
+  // they stand, with whatever looks like a colour code in them, so both sides are
+  // compared without codes.
   for (std::size_t i = 0; i < colourLines.size(); ++i) {
-    require(stripColourCodes(std::string(colourLines[i])) == plainLines[i],
-            "a colour file without its colour codes is the plain file of the same groups");
+    require(stripColourCodes(std::string(colourLines[i])) ==
+                stripColourCodes(std::string(plainLines[i])),
+            "a colour file without its colour codes is the plain file of the same groups", [&] {
+              return "line " + std::to_string(i + 1) + ", colour: " + std::string(colourLines[i]) +
+                     "\n  plain: " + std::string(plainLines[i]);
+            });
   }
 }
 
