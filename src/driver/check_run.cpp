@@ -301,9 +301,12 @@ class BoardCheck {
       const std::string context = firstPath.empty() ? std::string() : writingContext(firstPath);
       if (!headerThere(name, line, context)) {
         missingHeaders_.insert(g);
-        addWarning(line, "\"" + std::string(kHeaderOption) + letter + "\" names " + name +
-                             ", which is not in the working directory; the group is listed "
-                             "without it");
+        // Appended piece by piece: GCC 12 takes the sum of these strings for an
+        // overlapping copy (a false -Wrestrict in a plain Release build).
+        std::string warning = "\"";
+        warning.append(kHeaderOption).append(letter).append("\" names ").append(name);
+        warning.append(", which is not in the working directory; the group is listed without it");
+        addWarning(line, std::move(warning));
       } else if (!firstPath.empty()) {
         checkHeaderReads(name, line, context);
       }
