@@ -320,7 +320,11 @@ class BoardCheck {
       return;
     }
     DosNames names(files_);
-    std::map<std::string, int> firstLineOf;
+    struct FirstOutput {
+      int line;
+      std::string dosName;
+    };
+    std::map<std::string, FirstOutput> firstOf;
     for (std::int16_t k = 1; k <= config_.OutputCount; ++k) {
       if (!soundOutput(k)) {
         continue;
@@ -330,12 +334,16 @@ class BoardCheck {
       ResolvedName resolved = names.resolve(output.path);
       hostPaths_[k] = resolved.path;
       const std::string same = resolved.path.empty() ? output.path : resolved.path;
-      auto [first, isNew] = firstLineOf.insert({same, line});
+      auto [first, isNew] = firstOf.insert({same, {line, output.path}});
       if (!isNew) {
         addWarning(line, "this OUTFILE= names the same file as line " +
-                             std::to_string(first->second) + " (" + same +
+                             std::to_string(first->second.line) + " (" + same +
                              "): it is written twice, and the later one stays");
-        continue;
+        // The run writes it again by this line's own name, which may fail where the
+        // first name did not (C:\WC30\\DISP for C:\WC30\DISP).
+        if (output.path == first->second.dosName) {
+          continue;
+        }
       }
       step(configWhere(), line, writingContext(output.path),
            [&] { textFiles_.checkOutput(output.path); });

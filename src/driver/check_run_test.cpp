@@ -182,6 +182,14 @@ const CheckCase kCases[] = {
      {"AREALIST.CFG:3: warning: this OUTFILE= names the same file as line 2 "
       "(/bbs/WC30/DISP/LIST.TXT): it is written twice, and the later one stays"},
      kCheckWarned},
+    {"the same file again by a name the run cannot write",
+     kLists + "OUTFILE=C:\\WC30\\\\DISP\\LIST.TXT\r\n" + kGroups,
+     {"AREALIST.CFG:3: warning: this OUTFILE= names the same file as line 2 "
+      "(/bbs/WC30/DISP/LIST.TXT): it is written twice, and the later one stays",
+      "AREALIST.CFG:3: error: cannot write C:\\WC30\\\\DISP\\LIST.TXT (/bbs/WC30/DISP/LIST.TXT): "
+      "no "
+      "such folder; the run reports error 76 with \"ERROR writing C:\\WC30\\\\DISP\\LIST.TXT\""},
+     kCheckFailed},
     // What a run would report, and the warnings of the lines before a format error.
     {"a UTF-8 byte-order mark before the first line",
      "\xEF\xBB\xBF" + kLists + kGroups,
