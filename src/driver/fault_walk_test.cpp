@@ -509,8 +509,8 @@ bool checksTheKeptFiles(const CleanRun& clean, long n) {
 
 // Calls whose failure a sound run survives: a search for a header file in a
 // directory that is not there (no match, and the file is written without that
-// header), a directory on the way to a file that cannot be listed (it is passed
-// through by its name, as written in the configuration), a check that finds no file
+// header), a directory on the way to a file that may be searched but not listed (it
+// is passed through by its name, as written in the configuration), a check that finds no file
 // where the display file or an input file would be, and a working directory that no
 // search starts from. A working directory that a search starts from and that cannot be
 // had is no such call: whether the file is there is unknown, and the run ends in the
@@ -522,15 +522,15 @@ bool survivable(const CleanRun& clean, long n, HostError error) {
     return true;
   }
   if (checksTheKeptFiles(clean, n)) {
-    // A folder of them that cannot be listed has its files looked at by name, and a
-    // file of them that is not there is none to keep; a working directory that cannot
-    // be had leaves unknown which header files there are, and the run ends in the
-    // report.
-    return record.call == FileCall::kListDirectory ||
+    // A folder of them that may be searched but not listed has its files looked at by
+    // name, and a file of them that is not there is none to keep; a folder that cannot
+    // be listed for another reason, or a working directory that cannot be had, leaves
+    // unknown which files they are, and the run ends in the report.
+    return (record.call == FileCall::kListDirectory && error == HostError::kAccessDenied) ||
            (error == HostError::kNotFound && record.call != FileCall::kWorkingDirectory);
   }
   if (record.call == FileCall::kListDirectory) {
-    return resolvesAName(clean.log, index) ? error != HostError::kNotFound
+    return resolvesAName(clean.log, index) ? error == HostError::kAccessDenied
                                            : error == HostError::kNotFound;
   }
   return record.call == FileCall::kWorkingDirectory &&
@@ -575,6 +575,19 @@ bool isLocationProbe(const CleanRun& clean, long n) {
   return n == lastListing;
 }
 
+// Whether call `n` lists a folder on the way to the folder of a location probe: the
+// listings of its ancestors, one after another, just before the probe's own.
+bool listsTheWayToAProbe(const CleanRun& clean, long n) {
+  const std::size_t index = static_cast<std::size_t>(n - 1);
+  std::size_t probe = index;
+  while (probe + 1 < clean.log.size() && clean.log[probe + 1].call == FileCall::kListDirectory &&
+         parentOf(clean.log[probe + 1].subject) == clean.log[probe].subject) {
+    ++probe;
+  }
+  return probe != index && clean.log[index].call == FileCall::kListDirectory &&
+         isLocationProbe(clean, static_cast<long>(probe) + 1);
+}
+
 // Whether a probe of the current directory asks for the working directory at call `n`
 // or later while the same input file is located.
 bool probeOfTheWorkingDirectoryFrom(const CleanRun& clean, long n) {
@@ -610,6 +623,13 @@ Expected expectedOutcome(const CleanRun& clean, long n, HostError error, bool an
       e.context = "ERROR locating " + phase.inputName;
       e.errorNumber = expectedErrorNumber(error, directoryPart);
       if (error != HostError::kNotFound && !andLater && isLocationProbe(clean, n)) {
+        e.road = Road::kRuntime;
+        e.mayComplete = false;
+      }
+      // A folder on the way to a probe's that cannot be listed, unless only refused:
+      // which entry the name stands for is unknown.
+      if (error != HostError::kNotFound && error != HostError::kAccessDenied && !andLater &&
+          listsTheWayToAProbe(clean, n)) {
         e.road = Road::kRuntime;
         e.mayComplete = false;
       }

@@ -12,11 +12,6 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// A directory that is not there, or is a file.
-bool isAbsence(HostError error) {
-  return error == HostError::kNotFound || error == HostError::kPathNotFound;
-}
-
 std::string hostPathOf(const HostPaths& paths, const std::string& root,
                        const std::vector<std::string>& below) {
   std::string path = root;
@@ -119,6 +114,15 @@ Start workingStart(HostFileSystem& host, const std::string& driveRoot) {
     start.root = cwd.value;
   }
   return start;
+}
+
+// Whether a name whose entry was looked for with `error` goes on by its name as
+// written: when it was found, or when its folder may be searched but not listed
+// (access refused), where nothing better can be known. Any other failure leaves
+// unknown which entry the name stands for: guessing the name as written could make a
+// second file beside the one in another case.
+bool passesByName(HostError error) {
+  return error == HostError::kNone || error == HostError::kAccessDenied;
 }
 
 }  // namespace
@@ -286,7 +290,12 @@ ResolvedParent DosNames::resolveParent(std::string_view dosName) {
     if (isAbsence(entry.error) || (entry.error == HostError::kNone && entry.path.empty())) {
       return missingFolder(start.root, below, components, i);
     }
-    // A directory that cannot be listed may still be passed through by its name.
+    if (!passesByName(entry.error)) {
+      result.error = entry.error;
+      result.directory = directory;
+      result.lastComponent = component;
+      return result;
+    }
     below.push_back(entry.error == HostError::kNone ? entry.path : component);
   }
   std::string last = components.back();
@@ -321,7 +330,13 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
     result.path = host_.paths().entryPath(parent.directory, parent.lastComponent);
     return result;
   }
-  // Missing (or in a directory that cannot be listed): the name as written.
+  if (!passesByName(entry.error)) {
+    result.error = entry.error;
+    result.path = host_.paths().entryPath(parent.directory, parent.lastComponent);
+    return result;
+  }
+  // Missing (or in a directory that may be searched but not listed): the name as
+  // written.
   bool found = entry.error == HostError::kNone && !entry.path.empty();
   result.path =
       host_.paths().entryPath(parent.directory, found ? entry.path : parent.lastComponent);

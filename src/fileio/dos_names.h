@@ -64,6 +64,13 @@ struct ResolvedParent {
   HostError error = HostError::kNone;
 };
 
+// Whether `error` says that an entry is not there (or a folder on its way is a file):
+// the entries such a folder holds are none; any other failure to list one leaves
+// them unknown.
+inline bool isAbsence(HostError error) {
+  return error == HostError::kNotFound || error == HostError::kPathNotFound;
+}
+
 class DosNames {
  public:
   explicit DosNames(HostFileSystem& host) : host_(host) {}
@@ -79,7 +86,9 @@ class DosNames {
   // be had.
   ResolvedName currentDirectory(std::int16_t drive);
 
-  // Resolves a whole DOS name (without its NUL) to a host path.
+  // Resolves a whole DOS name (without its NUL) to a host path. A folder on the way
+  // that may be searched but not listed is passed by the name as written; one that
+  // cannot be listed for another reason is the name's failure, with the host error.
   ResolvedName resolve(std::string_view dosName);
   // Resolves every component but the last; the last comes back as written.
   ResolvedParent resolveParent(std::string_view dosName);

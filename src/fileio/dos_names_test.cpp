@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_host_files.h"
+#include "testing/fault_injecting_file_system.h"
 
 namespace arealist {
 namespace {
@@ -70,6 +71,37 @@ TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsPathNotFound) {
   };
   for (const char* dosName : cases) {
     EXPECT_EQ(names.resolve(dosName).error, HostError::kPathNotFound) << dosName;
+  }
+}
+
+// A folder that may be searched but not listed is passed by the name as written, as
+// nothing better can be known of it; one that cannot be listed for another reason
+// fails the name with the host's error, since the entry in another case that it may
+// hold would be missed (and a new file made beside it).
+TEST_F(DosNamesTest, AFolderThatCannotBeListedPassesOnlyWhenRefused) {
+  struct Case {
+    const char* folder;  // the folder whose listing fails
+    const char* dosName;
+  };
+  const Case cases[] = {
+      {"/bbs/Wildcat", "C:\\WILDCAT\\MAKEWILD.DAT"},  // the last part's folder
+      // A folder on the way, passed by its name as written where it is refused.
+      {"/bbs", "C:\\Wildcat\\SUB\\X"},
+  };
+  for (const Case& c : cases) {
+    for (HostError error :
+         {HostError::kAccessDenied, HostError::kIoError, HostError::kTooManyOpenFiles}) {
+      SCOPED_TRACE(std::string(c.dosName) + ", " + c.folder + ": " + testing::hostErrorName(error));
+      testing::FaultInjectingFileSystem faulty(fs);
+      faulty.failOperationOn(testing::FileCall::kListDirectory, c.folder, error);
+      ResolvedName resolved = DosNames(faulty).resolve(c.dosName);
+      if (error == HostError::kAccessDenied) {
+        EXPECT_EQ(resolved.error, HostError::kNone);
+        EXPECT_FALSE(resolved.path.empty());
+      } else {
+        EXPECT_EQ(resolved.error, error);
+      }
+    }
   }
 }
 

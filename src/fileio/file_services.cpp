@@ -43,12 +43,6 @@ struct MatchSearch {
   const char* note = "";
 };
 
-// A directory that is not there (or is a file) holds no match; any other failure to
-// list it means the entries it holds are unknown.
-bool isAbsence(HostError error) {
-  return error == HostError::kNotFound || error == HostError::kPathNotFound;
-}
-
 // The access part of the DOS open mode; nullopt for the values DOS refuses.
 std::optional<FileAccess> accessOf(std::int16_t accessMode) {
   switch (static_cast<unsigned>(accessMode) & 0x07) {

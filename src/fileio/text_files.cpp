@@ -344,7 +344,7 @@ struct TextFiles::Impl {
       if (!parent.has_value()) {
         continue;
       }
-      for (const DirectoryEntry& entry : entriesNamed(parent->directory, kept.names)) {
+      for (const DirectoryEntry& entry : entriesNamed(parent->directory, kept.names, file)) {
         std::optional<FileIdentity> read =
             entry.identity.known()
                 ? std::optional<FileIdentity>(entry.identity)
@@ -423,14 +423,20 @@ struct TextFiles::Impl {
 
   // The entries of `directory` whose names equal one of `wanted` without regard to
   // case, with their identities where the listing gives them; `wanted` itself, of
-  // unknown identities, when the directory cannot be listed (each is then looked up by
-  // its name as written) or the host finds names whatever their case.
+  // unknown identities, when the directory is not there or may be searched but not
+  // listed (each is then looked up by its name as written) or the host finds names
+  // whatever their case. A listing that fails otherwise fails the display file `file`:
+  // which entries the names stand for is unknown.
   std::vector<DirectoryEntry> entriesNamed(const std::string& directory,
-                                           const std::vector<std::string>& wanted) {
+                                           const std::vector<std::string>& wanted,
+                                           const FileNames& file) {
     std::vector<DirectoryEntry> found;
     HostValue<std::vector<DirectoryEntry>> listed;
     if (!host.paths().findsNamesWithoutCase()) {
       listed = host.listEntries(directory);
+      if (!listed.ok() && listed.error != HostError::kAccessDenied && !isAbsence(listed.error)) {
+        fail(listed.error, kWrite, file);
+      }
     }
     if (host.paths().findsNamesWithoutCase() || !listed.ok()) {
       for (const std::string& want : wanted) {
