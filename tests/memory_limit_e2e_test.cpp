@@ -134,6 +134,7 @@ enum class Ending {
   kComplete,         // exit status 0
   kOutOfMemoryLine,  // the one line on standard error, before the screen
   kStoreRefused,     // the record store's memory refused at start-up: ECode 1
+  kServiceRefused,   // a file service of an input file met no memory: ECode 264 (DOS 8)
   kReport7,          // the run-time report with ErrorNumber 7
   kUnsound,          // anything else
 };
@@ -148,6 +149,8 @@ const char* nameOf(Ending ending) {
       return "the out-of-memory line";
     case Ending::kStoreRefused:
       return "ECode 1 from the store";
+    case Ending::kServiceRefused:
+      return "ECode 264 from a file service";
     case Ending::kReport7:
       return "the report with 7";
     case Ending::kUnsound:
@@ -198,6 +201,9 @@ Ending endingOf(const LimitedRun& run) {
   }
   if (contains(run.screen, "ECode error: 1, Element: 2000")) {
     return Ending::kStoreRefused;
+  }
+  if (contains(run.screen, "ECode error: 264, Element: 2000")) {
+    return Ending::kServiceRefused;
   }
   const bool seven = std::regex_search(run.screen, std::regex(R"( \+\+ TRACEBACK: 7(\D|$))"));
   if (seven && contains(run.screen, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<")) {
