@@ -106,6 +106,29 @@ bool isDisplayFile(const std::vector<DisplayFile>& displayFiles, const std::stri
                      [&](const DisplayFile& file) { return file.hostPath == path; });
 }
 
+std::string treeDifferences(const TreeState& first, const TreeState& second) {
+  auto size = [](const TreeState& tree, const std::string& path) {
+    auto entry = tree.find(path);
+    return entry == tree.end() ? std::string("none") : std::to_string(entry->second.bytes.size());
+  };
+  std::string text;
+  auto note = [&](const std::string& path) {
+    text += "; " + path + " " + size(first, path) + " bytes against " + size(second, path);
+  };
+  for (const auto& [path, entry] : first) {
+    auto other = second.find(path);
+    if (other == second.end() || !(other->second == entry)) {
+      note(path);
+    }
+  }
+  for (const auto& [path, entry] : second) {
+    if (first.count(path) == 0) {
+      note(path);
+    }
+  }
+  return text;
+}
+
 void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& after,
                                     const std::vector<DisplayFile>& displayFiles) {
   for (const auto& [path, entry] : after) {

@@ -65,6 +65,9 @@ bool isDisplayFile(const std::vector<DisplayFile>& displayFiles, const std::stri
 void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& after,
                                     const std::vector<DisplayFile>& displayFiles);
 
+// The paths where two trees differ, with the sizes of their bytes, for a rule's report.
+std::string treeDifferences(const TreeState& first, const TreeState& second);
+
 // A run with a fault, and what it left.
 struct FaultedRun {
   const testing::FaultInjectingFileSystem& faulty;

@@ -141,8 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDisplayBytes(board, displayFiles, after);
   }
   const RunOutcome second = arealist::fuzz::runProgramOn(files);
-  require(second.status == first.status && arealist::fuzz::treeState(files) == after,
-          "a second run on the same board ends as the first and writes the same bytes");
+  const TreeState afterSecond = arealist::fuzz::treeState(files);
+  require(second.status == first.status && afterSecond == after,
+          "a second run on the same board ends as the first and writes the same bytes", [&] {
+            return "status " + std::to_string(first.status) + " (" + first.failureReason +
+                   ") then " + std::to_string(second.status) + " (" + second.failureReason + ")" +
+                   arealist::fuzz::treeDifferences(after, afterSecond);
+          });
   if (fault.call != arealist::fuzz::kNoFault) {
     checkFaultedRun(board, fault, counted.calls(), first, before, after, recorder.written);
   }

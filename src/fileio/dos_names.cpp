@@ -321,7 +321,15 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
     return result;
   }
   if (parent.lastComponent.empty()) {
+    // The name ends at a folder (a separator, "." or ".." last). Only the parts before
+    // a last one are ever tried as folders by the host, so this one is looked at here:
+    // a file named so is no folder, as DOS answers a file on the way (path not found),
+    // never the file itself under another name.
     result.path = parent.directory;
+    HostValue<EntryInfo> info = host_.lookUp(parent.directory);
+    if (info.ok() && info.value.kind != EntryKind::kDirectory) {
+      result.error = HostError::kPathNotFound;
+    }
     return result;
   }
   ResolvedName entry = findEntry(parent.directory, parent.lastComponent);

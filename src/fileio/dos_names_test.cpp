@@ -38,6 +38,8 @@ TEST_F(DosNamesTest, ResolvesNamesOnTheirDrives) {
       {"c:\\wildcat\\Makewild.Dat", "/bbs/Wildcat/makewild.dat"},
       {"C:MAKEWILD.DAT", "/bbs/Wildcat/makewild.dat"},
       {"\\WILDCAT\\SUB", "/bbs/Wildcat/sub"},
+      {"\\WILDCAT\\SUB\\", "/bbs/Wildcat/sub"},
+      {"SUB/.", "/bbs/Wildcat/sub"},
       {"SUB\\NEW.TXT", "/bbs/Wildcat/sub/NEW.TXT"},
       {"\\AREALIST.BBS", "/bbs/AREALIST.BBS"},
       {"..\\..\\..\\WILDCAT\\FILE.TXT", "/bbs/Wildcat/FILE.TXT"},
@@ -66,6 +68,11 @@ TEST_F(DosNamesTest, AMissingOrFileDirectoryOnTheWayIsPathNotFound) {
   const char* const cases[] = {
       "C:\\MISSING\\X",
       "FILE.TXT\\X",
+      // A name that ends at a folder, where a file stands.
+      "FILE.TXT\\",
+      "C:\\WILDCAT\\FILE.TXT/",
+      "FILE.TXT\\.",
+      "\\WILDCAT\\SUB\\..\\MAKEWILD.DAT\\",
       "C:\\\\WILDCAT\\FILE.TXT",
       "Q:\\NOWHERE\\X",
   };
