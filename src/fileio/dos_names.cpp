@@ -324,11 +324,14 @@ ResolvedName DosNames::resolve(std::string_view dosName) {
     // The name ends at a folder (a separator, "." or ".." last). Only the parts before
     // a last one are ever tried as folders by the host, so this one is looked at here:
     // a file named so is no folder, as DOS answers a file on the way (path not found),
-    // never the file itself under another name.
+    // never the file itself under another name. A look that fails leaves unknown what
+    // the name stands for, and is the name's failure.
     result.path = parent.directory;
     HostValue<EntryInfo> info = host_.lookUp(parent.directory);
-    if (info.ok() && info.value.kind != EntryKind::kDirectory) {
+    if (isAbsence(info.error) || (info.ok() && info.value.kind != EntryKind::kDirectory)) {
       result.error = HostError::kPathNotFound;
+    } else if (!info.ok()) {
+      result.error = info.error;
     }
     return result;
   }

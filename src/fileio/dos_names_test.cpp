@@ -112,6 +112,26 @@ TEST_F(DosNamesTest, AFolderThatCannotBeListedPassesOnlyWhenRefused) {
   }
 }
 
+// What a name that ends at a folder stands for is known only by looking at it: a look
+// that fails is the name's failure, never the entry taken as a folder.
+TEST_F(DosNamesTest, ANameEndingAtAFolderFailsWhenItCannotBeLookedAt) {
+  struct Case {
+    const char* dosName;
+    const char* lookedAt;
+  };
+  const Case cases[] = {{"C:\\WILDCAT\\FILE.TXT\\", "/bbs/Wildcat/FILE.TXT"},
+                        {"SUB\\", "/bbs/Wildcat/sub"}};
+  for (const Case& c : cases) {
+    for (HostError error : {HostError::kIoError, HostError::kFileTooLarge, HostError::kNotFound}) {
+      SCOPED_TRACE(std::string(c.dosName) + ": " + testing::hostErrorName(error));
+      testing::FaultInjectingFileSystem faulty(fs);
+      faulty.failOperationOn(testing::FileCall::kLookUp, c.lookedAt, error);
+      EXPECT_EQ(DosNames(faulty).resolve(c.dosName).error,
+                error == HostError::kNotFound ? HostError::kPathNotFound : error);
+    }
+  }
+}
+
 TEST_F(DosNamesTest, ANameWithANulByteInsideIsRefused) {
   using namespace std::string_view_literals;
   EXPECT_EQ(names.resolve("C:\\WILDCAT\\FILE\0.TXT"sv).error, HostError::kInvalidArgument);
