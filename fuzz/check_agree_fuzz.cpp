@@ -15,7 +15,7 @@
 // The other three choose a file or folder of the board (0: none; n: the n-th of the
 // board's paths in byte order, modulo their number), a kind of call on it (looking
 // it up, listing it, opening it, reading it, replacing it) and an error (modulo the
-// 15 host errors) that every such call on it meets, as a disk does that has gone bad
+// host errors) that every such call on it meets, as a disk does that has gone bad
 // there or a file system that refuses to change a file.
 #include <sstream>
 #include <string>
@@ -73,7 +73,7 @@ void addPathFault(arealist::testing::FaultInjectingFileSystem& host, const FakeF
   }
   const std::vector<std::string> paths = files.allPaths();
   const std::string& path = paths[(control[0] - 1u) % paths.size()];
-  const auto error = static_cast<HostError>(1 + control[2] % 15);
+  const HostError error = arealist::fuzz::hostErrorFrom(control[2]);
   switch (control[1] % 5) {
     case 0:
       host.failOperationOn(FileCall::kLookUp, path, error);

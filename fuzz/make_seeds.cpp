@@ -177,7 +177,7 @@ Seeds boardRunSeeds() {
 }
 
 // The control bytes of a whole-run input: the call to fail (65535: none), the error
-// (its number less one, modulo the 15 host errors) and whether every later call fails.
+// (its number less one, modulo the host errors) and whether every later call fails.
 std::string faultControl(unsigned call, unsigned error, bool andLater) {
   return {static_cast<char>(call & 0xFF), static_cast<char>(call >> 8), static_cast<char>(error),
           static_cast<char>(andLater ? 1 : 0)};

@@ -274,8 +274,9 @@ void checkFaultedRun(const BoardFiles& board, std::uint8_t conditions,
   const RunOutcome outcome = arealist::fuzz::runProgramOn(faulty);
   require(faulty.openHandles() == 0,
           "a run with a fault closes every handle and leaves no replacement begun");
-  arealist::fuzz::requireFaultRules({faulty, n, fault, outcome, disk.state()}, withoutFault.outcome,
-                                    withoutFault.before, withoutFault.after, withoutFault.written);
+  arealist::fuzz::requireFaultRules({faulty, n, fault, outcome, disk.state()},
+                                    {withoutFault.outcome, withoutFault.before, withoutFault.after,
+                                     withoutFault.written, withoutFault.displayFiles});
 }
 
 }  // namespace

@@ -13,8 +13,6 @@ namespace {
 
 using testing::FaultInjectingFileSystem;
 
-constexpr int kHostErrors = 15;
-
 // Where a file differs from what it was and what the run without a fault left.
 std::string differences(const EntryState& entry, const TreeState& before, const TreeState& after,
                         const std::string& path) {
@@ -47,10 +45,16 @@ void traceCalls(const FaultInjectingFileSystem& faulty, const RunOutcome& run) {
 
 }  // namespace
 
+HostError hostErrorFrom(std::uint8_t control) {
+  // The errors after kNone, kIoError the last of them.
+  constexpr int kHostErrors = static_cast<int>(HostError::kIoError);
+  return static_cast<HostError>(1 + control % kHostErrors);
+}
+
 Fault faultFrom(const std::uint8_t* control) {
   Fault fault;
   fault.call = static_cast<std::uint16_t>(control[0] | control[1] << 8);
-  fault.error = static_cast<HostError>(1 + control[2] % kHostErrors);
+  fault.error = hostErrorFrom(control[2]);
   fault.andLater = (control[3] & 1) != 0;
   return fault;
 }
@@ -143,14 +147,15 @@ void requireOnlyDisplayFilesChanged(const TreeState& before, const TreeState& af
   }
 }
 
-void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
-                       const TreeState& before, const TreeState& after,
-                       const WrittenVersions& written) {
+void requireFaultRules(const FaultedRun& run, const RunWithoutFault& withoutFault) {
+  const TreeState& before = withoutFault.before;
+  const TreeState& after = withoutFault.after;
+  const WrittenVersions& written = withoutFault.written;
   if (std::getenv("AREALIST_FUZZ_TRACE") != nullptr) {
     traceCalls(run.faulty, run.outcome);
   }
   if (run.faulty.calls() < run.failedCall) {
-    require(run.outcome.status == withoutFault.status && run.left == after,
+    require(run.outcome.status == withoutFault.outcome.status && run.left == after,
             "a run whose fault never comes is the run without it");
     return;
   }
@@ -173,7 +178,9 @@ void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
                            entry.mode == made->second.mode && versions != written.end() &&
                            std::find(versions->second.begin(), versions->second.end(),
                                      entry.bytes) != versions->second.end();
-    require(asBefore || made != after.end(), "a run with a fault leaves no file of its own",
+    require(asBefore || made != after.end() ||
+                (notThere && isDisplayFile(withoutFault.displayFiles, path)),
+            "a run with a fault leaves no file of its own",
             [&] { return path + " after a fault at " + faultText; });
     require(asBefore || asWritten || notThere,
             "a run with a fault leaves each file as it was or as the run without it left it", [&] {

@@ -17,9 +17,12 @@
 
 namespace arealist::fuzz {
 
+// A host error chosen by a control byte, modulo the number of errors (kNone left out).
+HostError hostErrorFrom(std::uint8_t control);
+
 // A fault chosen by four control bytes: the call (two bytes, low first, taken modulo
 // the calls of the run without a fault plus one, so that every value chooses a call
-// or none; 65535: no fault), the error (modulo the 15 host errors), and bit 0 of the
+// or none; 65535: no fault), the error (by hostErrorFrom), and bit 0 of the
 // fourth, every call from that one on. The other bits of the fourth byte are the
 // target's own.
 inline constexpr std::size_t kFaultControlBytes = 4;
@@ -77,15 +80,26 @@ struct FaultedRun {
   TreeState left;
 };
 
+// What the run without the fault did, for the rules of the run with it.
+struct RunWithoutFault {
+  const RunOutcome& outcome;
+  const TreeState& before;
+  const TreeState& after;
+  const WrittenVersions& written;
+  const std::vector<DisplayFile>& displayFiles;
+};
+
 // A run with a fault leaves every file as it was or as the run without the fault put
 // it in place (`written`; any of the times it did), whole, and no file that run did
 // not leave; one whose fault never came is the run without it; one that is complete
-// in spite of its fault wrote what the run without it wrote, unless the error said
-// that a file or folder is not there (a header file that is not found is left out of
-// the display file, as it should). With AREALIST_FUZZ_TRACE set, the calls of the
-// run with the fault go to standard error.
-void requireFaultRules(const FaultedRun& run, const RunOutcome& withoutFault,
-                       const TreeState& before, const TreeState& after,
-                       const WrittenVersions& written);
+// in spite of its fault wrote what the run without it wrote. Where the error said that
+// a file or folder is not there, the run takes it for absent and may write what the
+// run without the fault did not: a header file that is not found is left out of the
+// display file, as it should, and an input that is not found where a display file is
+// to go is no longer kept from being written, so the run may go on to display files
+// that the run without the fault never reached. Such a run still leaves no file but
+// the display files. With AREALIST_FUZZ_TRACE set, the calls of the run with the fault
+// go to standard error.
+void requireFaultRules(const FaultedRun& run, const RunWithoutFault& withoutFault);
 
 }  // namespace arealist::fuzz

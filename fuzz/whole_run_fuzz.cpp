@@ -101,8 +101,7 @@ void checkDisplayBytes(const BoardFiles& board, const std::vector<DisplayFile>& 
 
 // The run again, on a fresh copy of the board, with `fault`.
 void checkFaultedRun(const BoardFiles& board, const Fault& fault, long callsWithoutFault,
-                     const RunOutcome& withoutFault, const TreeState& before,
-                     const TreeState& after, const arealist::fuzz::WrittenVersions& written) {
+                     const arealist::fuzz::RunWithoutFault& withoutFault) {
   FakeFileSystem files;
   arealist::fuzz::addBoard(files, board);
   FaultInjectingFileSystem faulty(files);
@@ -111,7 +110,7 @@ void checkFaultedRun(const BoardFiles& board, const Fault& fault, long callsWith
   require(faulty.openHandles() == 0 && files.openHandles() == 0,
           "a run with a fault closes every handle and leaves no replacement begun");
   arealist::fuzz::requireFaultRules({faulty, n, fault, run, arealist::fuzz::treeState(files)},
-                                    withoutFault, before, after, written);
+                                    withoutFault);
 }
 
 }  // namespace
@@ -149,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    arealist::fuzz::treeDifferences(after, afterSecond);
           });
   if (fault.call != arealist::fuzz::kNoFault) {
-    checkFaultedRun(board, fault, counted.calls(), first, before, after, recorder.written);
+    checkFaultedRun(board, fault, counted.calls(),
+                    {first, before, after, recorder.written, displayFiles});
   }
   return 0;
 }

@@ -367,23 +367,33 @@ struct TextFiles::Impl {
     if (std::none_of(keptFolders.begin(), keptFolders.end(), keptAsName)) {
       return;
     }
+    // The name resolved a moment ago: a failure now is the host's, and the file cannot
+    // be judged, so it fails.
     ResolvedParent madeIn = names.resolveParent(file.dosName);
-    std::optional<FileIdentity> folder =
-        madeIn.error == HostError::kNone ? identityOf(madeIn.directory, file) : std::nullopt;
-    if (!folder.has_value()) {
-      return;
+    if (madeIn.error != HostError::kNone) {
+      fail(madeIn.error, kWrite, file);
     }
+    const FileIdentity folder = resolvedFolderIdentity(madeIn.directory, file);
     for (const KeptFolder& kept : keptFolders) {
       if (!keptAsName(kept)) {
         continue;
       }
       std::optional<ResolvedParent> parent = keptFolder(kept, file);
-      std::optional<FileIdentity> keptIn =
-          parent.has_value() ? identityOf(parent->directory, file) : std::nullopt;
-      if (keptIn.has_value() && sameFile(*folder, *keptIn)) {
+      if (parent.has_value() && sameFile(folder, resolvedFolderIdentity(parent->directory, file))) {
         fail(HostError::kAccessDenied, kWrite, file);
       }
     }
+  }
+
+  // The identity of a folder that a name has just resolved to. When it is not there
+  // after all, whether the file would be made beside a kept name is unknown, and the
+  // file could not be made in it anyway: path not found.
+  FileIdentity resolvedFolderIdentity(const std::string& directory, const FileNames& file) {
+    std::optional<FileIdentity> folder = identityOf(directory, file);
+    if (!folder.has_value()) {
+      fail(HostError::kPathNotFound, kWrite, file);
+    }
+    return *folder;
   }
 
   // The folder of kept names `kept` resolved; nullopt when a folder on the way is not

@@ -362,6 +362,40 @@ TEST_F(TextFilesTest, AHeaderFileIsNeverAnOutputNorMadeUnderItsName) {
   expectClean();
 }
 
+// Whether a display file not yet there would be made under a header's name in the
+// header's folder cannot be told when either folder cannot be found again once its
+// name resolved: the display file fails before it begins, with the host's error, or
+// path not found when the folder is said not to be there.
+TEST_F(TextFilesTest, ANewFileBesideHeadersFailsWhenItsFolderCannotBeJudged) {
+  fs.addFile("/bbs/wc/AREALIST.TOP", "top");
+  files.keepNameUnwritten("AREALIST.TOP");
+  files.keepNameUnwritten("AREALIST.L");
+  struct Case {
+    const char* what;
+    FileCall call;
+    long nthFromNow;  // after the display file's name resolved
+    HostError error;
+    std::int16_t errorNumber;
+  };
+  const Case cases[] = {
+      {"the display folder's listing", FileCall::kListDirectory, 3, HostError::kIoError,
+       kErrorDeviceIo},
+      {"the display folder's look", FileCall::kLookUp, 2, HostError::kNotFound,
+       kErrorPathNotFound},
+      {"the header folder's look", FileCall::kLookUp, 3, HostError::kNotFound, kErrorPathNotFound},
+      {"the header folder's look", FileCall::kLookUp, 3, HostError::kIoError, kErrorDeviceIo},
+  };
+  for (const Case& c : cases) {
+    faults.failOperation(c.call, c.error, faults.callsOf(c.call) + c.nthFromNow);
+    EXPECT_EQ(failureOf([&] { files.createOutput("C:\\WC\\AREALIST.L"); }), c.errorNumber)
+        << c.what;
+    faults.clearFaults();
+  }
+  EXPECT_EQ(faults.callsOf(FileCall::kBeginReplacement), 0);
+  EXPECT_FALSE(fs.exists("/bbs/wc/AREALIST.L"));
+  expectClean();
+}
+
 TEST_F(TextFilesTest, AFailingWriteOrCommitLeavesTheOldFile) {
   struct Case {
     const char* what;
