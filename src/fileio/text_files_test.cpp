@@ -380,8 +380,7 @@ TEST_F(TextFilesTest, ANewFileBesideHeadersFailsWhenItsFolderCannotBeJudged) {
   const Case cases[] = {
       {"the display folder's listing", FileCall::kListDirectory, 3, HostError::kIoError,
        kErrorDeviceIo},
-      {"the display folder's look", FileCall::kLookUp, 2, HostError::kNotFound,
-       kErrorPathNotFound},
+      {"the display folder's look", FileCall::kLookUp, 2, HostError::kNotFound, kErrorPathNotFound},
       {"the header folder's look", FileCall::kLookUp, 3, HostError::kNotFound, kErrorPathNotFound},
       {"the header folder's look", FileCall::kLookUp, 3, HostError::kIoError, kErrorDeviceIo},
   };
